@@ -5,9 +5,13 @@
 
 namespace kelvane {
 
-std::string CutString(std::string_view s) { return std::string(s.substr(0, kMaxStringLength)); }
+std::string CutString(std::string_view s) {
+  return std::string(s.substr(0, kMaxStringLength));
+}
 
-std::string IntToStr(std::int32_t n) { return std::to_string(n); }
+std::string IntToStr(std::int32_t n) {
+  return std::to_string(n);
+}
 
 std::string ZeroPad(std::uint16_t n, std::uint8_t width) {
   std::string digits = std::to_string(n);

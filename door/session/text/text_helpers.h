@@ -40,6 +40,8 @@ std::string UpperStr(std::string_view s);
 std::string AddBackslash(std::string_view s);
 
 // The upper-case form of one byte: only a to z change.
-constexpr char UpCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr char UpCase(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 }  // namespace kelvane

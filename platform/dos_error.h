@@ -1,0 +1,43 @@
+// DOS error numbers and the mapping of host errors onto them.
+//
+// The door ends with the DOS error number of an unexpected file failure as
+// its exit code, so every host failure of a file operation is turned into
+// one of these numbers in exactly one place: DosErrorFromErrno.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace platform {
+
+enum class DosError : std::uint8_t {
+  kNone = 0,
+  kFileNotFound = 2,
+  kPathNotFound = 3,
+  kTooManyOpenFiles = 4,
+  kAccessDenied = 5,
+  kInvalidHandle = 6,
+  kNotEnoughMemory = 8,
+  kInvalidDrive = 15,
+  kReadFault = 100,   // a short or failed read
+  kWriteFault = 101,  // a short or failed write (a full disk included)
+  kFileNotOpen = 103,
+  kSeekError = 156,
+};
+
+// Which kind of operation failed; decides the number of errors that DOS
+// reports differently for reads and writes.
+enum class FileOperation : std::uint8_t { kOpen, kRead, kWrite, kSeek, kClose, kRename, kDelete };
+
+// The DOS error number for a host errno value after a failed operation.
+DosError DosErrorFromErrno(int host_errno, FileOperation operation);
+
+// The exit code a DOS error ends the door with: its number.
+constexpr int ExitCodeOf(DosError error) {
+  return static_cast<int>(error);
+}
+
+// A short English name for logs and messages ("File not found").
+std::string_view DosErrorName(DosError error);
+
+}  // namespace platform

@@ -1,0 +1,72 @@
+// Files opened by DOS path, with DOS error numbers.
+//
+// DosFile is a thin owner of a host file descriptor. Every operation reports
+// failure as a DOS error number (platform/dos_error.h), so callers can end
+// the program with it the way the door does. Reads and writes go straight
+// to the kernel without buffering of our own.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/dos_error.h"
+
+namespace platform {
+
+class DosFile {
+ public:
+  DosFile() = default;
+  DosFile(DosFile&& other) noexcept;
+  DosFile& operator=(DosFile&& other) noexcept;
+  DosFile(const DosFile&) = delete;
+  DosFile& operator=(const DosFile&) = delete;
+  ~DosFile();
+
+  // Opens an existing file for reading only.
+  static DosError OpenForReading(std::string_view dos_path, DosFile& file);
+  // Opens an existing file for reading and writing (refused for a file the
+  // user may not write, like DOS refuses a read-only file).
+  static DosError OpenForUpdate(std::string_view dos_path, DosFile& file);
+  // Creates a file, or truncates the existing one, for writing.
+  static DosError Create(std::string_view dos_path, DosFile& file);
+
+  bool is_open() const { return fd_ >= 0; }
+  const std::string& host_path() const { return host_path_; }
+
+  // Reads up to buffer.size() bytes; `count` receives how many came. Only
+  // an error of the host is a failure: the end of the file is not.
+  DosError Read(std::span<std::uint8_t> buffer, std::size_t& count);
+  // Reads exactly buffer.size() bytes; a short read is kReadFault.
+  DosError ReadExactly(std::span<std::uint8_t> buffer);
+  // Writes every byte; a short write is kWriteFault.
+  DosError Write(std::span<const std::uint8_t> bytes);
+  DosError Seek(std::uint64_t offset);
+  DosError Size(std::uint64_t& size) const;
+  // Closes the file; reports a failure the host reports at close.
+  DosError Close();
+
+ private:
+  static DosError Open(std::string_view dos_path, int flags, bool create, DosFile& file);
+
+  int fd_ = -1;
+  std::string host_path_;
+};
+
+// Reads a whole file (at most max_bytes of it).
+DosError ReadWholeFile(std::string_view dos_path, std::string& contents, std::size_t max_bytes = SIZE_MAX);
+
+// Replaces a file's content in one step: the bytes are written to a
+// temporary file beside it, flushed, then renamed over the old one, so a
+// crash leaves either the old or the new content, never half of one. A new
+// file gets the name rules of ResolveDosPath; an existing one keeps its name
+// and permission bits.
+DosError ReplaceFileAtomically(std::string_view dos_path, std::span<const std::uint8_t> bytes);
+
+DosError DeleteDosFile(std::string_view dos_path);
+
+bool DosFileExists(std::string_view dos_path);
+
+}  // namespace platform

@@ -1,0 +1,114 @@
+#include "platform/dos_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DosFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("dos_file_test_" + std::to_string(::getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "NODE1");
+    std::ofstream(root_ / "NODE1" / "EXITINFO.BBS") << "old";
+    setenv("KELVANE_DRIVE_D", root_.c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("KELVANE_DRIVE_D");
+    fs::remove_all(root_);
+  }
+  fs::path root_;
+};
+
+TEST_F(DosFileTest, ReadsAndReportsShortReads) {
+  DosFile file;
+  ASSERT_EQ(DosFile::OpenForReading("d:\\node1\\exitinfo.bbs", file), DosError::kNone);
+  std::uint8_t buffer[8] = {};
+  std::size_t count = 0;
+  EXPECT_EQ(file.Read(buffer, count), DosError::kNone);
+  EXPECT_EQ(count, 3u);
+  ASSERT_EQ(file.Seek(0), DosError::kNone);
+  EXPECT_EQ(file.ReadExactly(buffer), DosError::kReadFault);
+  std::uint64_t size = 0;
+  EXPECT_EQ(file.Size(size), DosError::kNone);
+  EXPECT_EQ(size, 3u);
+}
+
+TEST_F(DosFileTest, OpenFailuresCarryDosNumbers) {
+  DosFile file;
+  EXPECT_EQ(DosFile::OpenForReading("D:\\NODE1\\MISSING.BBS", file), DosError::kFileNotFound);
+  EXPECT_EQ(DosFile::OpenForReading("D:\\NODE2\\EXITINFO.BBS", file), DosError::kPathNotFound);
+  EXPECT_EQ(DosFile::OpenForReading("D:\\NODE1", file), DosError::kAccessDenied);
+  EXPECT_FALSE(file.is_open());
+}
+
+TEST_F(DosFileTest, UpdateOpenIsRefusedForAReadOnlyFile) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  fs::permissions(root_ / "NODE1" / "EXITINFO.BBS", fs::perms::owner_read);
+  DosFile file;
+  EXPECT_EQ(DosFile::OpenForUpdate("D:\\NODE1\\EXITINFO.BBS", file), DosError::kAccessDenied);
+  EXPECT_EQ(DosFile::OpenForReading("D:\\NODE1\\EXITINFO.BBS", file), DosError::kNone);
+}
+
+TEST_F(DosFileTest, AtomicReplacementKeepsTheExistingNameAndMode) {
+  fs::permissions(root_ / "NODE1" / "EXITINFO.BBS",
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const std::uint8_t bytes[] = {1, 2, 3, 4};
+  ASSERT_EQ(ReplaceFileAtomically("D:\\NODE1\\exitinfo.bbs", bytes), DosError::kNone);
+  std::string contents;
+  ASSERT_EQ(ReadWholeFile("D:\\NODE1\\EXITINFO.BBS", contents), DosError::kNone);
+  EXPECT_EQ(contents, std::string("\x01\x02\x03\x04", 4));
+  EXPECT_EQ(fs::status(root_ / "NODE1" / "EXITINFO.BBS").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  // Nothing but the file itself is left in the directory.
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "NODE1"), fs::directory_iterator()), 1);
+}
+
+TEST_F(DosFileTest, AtomicReplacementIntoAMissingDirectoryFailsAndLeavesNothing) {
+  const std::uint8_t bytes[] = {1};
+  EXPECT_EQ(ReplaceFileAtomically("D:\\NODE9\\TAGLIST.RA", bytes), DosError::kPathNotFound);
+  EXPECT_EQ(ReplaceFileAtomically("Q:\\TAGLIST.RA", bytes), DosError::kPathNotFound);
+}
+
+TEST_F(DosFileTest, CreateAndDelete) {
+  DosFile file;
+  ASSERT_EQ(DosFile::Create("D:\\NODE1\\NEW.TXT", file), DosError::kNone);
+  const std::uint8_t bytes[] = {'h', 'i'};
+  EXPECT_EQ(file.Write(bytes), DosError::kNone);
+  EXPECT_EQ(file.Close(), DosError::kNone);
+  EXPECT_TRUE(DosFileExists("D:\\NODE1\\new.txt"));
+  EXPECT_EQ(DeleteDosFile("D:\\NODE1\\NEW.TXT"), DosError::kNone);
+  EXPECT_FALSE(DosFileExists("D:\\NODE1\\NEW.TXT"));
+  EXPECT_EQ(DeleteDosFile("D:\\NODE1\\NEW.TXT"), DosError::kFileNotFound);
+}
+
+TEST(DosErrorFromErrno, MapsHostErrorsByOperation) {
+  struct Case {
+    int host_errno;
+    FileOperation operation;
+    DosError expected;
+  };
+  for (const Case& c :
+       {Case{ENOENT, FileOperation::kOpen, DosError::kFileNotFound},
+        Case{ENOTDIR, FileOperation::kOpen, DosError::kPathNotFound},
+        Case{EACCES, FileOperation::kOpen, DosError::kAccessDenied},
+        Case{EMFILE, FileOperation::kOpen, DosError::kTooManyOpenFiles},
+        Case{EIO, FileOperation::kRead, DosError::kReadFault}, Case{EIO, FileOperation::kWrite, DosError::kWriteFault},
+        Case{ENOSPC, FileOperation::kWrite, DosError::kWriteFault},
+        Case{EINVAL, FileOperation::kRead, DosError::kReadFault},
+        Case{EINVAL, FileOperation::kSeek, DosError::kSeekError}}) {
+    EXPECT_EQ(DosErrorFromErrno(c.host_errno, c.operation), c.expected) << c.host_errno;
+  }
+}
+
+}  // namespace
+}  // namespace platform

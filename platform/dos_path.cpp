@@ -1,0 +1,183 @@
+#include "platform/dos_path.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+namespace platform {
+namespace {
+
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+char FoldCase(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  }
+  return true;
+}
+
+std::vector<std::string_view> SplitComponents(std::string_view path) {
+  std::vector<std::string_view> components;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || IsSeparator(path[i])) {
+      if (i > start) components.push_back(path.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return components;
+}
+
+std::string Join(const std::string& directory, std::string_view name) {
+  std::string joined = directory;
+  if (joined.empty() || joined.back() != '/') joined += '/';
+  joined += name;
+  return joined;
+}
+
+// The directory entries of `directory` other than "." and "..".
+std::vector<std::string> ListDirectory(const std::string& directory) {
+  std::vector<std::string> names;
+  DIR* stream = opendir(directory.c_str());
+  if (stream == nullptr) return names;
+  while (const dirent* entry = readdir(stream)) {
+    std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  closedir(stream);
+  return names;
+}
+
+// The case variant of `wanted` among `names`, first in byte order; empty when none.
+std::string FindCaseVariant(const std::vector<std::string>& names, std::string_view wanted) {
+  const std::string* best = nullptr;
+  for (const std::string& name : names) {
+    if (SameIgnoringCase(name, wanted) && (best == nullptr || name < *best)) best = &name;
+  }
+  return best ? *best : std::string();
+}
+
+bool HasLetter(std::string_view name) {
+  for (char c : name) {
+    if (FoldCase(c) >= 'a' && FoldCase(c) <= 'z') return true;
+  }
+  return false;
+}
+
+bool HasUpperCase(std::string_view name) {
+  for (char c : name) {
+    if (c >= 'A' && c <= 'Z') return true;
+  }
+  return false;
+}
+
+// The name a new file gets in a directory holding `names`: lower case when
+// every other visible name with a letter in it is lower case.
+std::string NameForNewFile(const std::vector<std::string>& names, std::string_view wanted) {
+  bool seen_lettered_name = false;
+  for (const std::string& name : names) {
+    if (name.empty() || name.front() == '.' || !HasLetter(name)) continue;
+    if (HasUpperCase(name)) return std::string(wanted);
+    seen_lettered_name = true;
+  }
+  std::string result(wanted);
+  if (seen_lettered_name) {
+    for (char& c : result) c = FoldCase(c);
+  }
+  return result;
+}
+
+}  // namespace
+
+std::string DriveVariableName(char drive_letter) {
+  std::string name = "KELVANE_DRIVE_";
+  name += (drive_letter >= 'a' && drive_letter <= 'z') ? static_cast<char>(drive_letter - 'a' + 'A') : drive_letter;
+  return name;
+}
+
+std::string_view DosFileName(std::string_view dos_path) {
+  const std::size_t cut = dos_path.find_last_of("\\/:");
+  return cut == std::string_view::npos ? dos_path : dos_path.substr(cut + 1);
+}
+
+std::string HostPathToDos(std::string_view host_path) {
+  std::string dos(host_path);
+  for (char& c : dos) {
+    if (c == '/') c = '\\';
+  }
+  return dos;
+}
+
+ResolvedPath ResolveDosPath(std::string_view dos_path, PathUse use) {
+  if (dos_path.empty()) return {{}, DosError::kFileNotFound};
+
+  std::string directory;
+  bool drive_mapped = false;
+  std::string_view rest = dos_path;
+  const bool has_drive = dos_path.size() >= 2 && dos_path[1] == ':' &&
+                         ((dos_path[0] >= 'A' && dos_path[0] <= 'Z') || (dos_path[0] >= 'a' && dos_path[0] <= 'z'));
+  if (has_drive) {
+    const char* root = std::getenv(DriveVariableName(dos_path[0]).c_str());
+    if (root == nullptr || *root == '\0') return {{}, DosError::kPathNotFound};
+    directory = root;
+    drive_mapped = true;
+    rest = dos_path.substr(2);
+  } else if (IsSeparator(dos_path.front())) {
+    directory = "/";
+  } else {
+    directory = ".";
+  }
+
+  const std::vector<std::string_view> components = SplitComponents(rest);
+  if (components.empty()) {
+    struct stat info {};
+    if (stat(directory.c_str(), &info) != 0) return {{}, DosError::kPathNotFound};
+    return {directory, DosError::kNone};
+  }
+
+  int depth_below_drive_root = 0;
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    const std::string_view component = components[i];
+    const bool last = i + 1 == components.size();
+    if (component == ".") continue;
+    if (component == "..") {
+      if (drive_mapped && depth_below_drive_root == 0) continue;
+      directory = Join(directory, "..");
+      --depth_below_drive_root;
+      continue;
+    }
+    std::string candidate = Join(directory, component);
+    struct stat info {};
+    if (lstat(candidate.c_str(), &info) == 0) {
+      directory = std::move(candidate);
+      ++depth_below_drive_root;
+      continue;
+    }
+    if (errno != ENOENT) {
+      return {{}, errno == ENOTDIR ? DosError::kPathNotFound : DosErrorFromErrno(errno, FileOperation::kOpen)};
+    }
+    const std::vector<std::string> names = ListDirectory(directory);
+    std::string variant = FindCaseVariant(names, component);
+    if (!variant.empty()) {
+      directory = Join(directory, variant);
+      ++depth_below_drive_root;
+      continue;
+    }
+    if (!last) return {{}, DosError::kPathNotFound};
+    if (use == PathUse::kExisting) return {{}, DosError::kFileNotFound};
+    return {Join(directory, NameForNewFile(names, component)), DosError::kNone};
+  }
+  return {directory, DosError::kNone};
+}
+
+}  // namespace platform

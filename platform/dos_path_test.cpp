@@ -1,0 +1,121 @@
+#include "platform/dos_path.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A temporary tree of mixed-case names, mapped as drive C:.
+class DosPathTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("dos_path_test_" + std::to_string(::getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "RA" / "FILEBASE" / "HDR");
+    fs::create_directories(root_ / "RA" / "node1");
+    fs::create_directories(root_ / "Mixed");
+    fs::create_directories(root_ / "lower");
+    fs::create_directories(root_ / "empty");
+    Touch("RA/FILES.RA");
+    Touch("RA/FILEBASE/HDR/FDB1.HDR");
+    Touch("RA/node1/exitinfo.bbs");
+    Touch("Mixed/Read.Me");
+    Touch("Mixed/READ.ME");
+    Touch("lower/exitinfo.bbs");
+    Touch("lower/1234");
+    setenv("KELVANE_DRIVE_C", root_.c_str(), 1);
+    unsetenv("KELVANE_DRIVE_Q");
+  }
+  void TearDown() override {
+    unsetenv("KELVANE_DRIVE_C");
+    fs::remove_all(root_);
+  }
+  void Touch(const std::string& relative) { std::ofstream(root_ / relative) << "x"; }
+  std::string Host(const std::string& relative) const { return (root_ / relative).string(); }
+
+  fs::path root_;
+};
+
+TEST_F(DosPathTest, ResolvesExistingNamesWithAnyCaseAndEitherSeparator) {
+  struct Case {
+    const char* dos_path;
+    const char* host;
+  };
+  for (const Case& c :
+       {Case{"C:\\RA\\FILES.RA", "RA/FILES.RA"}, Case{"c:\\ra\\files.ra", "RA/FILES.RA"},
+        Case{"C:/RA/FileBase/hdr/fdb1.hdr", "RA/FILEBASE/HDR/FDB1.HDR"},
+        Case{"C:\\RA\\NODE1\\EXITINFO.BBS", "RA/node1/exitinfo.bbs"}, Case{"C:\\RA\\\\FILES.RA", "RA/FILES.RA"},
+        Case{"C:\\RA\\..\\..\\RA\\FILES.RA", "RA/FILES.RA"}}) {
+    const ResolvedPath resolved = ResolveDosPath(c.dos_path);
+    ASSERT_TRUE(resolved.ok()) << c.dos_path;
+    EXPECT_TRUE(fs::equivalent(resolved.host_path, Host(c.host))) << c.dos_path << " -> " << resolved.host_path;
+  }
+}
+
+TEST_F(DosPathTest, ExactMatchWinsAndCaseVariantsResolveInByteOrder) {
+  EXPECT_EQ(ResolveDosPath("C:\\Mixed\\Read.Me").host_path, Host("Mixed/Read.Me"));
+  EXPECT_EQ(ResolveDosPath("C:\\Mixed\\READ.ME").host_path, Host("Mixed/READ.ME"));
+  // Neither spelling exact: "READ.ME" sorts before "Read.Me".
+  EXPECT_EQ(ResolveDosPath("C:\\MIXED\\read.me").host_path, Host("Mixed/READ.ME"));
+}
+
+TEST_F(DosPathTest, MissingPartsGiveDosErrors) {
+  struct Case {
+    const char* dos_path;
+    DosError error;
+  };
+  for (const Case& c :
+       {Case{"C:\\RA\\NOFILE.RA", DosError::kFileNotFound}, Case{"C:\\NODIR\\FILES.RA", DosError::kPathNotFound},
+        Case{"C:\\RA\\FILES.RA\\X", DosError::kPathNotFound}, Case{"Q:\\RA\\FILES.RA", DosError::kPathNotFound},
+        Case{"", DosError::kFileNotFound}}) {
+    EXPECT_EQ(ResolveDosPath(c.dos_path).error, c.error) << c.dos_path;
+  }
+}
+
+TEST_F(DosPathTest, NewNamesFollowTheCaseOfTheirDirectory) {
+  struct Case {
+    const char* dos_path;
+    const char* host;
+  };
+  for (const Case& c : {// an existing case variant is reused
+                        Case{"C:\\RA\\NODE1\\EXITINFO.BBS", "RA/node1/exitinfo.bbs"},
+                        // all lower case around: the new name is lower case
+                        Case{"C:\\LOWER\\TAGLIST.RA", "lower/taglist.ra"},
+                        // upper case names around: as given
+                        Case{"C:\\RA\\TAGLIST.RA", "RA/TAGLIST.RA"},
+                        // an empty directory: as given
+                        Case{"C:\\EMPTY\\TagList.RA", "empty/TagList.RA"}}) {
+    const ResolvedPath resolved = ResolveDosPath(c.dos_path, PathUse::kCreate);
+    ASSERT_TRUE(resolved.ok()) << c.dos_path;
+    EXPECT_EQ(fs::path(resolved.host_path).lexically_normal(), fs::path(Host(c.host)).lexically_normal()) << c.dos_path;
+  }
+  EXPECT_EQ(ResolveDosPath("C:\\NODIR\\NEW.TXT", PathUse::kCreate).error, DosError::kPathNotFound);
+}
+
+TEST_F(DosPathTest, PathsWithoutDriveAreHostPaths) {
+  const std::string absolute = HostPathToDos(Host("RA/FILES.RA"));
+  EXPECT_EQ(absolute.find('/'), std::string::npos);
+  EXPECT_TRUE(fs::equivalent(ResolveDosPath(absolute).host_path, Host("RA/FILES.RA")));
+
+  const fs::path before = fs::current_path();
+  fs::current_path(root_ / "RA");
+  EXPECT_TRUE(ResolveDosPath("files.ra").ok());
+  EXPECT_TRUE(ResolveDosPath("FILEBASE\\HDR\\FDB1.HDR").ok());
+  fs::current_path(before);
+}
+
+TEST(DosFileName, TakesThePartAfterTheLastSeparator) {
+  EXPECT_EQ(DosFileName("C:\\RA\\FILES.RA"), "FILES.RA");
+  EXPECT_EQ(DosFileName("C:FILES.RA"), "FILES.RA");
+  EXPECT_EQ(DosFileName("dir/a.txt"), "a.txt");
+  EXPECT_EQ(DosFileName("NAME"), "NAME");
+}
+
+}  // namespace
+}  // namespace platform
