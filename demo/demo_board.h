@@ -9,7 +9,7 @@
 // the size and date its header gives, except one that is listed on purpose
 // without being on disk.
 //
-// Generation runs in two steps around the archivers:
+// Generation runs in three steps, the archivers in the middle:
 //   1. WriteDemoStage writes the files each archive is made of, dated, and
 //      a list of the archives to make (ARCHIVES.LST);
 //   2. the script runs zip, arj and lha on them (skipping those missing);

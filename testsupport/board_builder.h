@@ -63,10 +63,10 @@ class BoardBuilder {
   // The setup program's defaults with this board's FileBaseDir and RaVersion.
   ConfigSpec MatchingConfig() const;
 
-  // Writes everything. A file spec with `content` is written into its area's
-  // directory and dated with its `date`; a spec without `content` whose host
+  // Writes everything. A FileSpec with `content` is written into its area's
+  // directory and dated with its `date`; a FileSpec without `content` whose host
   // file already exists takes size and date from it where it sets none.
-  // After Write, areas() holds the specs as written.
+  // After Write, areas() holds the FileSpecs as written.
   void Write();
 
   const std::filesystem::path& root() const { return root_; }

@@ -99,7 +99,7 @@ TEST(BoardBuilder, TakesSizeAndDateOfFilesAlreadyOnDisk) {
   EXPECT_EQ(GetU32(header, 61), PackDosDateTime({1995, 12, 24, 18, 30, 0}));
   EXPECT_EQ(GetU32(header, 194 + 13), 0u);  // nothing on disk, nothing set
   EXPECT_EQ(GetU32(header, 194 + 61), PackDosDateTime(kDefaultFileDate));
-  EXPECT_EQ(GetU32(header, 2 * 194 + 13), 5u);  // a size the spec sets stays
+  EXPECT_EQ(GetU32(header, 2 * 194 + 13), 5u);  // a size the FileSpec sets stays
   EXPECT_EQ(board.areas()[0].files[0].size, 1234);
   EXPECT_EQ(GetU16(ReadHostFile(scratch.path() / "RA" / "FILES.RA"), 0), 9);
 }

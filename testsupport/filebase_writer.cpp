@@ -31,26 +31,27 @@ constexpr std::size_t kWord168Offset = 168;
 constexpr std::size_t kDescPtrOffset = 170;
 
 // Lays the records of FILES.RA or FGROUPS.RA out as `numbering` says;
-// encode(spec, word at offset 0) makes one record.
-template <typename Spec, typename Encode>
-Bytes EncodeNumberedFile(const std::vector<Spec>& specs, Numbering numbering, std::size_t record_size, Encode encode) {
+// encode(record description, word at offset 0) makes one record.
+template <typename Record, typename Encode>
+Bytes EncodeNumberedFile(const std::vector<Record>& records, Numbering numbering, std::size_t record_size,
+                         Encode encode) {
   Bytes file;
-  const auto append = [&file](const Bytes& record) { file.insert(file.end(), record.begin(), record.end()); };
+  const auto append = [&file](const Bytes& bytes) { file.insert(file.end(), bytes.begin(), bytes.end()); };
   if (numbering == Numbering::kStoredWord) {
-    for (const Spec& spec : specs) append(encode(spec, spec.stored_number.value_or(spec.number)));
+    for (const Record& record : records) append(encode(record, record.stored_number.value_or(record.number)));
     return file;
   }
-  std::map<std::uint16_t, const Spec*> by_position;
-  for (const Spec& spec : specs) {
-    if (spec.number == 0) throw std::invalid_argument("record position 0 does not exist; positions start at 1");
-    if (!by_position.emplace(spec.number, &spec).second) {
-      throw std::invalid_argument("two records for position " + std::to_string(spec.number));
+  std::map<std::uint16_t, const Record*> by_position;
+  for (const Record& record : records) {
+    if (record.number == 0) throw std::invalid_argument("record position 0 does not exist; positions start at 1");
+    if (!by_position.emplace(record.number, &record).second) {
+      throw std::invalid_argument("two records for position " + std::to_string(record.number));
     }
   }
   std::uint16_t position = 1;
-  for (const auto& [number, spec] : by_position) {
+  for (const auto& [number, record] : by_position) {
     for (; position < number; ++position) append(Bytes(record_size, 0));
-    append(encode(*spec, spec->stored_number.value_or(0)));
+    append(encode(*record, record->stored_number.value_or(0)));
     ++position;
   }
   return file;

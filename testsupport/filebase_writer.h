@@ -4,7 +4,7 @@
 //
 // Each writer takes plain descriptions with defaults and returns the exact
 // bytes of the file. Only the fields the door reads are named; every other
-// byte comes from the spec's Filler (zero by default) and can be set with
+// byte comes from the description's Filler (zero by default) and can be set with
 // BytePatch for damaged or unusual records.
 #pragma once
 
@@ -65,7 +65,7 @@ struct GroupSpec {
   std::vector<BytePatch> patches;
 };
 
-// The date a file gets when its spec names none.
+// The date a file gets when its FileSpec names none.
 inline constexpr DosDateTime kDefaultFileDate{1996, 3, 5, 12, 0, 0};
 
 // One file of an area: its header record and its description.
@@ -93,7 +93,7 @@ struct FileSpec {
   std::vector<BytePatch> patches;  // laid over the 194-byte header
 };
 
-// The `FileSize` and `FileDate` a spec's header gets.
+// The `FileSize` and `FileDate` the header of a FileSpec gets.
 std::int32_t HeaderFileSize(const FileSpec& file);
 std::uint32_t HeaderFileDate(const FileSpec& file);
 
@@ -112,7 +112,7 @@ Bytes EncodeFgroupsRa(const std::vector<GroupSpec>& groups, Numbering numbering)
 // The bytes of one description in TXT\FDBn.TXT.
 Bytes EncodeDescription(const FileSpec& file);
 
-// One header record; desc_ptr is written unless the spec overrides it.
+// One header record; desc_ptr is written unless the FileSpec overrides it.
 Bytes EncodeFileHeader(const FileSpec& file, std::uint32_t desc_ptr);
 
 // HDR\FDBn.HDR and TXT\FDBn.TXT of one area: headers in the given order;
