@@ -52,6 +52,8 @@ class BoardBuilder {
   explicit BoardBuilder(std::filesystem::path root, Numbering numbering = Numbering::kRecordPosition);
 
   BoardBuilder& AddGroup(GroupSpec group);
+  // Two areas of one number (possible with kStoredWord) share one pair of
+  // HDR and TXT files: the one added last writes them.
   BoardBuilder& AddArea(AreaSpec area, std::vector<FileSpec> files = {},
                         AreaFilesOnDisk on_disk = AreaFilesOnDisk::kHeaderAndText);
   // node 0 is the session directory without the M switch (C:\RA\); node n is C:\RA\NODEn\.
