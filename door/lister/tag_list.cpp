@@ -11,12 +11,14 @@ namespace {
 
 constexpr std::uint32_t kLocalCharactersPerSecond = 1440;
 
-// Copies a string field of `capacity` characters with all its bytes, the
-// length byte clamped to the capacity.
+// Copies a string field of `capacity` characters: the length byte, clamped
+// to the capacity, and the text; the rest of the field stays zero, so no
+// stray header bytes reach the BBS.
 void CopyStringField(std::span<const std::uint8_t> from, std::size_t from_offset, std::span<std::uint8_t> to,
                      std::size_t to_offset, std::size_t capacity) {
-  std::copy_n(from.begin() + from_offset, capacity + 1, to.begin() + to_offset);
-  to[to_offset] = static_cast<std::uint8_t>(PascalLength(from, from_offset, capacity));
+  const std::size_t length = PascalLength(from, from_offset, capacity);
+  to[to_offset] = static_cast<std::uint8_t>(length);
+  std::copy_n(from.begin() + from_offset + 1, length, to.begin() + to_offset + 1);
 }
 
 bool SameFile(const TagEntry& entry, const FileHeader& header) {

@@ -65,7 +65,8 @@ static_assert(TagEntry::kReservedOffset + 4 == TagEntry::kSize);
 
 // The entry for a file of area `current_area`; TagRecord stays 0 until
 // TagFile sets it. The three fields the door does not interpret are copied
-// unchanged (a length byte over its field's capacity clamped to it).
+// unchanged. Of the two strings only the text is copied, the rest of their
+// fields left zero; a length byte over its field's capacity is clamped.
 TagEntry MakeTagEntry(const FileHeader& header, std::uint16_t current_area);
 
 // The kilobytes a size counts for: size div 1024, rounded down. A negative

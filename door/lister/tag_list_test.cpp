@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <cstring>
+#include <filesystem>
 #include <string>
+
+#include "testsupport/filebase_writer.h"
+#include "testsupport/host_files.h"
+#include "testsupport/session_writer.h"
 
 namespace kelvane {
 namespace {
@@ -17,27 +24,34 @@ FileHeader Header(std::string_view name, std::int32_t size) {
   return header;
 }
 
-TEST(MakeTagEntryTest, CopiesTheHeaderFieldsIntoTheirPlaces) {
-  FileHeader header = Header("DOORKIT.ZIP", 102400);
-  for (std::size_t i = 0; i < FileHeader::kSize; ++i) {
-    if (i > 17) header.bytes[i] = static_cast<std::uint8_t>(i * 31 + 7);
-  }
-  header.bytes[72] = 6;  // the string at 72: a length byte and 15 characters
-  const TagEntry entry = MakeTagEntry(header, 0x1234);
+FileHeader HeaderOf(const testsupport::FileSpec& file) {
+  const testsupport::Bytes bytes = testsupport::EncodeFileHeader(file, 0x1234);
+  FileHeader header;
+  std::copy(bytes.begin(), bytes.end(), header.bytes.begin());
+  return header;
+}
 
-  EXPECT_EQ(entry.TagName(), "DOORKIT.ZIP");
-  EXPECT_EQ(std::memcmp(entry.bytes.data(), header.bytes.data(), 13), 0);
-  EXPECT_EQ(std::memcmp(entry.bytes.data() + 13, header.bytes.data() + 72, 16), 0);
-  EXPECT_EQ(entry.bytes[29], header.bytes[71]);
-  EXPECT_EQ(entry.TagArea(), 0x1234);
+// The entry the door makes is the record the BBS expects for the file:
+// compared byte by byte with the fixture writers' TAGLIST.RA record, over a
+// header whose unlisted bytes all hold a pattern.
+TEST(MakeTagEntryTest, MatchesTheTagListRecordOfTheFile) {
+  testsupport::FileSpec file;
+  file.name = "DOORKIT.ZIP";
+  file.size = 102400;
+  file.date = testsupport::DosDateTime{1996, 3, 5, 17, 30, 22};
+  file.byte_71 = 0xA5;
+  file.text_72 = "secret";
+  file.word_168 = 0xBEEF;
+  file.filler = testsupport::Filler::kPattern;
+  TagEntry entry = MakeTagEntry(HeaderOf(file), 0x0302);
   EXPECT_EQ(entry.TagRecord(), 0);
+  entry.SetTagRecord(17);
+  const testsupport::Bytes expected = testsupport::EncodeTagEntry(testsupport::TagSpecFor(file, 0x0302, 17));
+  EXPECT_EQ(testsupport::Bytes(entry.bytes.begin(), entry.bytes.end()), expected);
+  EXPECT_EQ(entry.TagName(), "DOORKIT.ZIP");
+  EXPECT_EQ(entry.TagArea(), 0x0302);
   EXPECT_EQ(entry.TagSize(), 102400);
-  EXPECT_EQ(entry.TagDate(), header.FileDate());
-  EXPECT_EQ(entry.bytes[42], header.bytes[168]);
-  EXPECT_EQ(entry.bytes[43], header.bytes[169]);
-  EXPECT_EQ(entry.bytes[44], 0);
-  EXPECT_EQ(entry.bytes[45], 0);
-  for (std::size_t i = 46; i < 50; ++i) EXPECT_EQ(entry.bytes[i], 0) << i;
+  EXPECT_EQ(entry.TagDate(), testsupport::HeaderFileDate(file));
 }
 
 TEST(MakeTagEntryTest, ClampsDamagedLengthBytes) {
@@ -206,6 +220,131 @@ TEST(TransferTimeTest, UsesTheTaggedKilobytes) {
   TagList list;
   list.TagFile(Header("A.ZIP", 150 * 1024), 1, 1, 1000);
   EXPECT_EQ(list.TransferTime(9600), "0002:40");
+}
+
+testsupport::TagSpec Tag(std::string name, std::int32_t size, std::uint16_t record) {
+  testsupport::TagSpec tag;
+  tag.name = std::move(name);
+  tag.size = size;
+  tag.record = record;
+  tag.area = 3;
+  tag.date = 0x20650000;
+  tag.text_13 = "pw";
+  tag.byte_29 = 9;
+  tag.word_42 = 0x1234;
+  return tag;
+}
+
+class TagListFileTest : public ::testing::Test {
+ protected:
+  static constexpr std::string_view kSessionDir = "C:\\RA\\NODE1\\";
+
+  void SetUp() override {
+    setenv("KELVANE_DRIVE_C", scratch_.path().c_str(), 1);
+    std::filesystem::create_directories(NodeDir());
+  }
+  void TearDown() override { unsetenv("KELVANE_DRIVE_C"); }
+
+  std::filesystem::path NodeDir() const { return scratch_.path() / "RA" / "NODE1"; }
+  std::filesystem::path TagFile() const { return NodeDir() / "TAGLIST.RA"; }
+
+  testsupport::ScratchDir scratch_{"tag-list-test"};
+};
+
+TEST_F(TagListFileTest, MissingFileIsAnEmptyList) {
+  TagList list;
+  list.AddNewest(TagEntry{});
+  const TagListLoadResult result = LoadTagList(kSessionDir, list);
+  EXPECT_EQ(result.outcome, TagListLoadOutcome::kNoFile);
+  EXPECT_TRUE(list.empty());
+  EXPECT_EQ(TagListPath(kSessionDir), "C:\\RA\\NODE1\\TAGLIST.RA");
+}
+
+// Loading reverses the file's order; saving writes newest first, so each
+// load and save of an unchanged list reverses the file. Every byte of a
+// loaded record is carried through, the unused tail included.
+TEST_F(TagListFileTest, LoadReversesAndSaveWritesNewestFirst) {
+  testsupport::TagSpec c = Tag("C.ZIP", 3000, 3);
+  c.patches.push_back({46, {1, 2, 3, 4}});
+  const std::vector<testsupport::TagSpec> file_order = {Tag("A.ZIP", 1000, 1), Tag("B.ZIP", 2000, 2), c};
+  testsupport::WriteHostFile(TagFile(), testsupport::EncodeTagList(file_order));
+
+  TagList list;
+  ASSERT_EQ(LoadTagList(kSessionDir, list).outcome, TagListLoadOutcome::kLoaded);
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list.Entry(0).TagName(), "C.ZIP");
+  EXPECT_EQ(list.Entry(1).TagName(), "B.ZIP");
+  EXPECT_EQ(list.Entry(2).TagName(), "A.ZIP");
+  EXPECT_EQ(list.Entry(0).TagRecord(), 3);
+  EXPECT_EQ(list.TaggedKb(), 0 + 1 + 2);
+
+  ASSERT_EQ(SaveTagList(kSessionDir, list).outcome, TagListSaveOutcome::kSaved);
+  EXPECT_EQ(testsupport::ReadHostFile(TagFile()), testsupport::EncodeTagList({c, file_order[1], file_order[0]}));
+
+  TagList again;
+  ASSERT_EQ(LoadTagList(kSessionDir, again).outcome, TagListLoadOutcome::kLoaded);
+  EXPECT_EQ(again.Entry(0).TagName(), "A.ZIP");
+  EXPECT_EQ(again.Entry(2).TagName(), "C.ZIP");
+}
+
+TEST_F(TagListFileTest, SavedTagsAreTheRecordsOfTheTaggedFiles) {
+  testsupport::FileSpec first;
+  first.name = "FIRST.ZIP";
+  first.size = 4096;
+  first.text_72 = "abc";
+  testsupport::FileSpec second;
+  second.name = "SECOND.ARJ";
+  second.size = 10;
+  second.byte_71 = 1;
+  TagList list;
+  ASSERT_EQ(list.TagFile(HeaderOf(first), 2, 7, 100), TagOutcome::kAdded);
+  ASSERT_EQ(list.TagFile(HeaderOf(second), 5, 7, 100), TagOutcome::kAdded);
+  ASSERT_EQ(SaveTagList(kSessionDir, list).outcome, TagListSaveOutcome::kSaved);
+  EXPECT_EQ(testsupport::ReadHostFile(TagFile()),
+            testsupport::EncodeTagList({testsupport::TagSpecFor(second, 7, 5), testsupport::TagSpecFor(first, 7, 2)}));
+  // No temporary file is left beside it.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(NodeDir()), std::filesystem::directory_iterator()), 1);
+}
+
+TEST_F(TagListFileTest, EmptyListSavesAnEmptyFile) {
+  testsupport::WriteHostFile(TagFile(), testsupport::EncodeTagList({Tag("OLD.ZIP", 1, 1)}));
+  ASSERT_EQ(SaveTagList(kSessionDir, TagList{}).outcome, TagListSaveOutcome::kSaved);
+  EXPECT_TRUE(testsupport::ReadHostFile(TagFile()).empty());
+}
+
+TEST_F(TagListFileTest, RecordCutShortEndsWithReadFault) {
+  testsupport::Bytes bytes = testsupport::EncodeTagList({Tag("A.ZIP", 1, 1), Tag("B.ZIP", 2, 2)});
+  bytes.resize(50 + 20);
+  testsupport::WriteHostFile(TagFile(), bytes);
+  TagList list;
+  const TagListLoadResult result = LoadTagList(kSessionDir, list);
+  EXPECT_EQ(result.outcome, TagListLoadOutcome::kFailed);
+  EXPECT_EQ(result.error, platform::DosError::kReadFault);
+}
+
+TEST_F(TagListFileTest, FileThatCannotBeCreatedIsNotAnError) {
+  TagList list;
+  list.TagFile(Header("A.ZIP", 10), 1, 1, 100);
+  const TagListSaveResult result = SaveTagList("C:\\RA\\NODE9\\", list);
+  EXPECT_EQ(result.outcome, TagListSaveOutcome::kNotCreated);
+  EXPECT_FALSE(std::filesystem::exists(scratch_.path() / "RA" / "NODE9"));
+}
+
+// Tags loaded from an earlier start may add up to more than today's
+// allowance: nothing but files below 1024 bytes can be tagged until some are
+// untagged.
+TEST_F(TagListFileTest, EarlierTagsOverTheAllowance) {
+  testsupport::WriteHostFile(TagFile(),
+                             testsupport::EncodeTagList({Tag("A.ZIP", 300 * 1024, 1), Tag("B.ZIP", 100 * 1024, 2)}));
+  TagList list;
+  ASSERT_EQ(LoadTagList(kSessionDir, list).outcome, TagListLoadOutcome::kLoaded);
+  EXPECT_EQ(list.TaggedKb(), 400);
+  EXPECT_EQ(list.KbLeft(250), 0);
+  EXPECT_EQ(list.TagFile(Header("C.ZIP", 1024), 3, 1, 250), TagOutcome::kOverAllowance);
+  EXPECT_EQ(list.TagFile(Header("D.ZIP", 1023), 4, 1, 250), TagOutcome::kAdded);
+  EXPECT_TRUE(list.UntagFile(Header("A.ZIP", 300 * 1024)));
+  EXPECT_EQ(list.KbLeft(250), 150);
+  EXPECT_EQ(list.TagFile(Header("C.ZIP", 1024), 3, 1, 250), TagOutcome::kAdded);
 }
 
 }  // namespace
