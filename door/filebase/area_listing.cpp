@@ -17,16 +17,16 @@ const ListLine kNoLine{};
 std::unique_ptr<AreaListing> AreaListing::Allocate() {
   std::unique_ptr<AreaListing> listing(new (std::nothrow) AreaListing());
   if (!listing) return nullptr;
-  listing->header_slots_.reset(new (std::nothrow) FileHeader[kHeaderSlotCount]());
+  listing->header_pool_.reset(new (std::nothrow) HeaderPool());
   listing->line_slots_.reset(new (std::nothrow) ListLine[kLineSlotCount]());
-  listing->desc_window_.reset(new (std::nothrow) std::uint8_t[kDescWindowSize]());
-  if (!listing->header_slots_ || !listing->line_slots_ || !listing->desc_window_) return nullptr;
+  listing->desc_window_.reset(new (std::nothrow) DescWindow());
+  if (!listing->header_pool_ || !listing->line_slots_ || !listing->desc_window_) return nullptr;
   return listing;
 }
 
 const FileHeader& AreaListing::Header(std::uint16_t slot) const {
   if (slot < 1 || slot > kHeaderSlotCount) return kNoHeader;
-  return header_slots_[slot - 1];
+  return header_pool_->slots[slot - 1];
 }
 
 const ListLine& AreaListing::Line(std::uint16_t number) const {

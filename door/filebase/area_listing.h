@@ -96,13 +96,24 @@ class AreaListing {
   // follow one another costs a few large reads instead of one per file.
   static constexpr std::size_t kDescWindowSize = 64 * 1024;
 
+  // The pools the kernel reads into start on a page boundary: copies from
+  // the page cache into a destination off a cache line's start run several
+  // times slower on some processors.
+  static constexpr std::size_t kReadAlignment = 4096;
+  struct alignas(kReadAlignment) HeaderPool {
+    FileHeader slots[kHeaderSlotCount];
+  };
+  struct alignas(kReadAlignment) DescWindow {
+    std::uint8_t bytes[kDescWindowSize];
+  };
+
   AreaListing() = default;
 
   friend struct AreaLoader;
 
-  std::unique_ptr<FileHeader[]> header_slots_;
+  std::unique_ptr<HeaderPool> header_pool_;
   std::unique_ptr<ListLine[]> line_slots_;
-  std::unique_ptr<std::uint8_t[]> desc_window_;
+  std::unique_ptr<DescWindow> desc_window_;
   std::uint16_t header_count_ = 0;
   std::uint16_t line_count_ = 0;
   std::array<std::uint8_t, kDescBufferSize> desc_buffer_{};

@@ -1,6 +1,7 @@
 #include "door/filebase/area_loader.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "door/session/text/text_helpers.h"
@@ -16,16 +17,33 @@ constexpr std::uint8_t kLf = 10;
 // string in at most 255 characters.
 constexpr std::size_t kWorkingLineMax = 255;
 
+// The upper-case form of every byte: only a to z change.
+constexpr std::array<char, 256> kUpperCase = [] {
+  std::array<char, 256> table{};
+  for (int b = 0; b < 256; ++b) table[b] = UpCase(static_cast<char>(b));
+  return table;
+}();
+
 // Whether the keyword occurs in one description line (the bytes between two
 // CRs): LF bytes are dropped, a to z upper-cased, and only the line's first
 // 255 characters take part.
 bool LineHolds(const std::uint8_t* line, std::size_t length, std::string_view keyword) {
   if (keyword.empty()) return false;
+  // A line after a CR LF starts with the LF: skip it (and any more) first.
+  while (length > 0 && *line == kLf) {
+    ++line;
+    --length;
+  }
   char working[kWorkingLineMax];
   std::size_t used = 0;
-  for (std::size_t i = 0; i < length && used < kWorkingLineMax; ++i) {
-    if (line[i] == kLf) continue;
-    working[used++] = UpCase(static_cast<char>(line[i]));
+  if (length == 0 || std::memchr(line, kLf, length) == nullptr) {
+    // No LF inside: the line's bytes are its characters.
+    used = std::min(length, kWorkingLineMax);
+    for (std::size_t i = 0; i < used; ++i) working[i] = kUpperCase[line[i]];
+  } else {
+    for (std::size_t i = 0; i < length && used < kWorkingLineMax; ++i) {
+      if (line[i] != kLf) working[used++] = kUpperCase[line[i]];
+    }
   }
   return std::string_view(working, used).find(keyword) != std::string_view::npos;
 }
@@ -68,7 +86,8 @@ struct AreaLoader {
       window_valid = false;
       if (const platform::DosError error = text.Seek(start); error != platform::DosError::kNone) return error;
       std::size_t count = 0;
-      if (const platform::DosError error = text.Read({listing.desc_window_.get(), AreaListing::kDescWindowSize}, count);
+      if (const platform::DosError error =
+              text.Read({listing.desc_window_->bytes, AreaListing::kDescWindowSize}, count);
           error != platform::DosError::kNone) {
         return error;
       }
@@ -79,7 +98,7 @@ struct AreaLoader {
     }
     const std::uint64_t offset = std::min<std::uint64_t>(start - window_begin, window_length);
     const std::size_t available = window_length - static_cast<std::size_t>(offset);
-    description = {listing.desc_window_.get() + offset, std::min(available, AreaListing::kDescBufferSize)};
+    description = {listing.desc_window_->bytes + offset, std::min(available, AreaListing::kDescBufferSize)};
     return platform::DosError::kNone;
   }
 
@@ -165,7 +184,7 @@ struct AreaLoader {
     // them are examined whatever the filters do with them, so the 1001st and
     // later records are never read.
     std::size_t header_bytes = 0;
-    if (const platform::DosError error = headers.Read({reinterpret_cast<std::uint8_t*>(listing.header_slots_.get()),
+    if (const platform::DosError error = headers.Read({reinterpret_cast<std::uint8_t*>(listing.header_pool_->slots),
                                                        std::size_t{AreaListing::kHeaderSlotCount} * FileHeader::kSize},
                                                       header_bytes);
         error != platform::DosError::kNone) {
@@ -181,7 +200,7 @@ struct AreaLoader {
     for (std::size_t index = 0; index < whole_headers && !stopped; ++index) {
       const auto slot = static_cast<std::uint16_t>(index + 1);
       listing.header_count_ = slot;
-      const FileHeader& header = listing.header_slots_[index];
+      const FileHeader& header = listing.header_pool_->slots[index];
       if (date_filter && FileDateValue(header) < filters.SearchDate) continue;
       std::span<const std::uint8_t> description;
       if (const platform::DosError error = loader.FetchDescription(header.DescPtr(), description);
