@@ -18,7 +18,8 @@
 // line beyond the 4000th is ever stored, and no file is ever listed with
 // part of its description. One description (at most 2048 bytes, so at most
 // 2049 lines) always fits in the empty pool, so every area lists at least
-// its first accepted file.
+// its first accepted file. HeaderCount then counts the headers up to and
+// including the one whose lines did not fit.
 #pragma once
 
 #include <cstdint>
