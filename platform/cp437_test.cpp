@@ -2,6 +2,9 @@
 
 #include <iconv.h>
 
+#include <clocale>
+#include <cwchar>
+
 #include <gtest/gtest.h>
 
 namespace platform {
@@ -74,6 +77,17 @@ TEST(Cp437, TextAndCellsAsUtf8) {
   EXPECT_EQ(Cp437GlyphUtf8(0x00), " ");
   EXPECT_EQ(Cp437ToUtf8("\xC9\xCD\xBB Hi\x01"), "╔═╗ Hi☺");
   EXPECT_EQ(Cp437ToUtf8(std::string_view("\0", 1)), " ");
+}
+
+// The renderer puts one glyph in each terminal column: none may be wide,
+// combining or unprintable.
+TEST(Cp437, EveryGlyphTakesOneColumn) {
+  const std::string previous = std::setlocale(LC_CTYPE, nullptr);
+  if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) GTEST_SKIP() << "no C.UTF-8 locale";
+  for (int b = 0; b <= 0xFF; ++b) {
+    EXPECT_EQ(wcwidth(static_cast<wchar_t>(Cp437ToUnicode(static_cast<std::uint8_t>(b)))), 1) << std::hex << b;
+  }
+  std::setlocale(LC_CTYPE, previous.c_str());
 }
 
 }  // namespace

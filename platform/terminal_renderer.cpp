@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -86,8 +88,33 @@ bool EnsureUtf8Locale() {
   return false;
 }
 
+// Whether the terminal database knows the type (at the end of the file:
+// term.h defines a macro for every capability name).
+bool TerminalTypeKnown(const std::string& type, int fd);
+
 constexpr const char* kTooSmallLine1 = "This screen needs a terminal of at least 80 columns and 25 rows.";
 constexpr const char* kTooSmallLine2 = "Please make the terminal larger.";
+constexpr int kMessageWidth = 66;
+
+// Text broken at blanks into lines of at most width characters (a longer
+// word is cut).
+std::vector<std::string> WrapText(std::string_view text, int width) {
+  std::vector<std::string> lines;
+  const std::size_t limit = static_cast<std::size_t>(std::max(1, width));
+  std::string line;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = std::min(text.find(' ', at), text.size());
+    std::string_view word = text.substr(at, end - at);
+    at = end + 1;
+    if (word.empty()) continue;
+    if (!line.empty() && line.size() + 1 + word.size() > limit) lines.push_back(std::exchange(line, {}));
+    if (!line.empty()) line += ' ';
+    line += word.substr(0, limit - line.size());
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
 
 }  // namespace
 
@@ -207,15 +234,14 @@ struct TerminalRenderer::Terminal {
   void ShowTooSmall() {
     if (message_shown) return;
     werase(stdscr);
-    const std::string line2 = std::string("It has ") + std::to_string(columns) + " columns and " +
-                              std::to_string(rows) + " rows. " + kTooSmallLine2;
-    const std::string lines[] = {kTooSmallLine1, line2};
-    const int first_row = std::max(0, rows / 2 - 1);
-    for (int i = 0; i < 2 && first_row + i < rows; ++i) {
-      const std::string& text = lines[i];
-      const int width = std::min<int>(static_cast<int>(text.size()), columns);
-      const int column = std::max(0, (columns - width) / 2);
-      mvwaddnstr(stdscr, first_row + i, column, text.c_str(), width);
+    const std::string size_text =
+        "It has " + std::to_string(columns) + " columns and " + std::to_string(rows) + " rows. " + kTooSmallLine2;
+    std::vector<std::string> lines = WrapText(kTooSmallLine1, std::min(columns, kMessageWidth));
+    for (std::string& line : WrapText(size_text, std::min(columns, kMessageWidth))) lines.push_back(std::move(line));
+    const int first_row = std::max(0, (rows - static_cast<int>(lines.size())) / 2);
+    for (std::size_t i = 0; i < lines.size() && first_row + static_cast<int>(i) < rows; ++i) {
+      const int width = std::min(static_cast<int>(lines[i].size()), columns);
+      mvwaddnstr(stdscr, first_row + static_cast<int>(i), std::max(0, (columns - width) / 2), lines[i].c_str(), width);
     }
     SetCursorShape(0);
     wrefresh(stdscr);
@@ -263,6 +289,10 @@ bool TerminalRenderer::Open(int fd, std::string_view term_type) {
   }
   if (type.empty()) {
     error_ = "no terminal type (TERM is not set)";
+    return false;
+  }
+  if (!TerminalTypeKnown(type, fd)) {
+    error_ = "unknown terminal type \"" + type + "\"";
     return false;
   }
   auto terminal = std::make_unique<Terminal>();
@@ -369,4 +399,24 @@ void TerminalRenderer::Close() {
   terminal_.reset();
 }
 
+}  // namespace platform
+
+// newterm would tell as well whether it knows the type, but leaks its
+// half-built screen when it fails; setupterm does not.
+#include <term.h>
+
+namespace platform {
+namespace {
+
+bool TerminalTypeKnown(const std::string& type, int fd) {
+  TERMINAL* const previous = cur_term;
+  int status = 0;
+  if (setupterm(type.c_str(), fd, &status) != OK) return false;
+  TERMINAL* const probe = cur_term;
+  set_curterm(previous);
+  del_curterm(probe);
+  return true;
+}
+
+}  // namespace
 }  // namespace platform
