@@ -4,7 +4,9 @@
 // whether a key is there, and turned into BIOS keys by the KeyDecoder. An
 // ESC that may begin a sequence is held until the escape delay has passed
 // without a further byte, measured on a clock given by the owner so that
-// tests run without waiting.
+// tests run without waiting. A byte's time is the time it is read, so the
+// owner asks often (every pass of its wait loop) or waits on Fd() itself,
+// no longer than TimeToEscapeTimeout().
 //
 // While it is open the terminal (when the descriptor is one) is in raw
 // mode: no echo, no line editing, no signals from keys (Ctrl-C, Ctrl-Z and
