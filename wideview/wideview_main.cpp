@@ -1,2 +1,4 @@
 // Placeholder entry point until the program is built.
-int main() { return 0; }
+int main() {
+  return 0;
+}
