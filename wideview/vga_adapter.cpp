@@ -52,8 +52,12 @@ void VgaAdapter::Out(std::uint16_t port, std::uint8_t value) {
       return misc_.Write(value);
     case kPortSequencerIndex:
       return sequencer_.WriteIndex(value);
-    case kPortSequencerData:
-      return sequencer_.WriteData(value);
+    case kPortSequencerData: {
+      const bool was_in_reset = sequencer_.InReset();
+      sequencer_.WriteData(value);
+      if (was_in_reset && !sequencer_.InReset()) phase_ = ScanPhase::kDisplay;  // the scan starts at the top again
+      return;
+    }
     default:
       return;  // nothing answers there
   }

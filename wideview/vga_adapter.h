@@ -10,7 +10,8 @@
 // input status register. Each read reports the phase the scan is in and moves
 // it on: display, blanking, retrace, blanking, and round again. A program
 // that waits for the display and then for the retrace therefore sees exactly
-// one retrace, and so one frame, per pass of its loop.
+// one retrace, and so one frame, per pass of its loop. Ending a sequencer
+// reset starts the scan again at the top of the display.
 #pragma once
 
 #include <cstdint>

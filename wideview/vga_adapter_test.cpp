@@ -45,6 +45,7 @@ TEST_F(ModeThree, SetsTheTextModeOfTheVga) {
   EXPECT_EQ(vga.Memory()[0], 0x20);
   EXPECT_EQ(vga.Memory()[1], 0x07);
   EXPECT_EQ(vga.CharacterGenerator()[0x41][0], 0x41);  // the ROM font is loaded
+  EXPECT_EQ(vga.In(kPortInputStatus), 0);              // the scan starts at the top
 
   ScanOneFrame(vga);
   EXPECT_EQ(vga.Latched().columns * vga.Latched().dots_per_character, 720);

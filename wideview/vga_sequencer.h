@@ -30,10 +30,9 @@ class VgaSequencer {
   std::uint8_t Register(std::uint8_t index) const { return index < kRegisterCount ? registers_[index] : 0xFF; }
 
   // Derived values.
+  bool InReset() const { return (registers_[kReset] & kRunning) != kRunning; }
   // No picture while either reset bit is held low or the screen is off.
-  bool Blanked() const {
-    return (registers_[kReset] & kRunning) != kRunning || (registers_[kClockingMode] & kScreenOff) != 0;
-  }
+  bool Blanked() const { return InReset() || (registers_[kClockingMode] & kScreenOff) != 0; }
   std::uint8_t DotsPerCharacter() const { return (registers_[kClockingMode] & kEightDotClock) ? 8 : 9; }
 
  private:

@@ -37,9 +37,6 @@ void VideoBios::SetMode3() {
     vga_.Out(kPortSequencerIndex, i);
     vga_.Out(kPortSequencerData, kMode3Sequencer[i]);
   }
-  vga_.Out(kPortSequencerIndex, VgaSequencer::kReset);
-  vga_.Out(kPortSequencerData, kMode3Sequencer[VgaSequencer::kReset]);
-
   // Lift the write protection of registers 0 to 7 before writing them.
   WriteCrtc(vga_, VgaCrtc::kVerticalRetraceEnd, kMode3Crtc[VgaCrtc::kVerticalRetraceEnd] & 0x7F);
   for (std::uint8_t i = 0; i < kMode3Crtc.size(); ++i) WriteCrtc(vga_, i, kMode3Crtc[i]);
@@ -50,6 +47,9 @@ void VideoBios::SetMode3() {
     vga_.Out(kPortAttribute, kMode3Attribute[i]);
   }
   vga_.Out(kPortAttribute, VgaAttributeController::kPaletteEnable);
+
+  vga_.Out(kPortSequencerIndex, VgaSequencer::kReset);
+  vga_.Out(kPortSequencerData, kMode3Sequencer[VgaSequencer::kReset]);
 
   TextMemory& memory = vga_.Memory();
   for (std::size_t i = 0; i < memory.size(); i += 2) {
