@@ -44,6 +44,31 @@ constexpr std::array<char32_t, 256> kCp437{
 
 }  // namespace
 
+bool DecodeUtf8(std::string_view text, std::size_t& at, char32_t& out) {
+  if (at >= text.size()) return false;
+  const auto lead = static_cast<std::uint8_t>(text[at]);
+  std::size_t extra = 0;
+  if (lead < 0x80) {
+    out = lead;
+  } else if ((lead & 0xE0) == 0xC0) {
+    out = lead & 0x1F, extra = 1;
+  } else if ((lead & 0xF0) == 0xE0) {
+    out = lead & 0x0F, extra = 2;
+  } else if ((lead & 0xF8) == 0xF0) {
+    out = lead & 0x07, extra = 3;
+  } else {
+    return false;
+  }
+  if (at + 1 + extra > text.size()) return false;
+  for (std::size_t i = 1; i <= extra; ++i) {
+    const auto next = static_cast<std::uint8_t>(text[at + i]);
+    if ((next & 0xC0) != 0x80) return false;
+    out = out << 6 | (next & 0x3F);
+  }
+  at += 1 + extra;
+  return true;
+}
+
 char32_t Cp437ToUnicode(std::uint8_t byte) {
   return kCp437[byte];
 }

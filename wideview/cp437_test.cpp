@@ -21,5 +21,26 @@ TEST(Cp437, MapsEveryByteToOneCharacterAndBack) {
   EXPECT_FALSE(UnicodeToCp437(U'\0'));
 }
 
+TEST(DecodeUtf8, TakesWholeCharactersOnly) {
+  struct Case {
+    std::string_view text;
+    bool ok;
+    char32_t ch;
+    std::size_t next;
+  };
+  for (const Case& c :
+       {Case{"A", true, U'A', 1}, Case{"\u00E9x", true, U'\u00E9', 2}, Case{"\u2588", true, U'\u2588', 3},
+        Case{"\U0001F600", true, U'\U0001F600', 4}, Case{"\xE2\x96", false, 0, 0}, Case{"\xE2\x41\x41", false, 0, 0},
+        Case{"\x80", false, 0, 0}, Case{"", false, 0, 0}}) {
+    std::size_t at = 0;
+    char32_t ch = 0;
+    EXPECT_EQ(DecodeUtf8(c.text, at, ch), c.ok) << c.text.size();
+    if (c.ok) {
+      EXPECT_EQ(ch, c.ch);
+    }
+    EXPECT_EQ(at, c.next);
+  }
+}
+
 }  // namespace
 }  // namespace wideview

@@ -22,31 +22,6 @@ bool IsPanelLine(std::string_view line) {
          (line.size() == kPanelDirective.size() || line[kPanelDirective.size()] == ' ');
 }
 
-// One UTF-8 character from `text` at `at`; false when the bytes are not one.
-bool NextCharacter(std::string_view text, std::size_t& at, char32_t& out) {
-  const auto lead = static_cast<std::uint8_t>(text[at]);
-  std::size_t extra = 0;
-  if (lead < 0x80) {
-    out = lead;
-  } else if ((lead & 0xE0) == 0xC0) {
-    out = lead & 0x1F, extra = 1;
-  } else if ((lead & 0xF0) == 0xE0) {
-    out = lead & 0x0F, extra = 2;
-  } else if ((lead & 0xF8) == 0xF0) {
-    out = lead & 0x07, extra = 3;
-  } else {
-    return false;
-  }
-  if (at + 1 + extra > text.size()) return false;
-  for (std::size_t i = 1; i <= extra; ++i) {
-    const auto next = static_cast<std::uint8_t>(text[at + i]);
-    if ((next & 0xC0) != 0x80) return false;
-    out = out << 6 | (next & 0x3F);
-  }
-  at += 1 + extra;
-  return true;
-}
-
 std::string Hex(char32_t ch) {
   static const char digits[] = "0123456789ABCDEF";
   std::string s;
@@ -84,7 +59,7 @@ bool CompileRow(std::string_view line, std::uint8_t& attribute, Row& row, std::s
       continue;
     }
     char32_t ch = 0;
-    if (!NextCharacter(line, at, ch)) {
+    if (!DecodeUtf8(line, at, ch)) {
       error = "text is not UTF-8";
       return false;
     }

@@ -76,31 +76,8 @@ bool ReadPsf1Table(std::span<const std::uint8_t> table, std::size_t glyph_count,
   return true;
 }
 
-// Decodes one UTF-8 character at `at`; false when the bytes are not one.
-bool NextUtf8(std::span<const std::uint8_t> s, std::size_t& at, char32_t& out) {
-  const std::uint8_t lead = s[at];
-  std::size_t extra = 0;
-  if (lead < 0x80) {
-    out = lead;
-  } else if ((lead & 0xE0) == 0xC0) {
-    out = lead & 0x1F, extra = 1;
-  } else if ((lead & 0xF0) == 0xE0) {
-    out = lead & 0x0F, extra = 2;
-  } else if ((lead & 0xF8) == 0xF0) {
-    out = lead & 0x07, extra = 3;
-  } else {
-    return false;
-  }
-  if (at + 1 + extra > s.size()) return false;
-  for (std::size_t i = 1; i <= extra; ++i) {
-    if ((s[at + i] & 0xC0) != 0x80) return false;
-    out = out << 6 | (s[at + i] & 0x3F);
-  }
-  at += 1 + extra;
-  return true;
-}
-
 bool ReadPsf2Table(std::span<const std::uint8_t> table, std::size_t glyph_count, CharacterMap& map) {
+  const std::string_view text(reinterpret_cast<const char*>(table.data()), table.size());
   std::size_t at = 0;
   for (std::size_t glyph = 0; glyph < glyph_count; ++glyph) {
     bool in_sequence = false;
@@ -116,7 +93,7 @@ bool ReadPsf2Table(std::span<const std::uint8_t> table, std::size_t glyph_count,
         continue;
       }
       char32_t ch = 0;
-      if (!NextUtf8(table, at, ch)) return false;
+      if (!DecodeUtf8(text, at, ch)) return false;
       if (!in_sequence) map.emplace(ch, glyph);
     }
   }
