@@ -13,6 +13,13 @@
 #include "wideview/stored_picture.h"
 #include "wideview/viewer.h"
 
+// Where DISPLAY is set, SDL's video start-up opens the D-Bus session
+// connection, whose library keeps one buffer until the process ends. That is
+// no leak of ours; the sanitizer build would fail these tests on it.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n";
+}
+
 namespace wideview {
 namespace {
 
