@@ -6,10 +6,10 @@
 # exact apt-get line is printed and the script fails.
 set -euo pipefail
 
-build_packages=(cmake g++ make pkg-config libncurses-dev libsdl2-dev)
-demo_packages=(zip arj jlha-utils)
+build_packages=(cmake g++ make pkg-config libncurses-dev libsdl2-dev zlib1g-dev)
+demo_packages=(zip arj jlha-utils console-data)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev zip unzip arj jlha-utils arc unar
-               clang libclang-rt-14-dev tmux console-setup-linux)
+               clang libclang-rt-14-dev tmux console-setup-linux console-data)
 
 case "${1:-}" in
   demo) wanted=("${build_packages[@]}" "${demo_packages[@]}") ;;
