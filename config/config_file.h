@@ -1,0 +1,42 @@
+// Defaults, loading and saving of the configuration record.
+#pragma once
+
+#include <string_view>
+
+#include "config/config_record.h"
+#include "platform/dos_error.h"
+
+namespace kelvane {
+
+// The record the setup program starts from. `ra_value` is the value of the
+// environment variable RA (empty when unset); FileBaseDir is built from it.
+ConfigRecord DefaultConfig(std::string_view ra_value);
+// The same, with RA read from the environment.
+ConfigRecord DefaultConfig();
+
+// How the file is opened. The door only reads its configuration, so a file
+// kept read-only for the door's user is fine for it; the setup program opens
+// it for reading and writing, and a read-only file counts as missing there.
+enum class ConfigAccess : unsigned char { kReadOnly, kReadWrite };
+
+enum class ConfigLoadOutcome : unsigned char {
+  kLoaded,      // the file was opened and up to 1058 bytes were read
+  kNotOpened,   // the file is missing or could not be opened
+  kReadFailed,  // the file opened but a read failed (`error` says how)
+};
+
+struct ConfigLoadResult {
+  ConfigLoadOutcome outcome = ConfigLoadOutcome::kNotOpened;
+  platform::DosError error = platform::DosError::kNone;
+};
+
+// Reads up to 1058 bytes of the file over `record`: bytes the file does not
+// supply keep the values the record held. A longer file is read only as far
+// as the record goes.
+ConfigLoadResult LoadConfig(std::string_view dos_path, ConfigRecord& record, ConfigAccess access);
+
+// Writes all 1058 bytes, replacing the file in one step: a crash leaves the
+// old file or the new one, never half of one.
+platform::DosError SaveConfig(std::string_view dos_path, const ConfigRecord& record);
+
+}  // namespace kelvane

@@ -1,0 +1,49 @@
+// The door's command-line grammar.
+//
+// Every word begins with "-", "/" or "\"; what follows is compared without
+// regard to case. Session switches are known by their first letter (C, L, M,
+// *), mode words (LIST, KEYWORD, NEWFILES, COMBI, GROUP, AREA) by the whole
+// word. Two host switches tell the door how it reaches the caller on Linux:
+// H<n> (the connection is the already-open file descriptor n, handed over by
+// the BBS) and TELNET (the connection speaks the telnet protocol).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kelvane {
+
+// True when c may start a command-line word.
+constexpr bool IsSwitchPrefix(char c) {
+  return c == '-' || c == '/' || c == '\\';
+}
+
+// True when a word, its prefix removed and upper-cased, equals `name`
+// upper-cased: /list, -LIST and \List all match LIST; /LISTX does not.
+bool HasSwitch(std::span<const std::string> words, std::string_view name);
+
+struct SessionSwitches {
+  std::uint16_t com_port = 255;  // FOSSIL numbering: 0 is COM1; 255 without a C switch
+  std::uint16_t node_number = 0;
+  bool node_given = false;  // an M switch was read: the session directory is the node's
+  bool local_mode = false;
+  bool keep_port = false;
+  std::optional<int> caller_handle;  // H<n>
+  bool telnet = false;               // TELNET
+  // The first word without a prefix, when one was met; the scan stops there
+  // and the door ends with "Incorrect commandline".
+  std::optional<std::string> bad_word;
+};
+
+// Reads the session switches in command-line order; a later switch overrides
+// an earlier one. Words that are no session switch are passed over.
+SessionSwitches ScanSessionSwitches(std::span<const std::string> words);
+
+// The usage text for the local screen: the 13 lines of the door, then the
+// lines of the host switches.
+std::span<const std::string_view> UsageLines();
+
+}  // namespace kelvane
