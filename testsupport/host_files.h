@@ -1,0 +1,42 @@
+// Host file helpers for fixtures: writing and reading whole files, dating a
+// file the way a DOS board would show it, and scratch directories for tests.
+// Failures throw std::runtime_error naming the file.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "testsupport/byte_encoding.h"
+
+namespace testsupport {
+
+// Creates the parent directories as needed and replaces the file.
+void WriteHostFile(const std::filesystem::path& path, const Bytes& bytes);
+void WriteHostFile(const std::filesystem::path& path, std::string_view text);
+
+Bytes ReadHostFile(const std::filesystem::path& path);
+
+// Sets the file's modification time to `when` in local time, as DOS dates
+// are local.
+void SetHostFileTime(const std::filesystem::path& path, const DosDateTime& when);
+
+// The file's modification time in local time, seconds rounded down to even.
+DosDateTime HostFileTime(const std::filesystem::path& path);
+
+// A fresh directory below the system's temporary directory, removed with
+// everything in it when the object goes.
+class ScratchDir {
+ public:
+  explicit ScratchDir(std::string_view prefix = "kelvane-test");
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace testsupport
