@@ -228,6 +228,16 @@ std::optional<int> DoorProcess::Wait(int guard_ms) {
   return WEXITSTATUS(status);
 }
 
+std::filesystem::path CopyProgram(const std::filesystem::path& program, const std::filesystem::path& dir) {
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path target = dir / program.filename();
+  std::filesystem::remove(target);
+  std::error_code linked;
+  std::filesystem::create_hard_link(program, target, linked);
+  if (linked) std::filesystem::copy_file(program, target);
+  return target;
+}
+
 std::string DoorProcess::StandardOutput() const {
   return ReadFile(stdout_path_);
 }

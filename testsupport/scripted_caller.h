@@ -17,6 +17,7 @@
 
 #include <sys/types.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -116,5 +117,10 @@ class DoorProcess {
   std::string stderr_path_;
   int signal_ = 0;
 };
+
+// Puts a copy of the program into `dir` (a hard link when the file system
+// allows one) and returns its path. A door finds its configuration beside
+// its own executable, so each test runs its own copy.
+std::filesystem::path CopyProgram(const std::filesystem::path& program, const std::filesystem::path& dir);
 
 }  // namespace testsupport

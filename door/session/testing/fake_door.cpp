@@ -70,7 +70,7 @@ void FakeDoor::PassTime(std::uint32_t ms) {
 void FakeDoor::OnWait(std::uint32_t ms) {
   // Only a wait with nothing to read is idle; a pause with a key already
   // waiting is not.
-  const bool nothing_to_read = !keyboard.KeyWaiting() && !link.HasInput();
+  const bool nothing_to_read = !keyboard.KeyWaiting() && !(door.remote() && link.HasInput());
   if (nothing_to_read && !idle_actions_.empty()) {
     std::function<void()> action = std::move(idle_actions_.front());
     idle_actions_.pop_front();
