@@ -1,0 +1,181 @@
+// The text screen's memory, teletype and direct writes.
+#include "platform/text_screen.h"
+
+#include <algorithm>
+
+namespace platform {
+namespace {
+
+constexpr std::uint8_t kBell = 7;
+constexpr std::uint8_t kBackspace = 8;
+constexpr std::uint8_t kLineFeed = 10;
+constexpr std::uint8_t kCarriageReturn = 13;
+
+bool OnScreen(int column, int row) {
+  return column >= 1 && column <= kScreenColumns && row >= 1 && row <= kScreenRows;
+}
+
+}  // namespace
+
+TextScreen::TextScreen() {
+  for (std::size_t i = 0; i < kScreenBytes; i += 2) {
+    memory_[i] = kBlankChar;
+    memory_[i + 1] = kNormalAttribute;
+  }
+}
+
+ScreenCell TextScreen::CellAt(int column, int row) const {
+  if (!OnScreen(column, row)) return ScreenCell{};
+  const std::size_t offset = static_cast<std::size_t>(CellIndex(column, row)) * 2;
+  return ScreenCell{memory_[offset], memory_[offset + 1]};
+}
+
+std::string TextScreen::RowText(int row) const {
+  std::string text;
+  if (row < 1 || row > kScreenRows) return text;
+  text.reserve(kScreenColumns);
+  for (int column = 1; column <= kScreenColumns; ++column) text.push_back(static_cast<char>(CellAt(column, row).ch));
+  return text;
+}
+
+bool TextScreen::SetWindow(int left, int top, int right, int bottom) {
+  if (left < 1 || top < 1 || right > kScreenColumns || bottom > kScreenRows || left > right || top > bottom) {
+    return false;
+  }
+  window_ = TextWindow{left, top, right, bottom};
+  cursor_column_ = left;
+  cursor_row_ = top;
+  Changed();
+  return true;
+}
+
+void TextScreen::MoveCursor(int x, int y) {
+  const int column = window_.left + x - 1;
+  const int row = window_.top + y - 1;
+  if (x < 1 || y < 1 || column > window_.right || row > window_.bottom) return;
+  cursor_column_ = column;
+  cursor_row_ = row;
+  Changed();
+}
+
+void TextScreen::Write(std::string_view bytes) {
+  if (bytes.empty()) return;
+  for (char c : bytes) {
+    const auto b = static_cast<std::uint8_t>(c);
+    switch (b) {
+      case kBell:
+        ++bell_count_;
+        break;
+      case kBackspace:
+        if (cursor_column_ > window_.left) --cursor_column_;
+        break;
+      case kLineFeed:
+        LineFeed();
+        break;
+      case kCarriageReturn:
+        cursor_column_ = window_.left;
+        break;
+      default:
+        StoreCell(CellIndex(cursor_column_, cursor_row_), b, attribute_);
+        // The cursor wraps as soon as the last column is written, as the
+        // CRT unit does: a full last row of the window scrolls it at once.
+        if (cursor_column_ == window_.right) {
+          cursor_column_ = window_.left;
+          LineFeed();
+        } else {
+          ++cursor_column_;
+        }
+        break;
+    }
+  }
+  Changed();
+}
+
+void TextScreen::ClearWindow() {
+  for (int row = window_.top; row <= window_.bottom; ++row) BlankRow(row, window_.left, window_.right);
+  cursor_column_ = window_.left;
+  cursor_row_ = window_.top;
+  Changed();
+}
+
+void TextScreen::ClearToEndOfLine() {
+  BlankRow(cursor_row_, cursor_column_, window_.right);
+  Changed();
+}
+
+void TextScreen::DirectWrite(int column, int row, std::string_view bytes, std::uint8_t attribute) {
+  // Work in a wide type: a far-off column or row must not overflow.
+  const long long start = (static_cast<long long>(row) - 1) * kScreenColumns + (static_cast<long long>(column) - 1);
+  bool wrote = false;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const long long index = start + static_cast<long long>(i);
+    if (index < 0) continue;
+    if (index >= static_cast<long long>(kScreenCells)) break;
+    StoreCell(static_cast<int>(index), static_cast<std::uint8_t>(bytes[i]), attribute);
+    wrote = true;
+  }
+  if (wrote) Changed();
+}
+
+void TextScreen::PutCell(int column, int row, std::uint8_t ch, std::uint8_t attribute) {
+  const char byte = static_cast<char>(ch);
+  DirectWrite(column, row, std::string_view(&byte, 1), attribute);
+}
+
+void TextScreen::SetAttributeAt(int column, int row, std::uint8_t attribute) {
+  if (!OnScreen(column, row)) return;
+  memory_[static_cast<std::size_t>(CellIndex(column, row)) * 2 + 1] = attribute;
+  Changed();
+}
+
+void TextScreen::Fill(std::uint8_t ch, std::uint8_t attribute) {
+  for (std::size_t i = 0; i < kScreenBytes; i += 2) {
+    memory_[i] = ch;
+    memory_[i + 1] = attribute;
+  }
+  Changed();
+}
+
+void TextScreen::Restore(std::span<const std::uint8_t, kScreenBytes> image) {
+  std::copy(image.begin(), image.end(), memory_.begin());
+  Changed();
+}
+
+void TextScreen::SetCursorVisible(bool visible) {
+  if (visible == cursor_visible_) return;
+  cursor_visible_ = visible;
+  Changed();
+}
+
+void TextScreen::StoreCell(int index, std::uint8_t ch, std::uint8_t attribute) {
+  const std::size_t offset = static_cast<std::size_t>(index) * 2;
+  memory_[offset] = ch;
+  memory_[offset + 1] = attribute;
+}
+
+void TextScreen::BlankRow(int row, int from_column, int to_column) {
+  for (int column = from_column; column <= to_column; ++column) {
+    StoreCell(CellIndex(column, row), kBlankChar, attribute_);
+  }
+}
+
+void TextScreen::LineFeed() {
+  if (cursor_row_ == window_.bottom) {
+    ScrollWindowUp();
+  } else {
+    ++cursor_row_;
+  }
+}
+
+void TextScreen::ScrollWindowUp() {
+  const std::size_t width_bytes = static_cast<std::size_t>(window_.right - window_.left + 1) * 2;
+  for (int row = window_.top; row < window_.bottom; ++row) {
+    const std::size_t to = static_cast<std::size_t>(CellIndex(window_.left, row)) * 2;
+    const std::size_t from = static_cast<std::size_t>(CellIndex(window_.left, row + 1)) * 2;
+    std::copy_n(memory_.begin() + static_cast<std::ptrdiff_t>(from), width_bytes,
+                memory_.begin() + static_cast<std::ptrdiff_t>(to));
+  }
+  BlankRow(window_.bottom, window_.left, window_.right);
+}
+
+}  // namespace platform
