@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "door/session/command_line.h"
 #include "door/session/door_host.h"
 #include "door/session/door_run.h"
 #include "door/session/door_session.h"
@@ -13,7 +12,9 @@ namespace {
 
 // The subsystems' parts of the main sequence. Each run mode is filled in by
 // the subsystem that owns it; a mode without a handler does nothing.
-void WireSubsystems(kelvane::DoorSession& door) { (void)door; }
+void WireSubsystems(kelvane::DoorSession& door) {
+  (void)door;
+}
 
 }  // namespace
 
@@ -21,7 +22,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> words(argv + 1, argv + argc);
   // The host is chosen from the switches before the door reads them itself,
   // so that the sysop's terminal shows even the earliest end.
-  kelvane::RealDoorHost host(kelvane::ScanSessionSwitches(words));
+  kelvane::RealDoorHost host(words);
   kelvane::DoorSession door(host.services(), std::move(words));
   host.ShowScreen(door.screen);
   door.host = host.services();

@@ -21,9 +21,7 @@ constexpr char kLanguage[] = "; texts\r\nChat\r\nNo room\r\n";
 
 class DoorEndToEndTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    exit_info_.filler = testsupport::Filler::kPattern;
-  }
+  void SetUp() override { exit_info_.filler = testsupport::Filler::kPattern; }
 
   // Writes the board and puts a copy of `program` in C:\DOORS with its
   // configuration and the language file (looked for in the current
@@ -102,11 +100,20 @@ TEST_F(DoorEndToEndTest, StartErrorsEndWithTheirCodesAndMessages) {
   const fs::path doors = scratch_.path() / "DOORS";
   const std::vector<Case> cases = {
       {"a word without prefix", {"/C1", "LIST"}, [] {}, 102, "Error: Incorrect commandline\n"},
-      {"no configuration", {"/LIST"}, [&] { fs::remove(doors / "KELVANE.CFG"); }, 199,
+      {"no configuration",
+       {"/LIST"},
+       [&] { fs::remove(doors / "KELVANE.CFG"); },
+       199,
        "Error: Configurationfile not found !! \"KELVANE.CFG\"\n"},
-      {"no language file", {"/LIST"}, [&] { fs::remove(doors / "KELVANE.TXT"); }, 199,
+      {"no language file",
+       {"/LIST"},
+       [&] { fs::remove(doors / "KELVANE.TXT"); },
+       199,
        "Error: Language file KELVANE.TXT not found ...\n"},
-      {"no EXITINFO.BBS", {"/LIST"}, [&] { fs::remove(board_.SessionHostDir(0) / "EXITINFO.BBS"); }, 103,
+      {"no EXITINFO.BBS",
+       {"/LIST"},
+       [&] { fs::remove(board_.SessionHostDir(0) / "EXITINFO.BBS"); },
+       103,
        "Error: Exitinformation not found\n"},
   };
   for (const Case& c : cases) {
@@ -221,7 +228,7 @@ TEST_F(DoorEndToEndTest, TelnetCommandsNeverReachTheKeys) {
   StartOnSocket({"/LIST", "/TELNET"});
   ASSERT_TRUE(caller_.WaitForScreenText("Probe ready"));
   caller_.Send(std::string("\xFF\xFD\x01\xFF\xFB\x1F", 6));  // DO ECHO, WILL NAWS
-  ASSERT_TRUE(caller_.WaitForBytes("\xFF\xFE\x1F"));        // DONT NAWS
+  ASSERT_TRUE(caller_.WaitForBytes("\xFF\xFE\x1F"));         // DONT NAWS
   caller_.Send(std::string("i\xFF\xFF\r\0", 5));
   ASSERT_TRUE(caller_.WaitForBytes("Got: \xFF\xFF"));
   caller_.Send("q");

@@ -4,10 +4,16 @@
 
 namespace kelvane {
 
-void EndDoor(int code) { throw DoorEnd{code, {}}; }
+void EndDoor(int code) {
+  throw DoorEnd{code, {}};
+}
 
-void FatalError(std::string_view text) { throw DoorEnd{kExitFatalError, CutString(text)}; }
+void FatalError(std::string_view text) {
+  throw DoorEnd{kExitFatalError, CutString(text)};
+}
 
-void EndOnFileError(platform::DosError error) { throw DoorEnd{platform::ExitCodeOf(error), {}}; }
+void EndOnFileError(platform::DosError error) {
+  throw DoorEnd{platform::ExitCodeOf(error), {}};
+}
 
 }  // namespace kelvane

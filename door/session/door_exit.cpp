@@ -123,8 +123,8 @@ int DoorExit(DoorSession& door, int code) {
   }
 
   if (door.exit_info_loaded) {
-    const platform::DosError error = platform::ReplaceFileAtomically(
-        ExitInfoPath(door), std::span<const std::uint8_t>(door.exit_info.bytes()));
+    const platform::DosError error =
+        platform::ReplaceFileAtomically(ExitInfoPath(door), std::span<const std::uint8_t>(door.exit_info.bytes()));
     if (error != platform::DosError::kNone) {
       if (NobodyWatches(door)) {
         WriteLog(door, "Error: " + ExitInfoPath(door) + " could not be written back (DOS error " +

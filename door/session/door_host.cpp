@@ -79,10 +79,12 @@ double TimeScale(const EnvironmentLookup& env) {
   return value;
 }
 
-RealDoorHost::RealDoorHost(const SessionSwitches& switches) {
+RealDoorHost::RealDoorHost(const std::vector<std::string>& words) {
   const EnvironmentLookup env = [](const char* name) { return std::getenv(name); };
-  line_plan_ = PlanCallerLine(switches, env);
-  console_plan_ = PlanConsole(line_plan_, isatty(0) && isatty(1), env);
+  if (!words.empty()) {
+    line_plan_ = PlanCallerLine(ScanSessionSwitches(words), env);
+    console_plan_ = PlanConsole(line_plan_, isatty(0) && isatty(1), env);
+  }
 
   const platform::LinkOptions options{.telnet = line_plan_.telnet};
   std::string serial_error;
@@ -138,7 +140,9 @@ RealDoorHost::RealDoorHost(const SessionSwitches& switches) {
   if (!serial_error.empty()) Log(serial_error);
 }
 
-RealDoorHost::~RealDoorHost() { Close(); }
+RealDoorHost::~RealDoorHost() {
+  Close();
+}
 
 void RealDoorHost::Log(const std::string& line) {
   if (log_fd_ < 0) return;

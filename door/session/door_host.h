@@ -2,6 +2,9 @@
 // the tick source and the delay, chosen from the command line and the
 // environment.
 //
+// Started without any word the door only shows its usage text: no line and
+// no sysop terminal, so the text goes to standard error.
+//
 // The caller's line:
 //   - none with the L switch;
 //   - the descriptor n of the H<n> switch (a socket or a terminal the BBS
@@ -65,7 +68,8 @@ double TimeScale(const EnvironmentLookup& env);
 
 class RealDoorHost {
  public:
-  explicit RealDoorHost(const SessionSwitches& switches);
+  // `words` are the command-line words.
+  explicit RealDoorHost(const std::vector<std::string>& words);
   ~RealDoorHost();
   RealDoorHost(const RealDoorHost&) = delete;
   RealDoorHost& operator=(const RealDoorHost&) = delete;

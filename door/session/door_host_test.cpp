@@ -69,7 +69,11 @@ TEST(DoorHost, TheSysopsTerminal) {
            {"socket line, terminal on stdio", LineKind::kDescriptor, true, {}, ConsoleKind::kStandardIo, ""},
            {"stdio is the caller's line", LineKind::kStandardIo, true, {}, ConsoleKind::kNone, ""},
            {"no terminal at all", LineKind::kDescriptor, false, {}, ConsoleKind::kNone, ""},
-           {"named device", LineKind::kStandardIo, false, {{"KELVANE_CONSOLE", "/dev/pts/4"}}, ConsoleKind::kDevice,
+           {"named device",
+            LineKind::kStandardIo,
+            false,
+            {{"KELVANE_CONSOLE", "/dev/pts/4"}},
+            ConsoleKind::kDevice,
             "/dev/pts/4"},
            {"switched off", LineKind::kNone, true, {{"KELVANE_CONSOLE", "none"}}, ConsoleKind::kNone, ""},
        }) {

@@ -21,7 +21,9 @@ void ClosePort(DoorSession& door) {
   if (door.remote()) door.host.link->Close();
 }
 
-bool CarrierPresent(DoorSession& door) { return door.host.link != nullptr && door.host.link->CarrierPresent(); }
+bool CarrierPresent(DoorSession& door) {
+  return door.host.link != nullptr && door.host.link->CarrierPresent();
+}
 
 void CheckCarrier(DoorSession& door) {
   if (door.switches.local_mode || door.setting_up) return;

@@ -60,8 +60,8 @@ void LoadLanguage(DoorSession& door, std::string_view name) {
   CheckFileResult(file.Size(size));
   std::string contents(static_cast<std::size_t>(std::min<std::uint64_t>(size, kLanguageFileReadLimit)), '\0');
   std::size_t count = 0;
-  CheckFileResult(file.Read(std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(contents.data()), contents.size()),
-                            count));
+  CheckFileResult(
+      file.Read(std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(contents.data()), contents.size()), count));
   CheckFileResult(file.Close());
   contents.resize(count);
   door.language.Parse(contents);

@@ -58,7 +58,7 @@ using DoorStep = std::function<void(DoorSession&)>;
 // The run modes of the command line, in the fixed order they run in.
 enum class RunMode : std::uint8_t { kList, kKeyword, kNewFiles, kCombi, kGroup, kArea };
 inline constexpr std::size_t kRunModeCount = 6;
-inline constexpr std::array<std::string_view, kRunModeCount> kRunModeWords = {"LIST",   "KEYWORD", "NEWFILES",
+inline constexpr std::array<std::string_view, kRunModeCount> kRunModeWords = {"LIST",  "KEYWORD", "NEWFILES",
                                                                               "COMBI", "GROUP",   "AREA"};
 
 // What the later subsystems add to the main sequence; each may be empty.
@@ -96,8 +96,8 @@ struct TimeCounters {
 
 // The host services the door runs on; all owned by whoever built the session.
 struct DoorHost {
-  platform::CallerLink* link = nullptr;          // the caller's line; none in a local session
-  platform::LocalKeyboard* keyboard = nullptr;   // the sysop's keys; none: no keys
+  platform::CallerLink* link = nullptr;            // the caller's line; none in a local session
+  platform::LocalKeyboard* keyboard = nullptr;     // the sysop's keys; none: no keys
   platform::TerminalRenderer* renderer = nullptr;  // the sysop's terminal; none: nobody watches
   platform::TickSource* ticks = nullptr;
   platform::Delay* delay = nullptr;
@@ -121,9 +121,9 @@ struct DoorSession {
   DoorHost host;
   std::vector<std::string> words;  // the command-line words, as given
 
-  ProgramPaths paths;         // ProgramDir, ProgramName, SystemDir, SessionDir, TempDir
-  SessionSwitches switches;   // ComPort, NodeNumber, LocalMode, KeepPort and the host switches
-  bool setting_up = false;    // SettingUp: no carrier test while on
+  ProgramPaths paths;        // ProgramDir, ProgramName, SystemDir, SessionDir, TempDir
+  SessionSwitches switches;  // ComPort, NodeNumber, LocalMode, KeepPort and the host switches
+  bool setting_up = false;   // SettingUp: no carrier test while on
   ConfigRecord config{};
   LanguageTable language;
   ExitInfo exit_info;

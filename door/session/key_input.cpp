@@ -66,11 +66,15 @@ void WaitForInput(DoorSession& door) {
   }
 }
 
-bool IsPrintable(std::uint8_t key) { return (key >= 32 && key <= 199) || key >= 205; }
+bool IsPrintable(std::uint8_t key) {
+  return (key >= 32 && key <= 199) || key >= 205;
+}
 
 }  // namespace
 
-bool LocalKeyWaiting(DoorSession& door) { return door.host.keyboard != nullptr && door.host.keyboard->KeyWaiting(); }
+bool LocalKeyWaiting(DoorSession& door) {
+  return door.host.keyboard != nullptr && door.host.keyboard->KeyWaiting();
+}
 
 bool AnyKeyWaiting(DoorSession& door) {
   const bool remote = RemoteKeyWaiting(door);

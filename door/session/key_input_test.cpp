@@ -106,9 +106,9 @@ TEST_F(GetKeyTest, DownloadAllowanceKeysKeepTheirLimits) {
     std::uint16_t before;
     std::uint16_t after;
   };
-  for (const Case& c : {Case{scan::kCtrlPgUp, 64900, 64900}, Case{scan::kCtrlPgUp, 64899, 64999},
-                        Case{scan::kCtrlPgUp, 0, 100}, Case{scan::kCtrlPgDn, 100, 100},
-                        Case{scan::kCtrlPgDn, 101, 1}, Case{scan::kCtrlPgDn, 5120, 5020}}) {
+  for (const Case& c :
+       {Case{scan::kCtrlPgUp, 64900, 64900}, Case{scan::kCtrlPgUp, 64899, 64999}, Case{scan::kCtrlPgUp, 0, 100},
+        Case{scan::kCtrlPgDn, 100, 100}, Case{scan::kCtrlPgDn, 101, 1}, Case{scan::kCtrlPgDn, 5120, 5020}}) {
     door().exit_info.SetDownloadLimit(c.before);
     fake_.keyboard.Push(ExtendedKey(c.scan_code));
     EXPECT_EQ(GetKey(door()), 0);
@@ -199,8 +199,7 @@ TEST_F(InputLineTest, TheFirstPrintableKeyReplacesTheDefault) {
   fake_.link.ClearSent();
   fake_.link.Type("1\r");
   EXPECT_EQ(InputLine(door(), 3, 6, "01-01-96", 8), "1");
-  EXPECT_EQ(fake_.link.sends(),
-            (std::vector<std::string>{"\x1b[6;3H01-01-96", "\x1b[6;3H        ", "\x1b[6;3H", "1"}));
+  EXPECT_EQ(fake_.link.sends(), (std::vector<std::string>{"\x1b[6;3H01-01-96", "\x1b[6;3H        ", "\x1b[6;3H", "1"}));
   EXPECT_EQ(door().screen.RowText(6).substr(0, 12), "  1         ");
 }
 
@@ -213,8 +212,8 @@ TEST_F(InputLineTest, BackspaceFirstEditsTheDefault) {
   fake_.link.Type("\b\b7\r");
   fake_.link.ClearSent();
   EXPECT_EQ(InputLine(door(), 3, 6, "01-01-96", 8), "01-01-7");
-  EXPECT_EQ(fake_.link.sends(), (std::vector<std::string>{"\x1b[6;3H01-01-96", "\b ", "\x1b[6;10H", "\b ",
-                                                          "\x1b[6;9H", "7"}));
+  EXPECT_EQ(fake_.link.sends(),
+            (std::vector<std::string>{"\x1b[6;3H01-01-96", "\b ", "\x1b[6;10H", "\b ", "\x1b[6;9H", "7"}));
   EXPECT_EQ(door().screen.RowText(6).substr(2, 8), "01-01-7 ");
 }
 

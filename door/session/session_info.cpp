@@ -28,7 +28,9 @@ void ReadExitInfo(DoorSession& door) {
 
 }  // namespace
 
-std::string ExitInfoPath(const DoorSession& door) { return CutString(door.paths.SessionDir + kExitInfoFileName); }
+std::string ExitInfoPath(const DoorSession& door) {
+  return CutString(door.paths.SessionDir + kExitInfoFileName);
+}
 
 void ReadSessionInfo(DoorSession& door) {
   door.setting_up = true;

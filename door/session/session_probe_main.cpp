@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "door/session/command_line.h"
 #include "door/session/door_host.h"
 #include "door/session/door_run.h"
 #include "door/session/door_session.h"
@@ -40,7 +39,7 @@ void ProbeMode(kelvane::DoorSession& door) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> words(argv + 1, argv + argc);
-  kelvane::RealDoorHost host(kelvane::ScanSessionSwitches(words));
+  kelvane::RealDoorHost host(words);
   kelvane::DoorSession door(host.services(), std::move(words));
   host.ShowScreen(door.screen);
   door.host = host.services();

@@ -18,8 +18,8 @@ TEST(StatusLine, FieldsKeepTheirColumns) {
   record.SetMinutesLeft(65535);
   record.SetDownloadLimit(64999);
   fake.StartSession(/*local=*/false, record);
-  EXPECT_EQ(StatusLineText(fake.door), " A Caller With A of Somewhere Far A B65535  T65535 D64999" +
-                                           std::string(23, ' '));
+  EXPECT_EQ(StatusLineText(fake.door),
+            " A Caller With A of Somewhere Far A B65535  T65535 D64999" + std::string(23, ' '));
   EXPECT_EQ(fake.door.screen.RowText(25), StatusLineText(fake.door));
   for (int column = 1; column <= 80; ++column) EXPECT_EQ(fake.door.screen.CellAt(column, 25).attribute, 0x70);
 }

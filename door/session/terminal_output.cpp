@@ -18,7 +18,9 @@ constexpr std::array<int, 8> kAnsiForeground = {30, 34, 32, 36, 31, 35, 33, 37};
 // The prefix of the colour sequence by the range of the foreground.
 constexpr std::array<std::string_view, 4> kIntensityPrefix = {"0;", "1;", "0;5;", "1;5;"};
 
-std::uint8_t AttributeOf(std::uint8_t fg, std::uint8_t bg) { return static_cast<std::uint8_t>(fg + 16 * bg); }
+std::uint8_t AttributeOf(std::uint8_t fg, std::uint8_t bg) {
+  return static_cast<std::uint8_t>(fg + 16 * bg);
+}
 
 }  // namespace
 

@@ -16,7 +16,9 @@ namespace {
 using testing::EndCode;
 using testing::FakeDoor;
 
-std::string Esc(std::string_view rest) { return "\x1b" + std::string(rest); }
+std::string Esc(std::string_view rest) {
+  return "\x1b" + std::string(rest);
+}
 
 class TerminalOutputTest : public ::testing::Test {
  protected:
@@ -54,9 +56,10 @@ TEST_F(TerminalOutputTest, ColourSequences) {
     const char* remote;
     std::uint8_t attribute;
   };
-  for (const Case& c : {Case{14, 1, "[1;33;44m", 30}, Case{7, 0, "[0;37;40m", 7}, Case{0, 0, "[0;30;40m", 0},
-                        Case{8, 7, "[1;30;47m", 120}, Case{1, 4, "[0;34;41m", 65}, Case{20, 2, "[0;5;31;42m", 52},
-                        Case{27, 3, "[1;5;36;46m", 75}, Case{6, 6, "[0;33;43m", 102}, Case{31, 7, "[1;5;37;47m", 143}}) {
+  for (const Case& c :
+       {Case{14, 1, "[1;33;44m", 30}, Case{7, 0, "[0;37;40m", 7}, Case{0, 0, "[0;30;40m", 0},
+        Case{8, 7, "[1;30;47m", 120}, Case{1, 4, "[0;34;41m", 65}, Case{20, 2, "[0;5;31;42m", 52},
+        Case{27, 3, "[1;5;36;46m", 75}, Case{6, 6, "[0;33;43m", 102}, Case{31, 7, "[1;5;37;47m", 143}}) {
     fake_.link.ClearSent();
     SetColor(door(), c.fg, c.bg);
     EXPECT_EQ(sends(), std::vector<std::string>{Esc(c.remote)}) << int{c.fg} << "," << int{c.bg};

@@ -91,7 +91,9 @@ void FakeDoor::StartSession(bool local, const ExitInfo& record) {
   door.setting_up = false;
 }
 
-void FakeDoor::StartSession(bool local) { StartSession(local, ExitInfo::LocalDefaults()); }
+void FakeDoor::StartSession(bool local) {
+  StartSession(local, ExitInfo::LocalDefaults());
+}
 
 std::optional<int> EndCode(const std::function<void()>& piece) {
   try {
