@@ -83,7 +83,7 @@ class DescriptorLink final : public CallerLink {
   }
 
   ~DescriptorLink() override {
-    RestoreSettings(TCSANOW);
+    RestoreSettings();
     if (owns_fd_ && read_fd_ >= 0) ::close(read_fd_);
   }
 
@@ -101,7 +101,10 @@ class DescriptorLink final : public CallerLink {
     }
   }
 
-  void Close() override { RestoreSettings(hung_up_ ? TCSANOW : TCSADRAIN); }
+  // At once rather than after the output drained: a far end that stopped
+  // reading must not keep the door from ending. What was written is already
+  // processed and goes out unchanged.
+  void Close() override { RestoreSettings(); }
 
   void Send(std::string_view bytes) override {
     if (bytes.empty() || hung_up_) return;
@@ -155,9 +158,9 @@ class DescriptorLink final : public CallerLink {
  private:
   bool HasPending() const { return pending_pos_ < pending_.size(); }
 
-  void RestoreSettings(int when) {
+  void RestoreSettings() {
     if (!settings_changed_) return;
-    tcsetattr(read_fd_, when, &saved_settings_);
+    tcsetattr(read_fd_, TCSANOW, &saved_settings_);
     settings_changed_ = false;
   }
 
