@@ -59,7 +59,7 @@ struct ConsolePlan {
   std::string device;  // kDevice
 };
 
-// The serial device of FOSSIL port `com_port` (0 is COM1).
+// The serial device of port `com_port` as the door counts ports (0 is COM1).
 std::string SerialDevicePath(std::uint16_t com_port, const EnvironmentLookup& env);
 CallerLinePlan PlanCallerLine(const SessionSwitches& switches, const EnvironmentLookup& env);
 ConsolePlan PlanConsole(const CallerLinePlan& line, bool stdio_are_terminals, const EnvironmentLookup& env);
