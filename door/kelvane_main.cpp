@@ -1,2 +1,34 @@
-// Placeholder entry point until the program is built.
-int main() { return 0; }
+// KELVANE, the door: builds the host the door runs on, wires the
+// subsystems into the session and runs it. The exit code goes to the BBS.
+#include <string>
+#include <vector>
+
+#include "door/session/door_host.h"
+#include "door/session/door_run.h"
+#include "door/session/door_session.h"
+#include "door/session/program_paths.h"
+
+namespace {
+
+// The subsystems' parts of the main sequence. Each run mode is filled in by
+// the subsystem that owns it; a mode without a handler does nothing.
+void WireSubsystems(kelvane::DoorSession& door) {
+  (void)door;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> words(argv + 1, argv + argc);
+  // The host is chosen from the switches before the door reads them itself,
+  // so that the sysop's terminal shows even the earliest end.
+  kelvane::RealDoorHost host(words);
+  kelvane::DoorSession door(host.services(), std::move(words));
+  host.ShowScreen(door.screen);
+  door.host = host.services();
+  door.paths = kelvane::ProgramPathsFromHost();
+  WireSubsystems(door);
+  const int code = kelvane::RunDoor(door);
+  host.Close();
+  return code;
+}

@@ -1,0 +1,238 @@
+// End-to-end runs of the real door binary (and of kvprobe, the session with
+// a test mode that waits for keys) on a board written by the fixture
+// writers, driven over a socket pair by the scripted caller.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "testsupport/board_builder.h"
+#include "testsupport/host_files.h"
+#include "testsupport/scripted_caller.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::Bytes;
+
+constexpr char kLanguage[] = "; texts\r\nChat\r\nNo room\r\n";
+
+class DoorEndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override { exit_info_.filler = testsupport::Filler::kPattern; }
+
+  // Writes the board and puts a copy of `program` in C:\DOORS with its
+  // configuration and the language file (looked for in the current
+  // directory, which is C:\DOORS).
+  void WriteBoard(const fs::path& program, bool with_exit_info = true) {
+    if (with_exit_info) board_.SetExitInfo(exit_info_);
+    const fs::path doors = scratch_.path() / "DOORS";
+    testsupport::ConfigSpec config = board_.MatchingConfig();
+    const std::string name = program.filename().string();
+    std::string upper;
+    for (char c : name) upper.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    board_.SetConfig(doors / (upper.substr(0, 8) + ".CFG"), config);
+    board_.Write();
+    testsupport::WriteHostFile(doors / "KELVANE.TXT", std::string_view(kLanguage));
+    program_ = testsupport::CopyProgram(program, doors);
+    written_exit_info_ = testsupport::EncodeExitInfo(exit_info_);
+  }
+
+  testsupport::DoorProcessOptions Options(std::vector<std::string> args) {
+    testsupport::DoorProcessOptions options;
+    options.program = program_.string();
+    options.args = std::move(args);
+    options.working_dir = (scratch_.path() / "DOORS").string();
+    options.set_env = board_.Environment();
+    options.set_env.emplace_back("KELVANE_CONSOLE", "none");
+    options.set_env.insert(options.set_env.end(), extra_env_.begin(), extra_env_.end());
+    return options;
+  }
+
+  // Starts the program with the caller's end handed over as /H<n>.
+  void StartOnSocket(std::vector<std::string> args) {
+    args.push_back("/H" + std::to_string(caller_.door_fd()));
+    testsupport::DoorProcessOptions options = Options(std::move(args));
+    options.keep_fd = caller_.door_fd();
+    ASSERT_TRUE(door_.Start(options));
+    caller_.CloseDoorEnd();
+  }
+
+  int RunWithoutCaller(std::vector<std::string> args) {
+    EXPECT_TRUE(door_.Start(Options(std::move(args))));
+    return door_.Wait().value_or(-1);
+  }
+
+  Bytes ExitInfoNow() { return testsupport::ReadHostFile(board_.SessionHostDir(0) / "EXITINFO.BBS"); }
+
+  static fs::path Kelvane() { return fs::path(KELVANE_BINARY_DIR) / "bin" / "kelvane"; }
+  static fs::path Probe() { return fs::path(KELVANE_BINARY_DIR) / "tests" / "kvprobe"; }
+
+  testsupport::ScratchDir scratch_{"door-e2e"};
+  testsupport::BoardBuilder board_{scratch_.path()};
+  testsupport::ExitInfoSpec exit_info_;
+  Bytes written_exit_info_;
+  std::vector<std::pair<std::string, std::string>> extra_env_;
+  fs::path program_;
+  testsupport::ScriptedCaller caller_;
+  testsupport::DoorProcess door_;
+};
+
+TEST_F(DoorEndToEndTest, NoWordWritesTheUsageToStandardErrorAndEndsWithZero) {
+  WriteBoard(Kelvane());
+  EXPECT_EQ(RunWithoutCaller({}), 0);
+  const std::string log = door_.StandardError();
+  EXPECT_NE(log.find("Usage:\n  KELVANE /[C#|M#|L|KEYWORD|LIST|NEWFILES|COMBI]\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Error"), std::string::npos) << log;
+  EXPECT_EQ(ExitInfoNow(), written_exit_info_);
+}
+
+TEST_F(DoorEndToEndTest, StartErrorsEndWithTheirCodesAndMessages) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::function<void()> damage;
+    int code;
+    const char* log;
+  };
+  const fs::path doors = scratch_.path() / "DOORS";
+  const std::vector<Case> cases = {
+      {"a word without prefix", {"/C1", "LIST"}, [] {}, 102, "Error: Incorrect commandline\n"},
+      {"no configuration",
+       {"/LIST"},
+       [&] { fs::remove(doors / "KELVANE.CFG"); },
+       199,
+       "Error: Configurationfile not found !! \"KELVANE.CFG\"\n"},
+      {"no language file",
+       {"/LIST"},
+       [&] { fs::remove(doors / "KELVANE.TXT"); },
+       199,
+       "Error: Language file KELVANE.TXT not found ...\n"},
+      {"no EXITINFO.BBS",
+       {"/LIST"},
+       [&] { fs::remove(board_.SessionHostDir(0) / "EXITINFO.BBS"); },
+       103,
+       "Error: Exitinformation not found\n"},
+  };
+  for (const Case& c : cases) {
+    WriteBoard(Kelvane());
+    c.damage();
+    testsupport::DoorProcess door;
+    ASSERT_TRUE(door.Start(Options(c.args)));
+    EXPECT_EQ(door.Wait(), c.code) << c.name;
+    EXPECT_NE(door.StandardError().find(c.log), std::string::npos) << c.name << ": " << door.StandardError();
+  }
+}
+
+TEST_F(DoorEndToEndTest, ASessionOnASocketCarriesEveryByteOfTheRecordThrough) {
+  WriteBoard(Kelvane());
+  StartOnSocket({"/LIST"});
+  EXPECT_EQ(door_.Wait(), 0);
+  EXPECT_TRUE(caller_.WaitForClose());
+  EXPECT_EQ(caller_.received(), "");
+  EXPECT_EQ(ExitInfoNow(), written_exit_info_);
+}
+
+TEST_F(DoorEndToEndTest, ALocalSessionNeverTouchesExitInfo) {
+  WriteBoard(Kelvane(), /*with_exit_info=*/false);
+  EXPECT_EQ(RunWithoutCaller({"/L", "/LIST"}), 0);
+  EXPECT_FALSE(fs::exists(board_.SessionHostDir(0) / "EXITINFO.BBS"));
+}
+
+TEST_F(DoorEndToEndTest, TelnetModeOpensWithItsNegotiation) {
+  WriteBoard(Kelvane());
+  StartOnSocket({"/LIST", "/TELNET"});
+  EXPECT_EQ(door_.Wait(), 0);
+  caller_.WaitForClose();
+  EXPECT_EQ(caller_.received(), "\xFF\xFB\x01\xFF\xFB\x03");
+}
+
+TEST_F(DoorEndToEndTest, StandardInputAndOutputAsTheCallersLine) {
+  WriteBoard(Probe());
+  testsupport::DoorProcessOptions options = Options({"/LIST"});
+  options.stdio_fd = caller_.door_fd();
+  ASSERT_TRUE(door_.Start(options));
+  caller_.CloseDoorEnd();
+  ASSERT_TRUE(caller_.WaitForScreenText("Probe ready"));
+  caller_.Send("q");
+  EXPECT_EQ(door_.Wait(), 0);
+  EXPECT_TRUE(caller_.WaitForScreenText("Bye"));
+}
+
+TEST_F(DoorEndToEndTest, KeysAndLineInputFromTheCaller) {
+  WriteBoard(Probe());
+  StartOnSocket({"/LIST"});
+  ASSERT_TRUE(caller_.WaitForScreenText("Probe ready"));
+  // ESC [2J leaves a VT100 cursor in place: the text after the clear must
+  // still land at the top left.
+  EXPECT_EQ(caller_.screen().TrimmedRow(1), "Probe ready");
+  caller_.Send("a");
+  caller_.Send(testsupport::ScriptedCaller::Up());
+  caller_.Send("\x1bx");
+  ASSERT_TRUE(caller_.WaitForScreenText("<97><200><27>"));
+  caller_.Send("i");
+  ASSERT_TRUE(caller_.WaitForScreenText("default"));
+  caller_.Send("xyz\b\r");
+  ASSERT_TRUE(caller_.WaitForScreenText("Got: xy"));
+  EXPECT_EQ(caller_.screen().TrimmedRow(5), "xy");
+  caller_.Send("q");
+  EXPECT_EQ(door_.Wait(), 0);
+  EXPECT_TRUE(caller_.WaitForScreenText("Bye"));
+  EXPECT_EQ(ExitInfoNow(), written_exit_info_);
+}
+
+TEST_F(DoorEndToEndTest, HangingUpWhileTheDoorWaitsEndsWith101AndWritesBack) {
+  WriteBoard(Probe());
+  StartOnSocket({"/LIST"});
+  ASSERT_TRUE(caller_.WaitForScreenText("Probe ready"));
+  caller_.HangUp();
+  EXPECT_EQ(door_.Wait(), 101);
+  EXPECT_FALSE(door_.ended_by_signal());
+  EXPECT_EQ(ExitInfoNow(), written_exit_info_);
+}
+
+TEST_F(DoorEndToEndTest, HangingUpOnStandardInputAndOutput) {
+  WriteBoard(Probe());
+  testsupport::DoorProcessOptions options = Options({"/LIST"});
+  options.stdio_fd = caller_.door_fd();
+  ASSERT_TRUE(door_.Start(options));
+  caller_.CloseDoorEnd();
+  ASSERT_TRUE(caller_.WaitForScreenText("Probe ready"));
+  caller_.HangUp();
+  EXPECT_EQ(door_.Wait(), 101);
+  EXPECT_NE(door_.StandardError().find("Error: Carrier lost"), std::string::npos);
+}
+
+TEST_F(DoorEndToEndTest, TheTimeLimitEndsWith104AndCountsTheMinutes) {
+  // The limit is when the used minutes reach the minutes left at the start:
+  // two door minutes from here.
+  exit_info_.minutes_used = 3;
+  exit_info_.minutes_left = 5;
+  extra_env_.emplace_back("KELVANE_TIME_SCALE", "2000");
+  WriteBoard(Probe());
+  StartOnSocket({"/LIST"});
+  EXPECT_EQ(door_.Wait(), 104);
+  EXPECT_TRUE(caller_.WaitForClose());
+  Bytes expected = written_exit_info_;
+  testsupport::PutI16(expected, 721, 3 + 2);
+  testsupport::PutU16(expected, 1293, 5 - 2);
+  const Bytes back = ExitInfoNow();
+  ASSERT_EQ(back.size(), expected.size());
+  for (std::size_t i = 0; i < back.size(); ++i) EXPECT_EQ(back[i], expected[i]) << "offset " << i;
+}
+
+TEST_F(DoorEndToEndTest, TelnetCommandsNeverReachTheKeys) {
+  WriteBoard(Probe());
+  StartOnSocket({"/LIST", "/TELNET"});
+  ASSERT_TRUE(caller_.WaitForScreenText("Probe ready"));
+  caller_.Send(std::string("\xFF\xFD\x01\xFF\xFB\x1F", 6));  // DO ECHO, WILL NAWS
+  ASSERT_TRUE(caller_.WaitForBytes("\xFF\xFE\x1F"));         // DONT NAWS
+  caller_.Send(std::string("i\xFF\xFF\r\0", 5));
+  ASSERT_TRUE(caller_.WaitForBytes("Got: \xFF\xFF"));
+  caller_.Send("q");
+  EXPECT_EQ(door_.Wait(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,19 @@
+#include "door/session/door_end.h"
+
+#include "door/session/text/text_helpers.h"
+
+namespace kelvane {
+
+void EndDoor(int code) {
+  throw DoorEnd{code, {}};
+}
+
+void FatalError(std::string_view text) {
+  throw DoorEnd{kExitFatalError, CutString(text)};
+}
+
+void EndOnFileError(platform::DosError error) {
+  throw DoorEnd{platform::ExitCodeOf(error), {}};
+}
+
+}  // namespace kelvane

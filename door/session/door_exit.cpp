@@ -1,0 +1,141 @@
+#include "door/session/door_exit.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <span>
+
+#include "door/session/door_end.h"
+#include "door/session/door_link.h"
+#include "door/session/key_input.h"
+#include "door/session/session_info.h"
+#include "door/session/time_guard.h"
+#include "platform/dos_file.h"
+
+namespace kelvane {
+
+namespace {
+
+constexpr std::uint32_t kExitPauseMs = 1000;
+constexpr char kSquare = '\xFE';
+
+struct CreditPart {
+  std::string_view text;
+  std::uint8_t attribute;
+};
+
+constexpr std::array<CreditPart, 6> kCredit = {{
+    {" \xFE ", 0x0C},
+    {"KELVANE", 0x0F},
+    {" file lister", 0x0B},
+    {" \xB3 ", 0x08},
+    {"for RemoteAccess 2.x file bases", 0x07},
+    {" \xFE", 0x0C},
+}};
+
+platform::ScreenImage BuildClosingScreen() {
+  platform::ScreenImage image{};
+  for (std::size_t cell = 0; cell < platform::kScreenCells; ++cell) {
+    image[cell * 2] = ' ';
+    image[cell * 2 + 1] = 0x0F;
+  }
+  std::size_t cell = 0;
+  for (const CreditPart& part : kCredit) {
+    for (const char ch : part.text) {
+      if (cell >= static_cast<std::size_t>(platform::kScreenColumns)) break;
+      image[cell * 2] = static_cast<std::uint8_t>(ch);
+      image[cell * 2 + 1] = part.attribute;
+      ++cell;
+    }
+  }
+  return image;
+}
+
+void WriteLog(DoorSession& door, std::string_view text) {
+  if (door.host.log_fd < 0) return;
+  std::string plain;
+  for (const char ch : text) plain.push_back(static_cast<unsigned char>(ch) < 0x80 ? ch : '?');
+  plain += '\n';
+  std::size_t done = 0;
+  while (done < plain.size()) {
+    const ssize_t put = ::write(door.host.log_fd, plain.data() + done, plain.size() - done);
+    if (put <= 0) return;
+    done += static_cast<std::size_t>(put);
+  }
+}
+
+bool NobodyWatches(const DoorSession& door) {
+  return door.host.renderer == nullptr || !door.host.renderer->IsOpen();
+}
+
+}  // namespace
+
+const platform::ScreenImage& ClosingScreen() {
+  static const platform::ScreenImage image = BuildClosingScreen();
+  return image;
+}
+
+std::string ExitMessage(const DoorSession& door, int code) {
+  switch (code) {
+    case kExitCarrierLost:
+      return "Carrier lost";
+    case kExitBadCommandLine:
+      return "Incorrect commandline";
+    case kExitNoExitInfo:
+      return "Exitinformation not found";
+    case kExitTimeLimit:
+      return "Timelimit exceeded";
+    case kExitFatalError:
+      return door.error_text;
+    default:
+      return {};
+  }
+}
+
+void WriteExitText(DoorSession& door, std::string_view line) {
+  door.screen.Write(line);
+  door.screen.Write("\r\n");
+  if (NobodyWatches(door)) WriteLog(door, line);
+}
+
+int DoorExit(DoorSession& door, int code) {
+  RemoveTimer(door);
+  StoreMinutes(door);
+
+  door.screen.SetAttribute(platform::kNormalAttribute);
+  door.screen.Restore(ClosingScreen());
+  door.screen.MoveCursor(1, 3);
+
+  if (code != kExitNormal) {
+    const std::string message = ExitMessage(door, code);
+    door.screen.Write(std::string(1, kSquare) + " Error: ");
+    if (!message.empty()) door.screen.Write(message + "\r\n");
+    if (NobodyWatches(door)) {
+      WriteLog(door, "Error: " + (message.empty() ? "exit code " + std::to_string(code) : message));
+    }
+  }
+
+  // Nothing below may end the door a second time: the exit routine runs once.
+  try {
+    if (!door.switches.keep_port) ClosePort(door);
+    if (door.hooks.exit) door.hooks.exit(door);
+  } catch (const DoorEnd&) {
+  }
+
+  if (door.exit_info_loaded) {
+    const platform::DosError error =
+        platform::ReplaceFileAtomically(ExitInfoPath(door), std::span<const std::uint8_t>(door.exit_info.bytes()));
+    if (error != platform::DosError::kNone) {
+      if (NobodyWatches(door)) {
+        WriteLog(door, "Error: " + ExitInfoPath(door) + " could not be written back (DOS error " +
+                           std::to_string(platform::ExitCodeOf(error)) + ")");
+      }
+      code = platform::ExitCodeOf(error);
+    }
+  }
+
+  Pause(door, kExitPauseMs);
+  return code;
+}
+
+}  // namespace kelvane

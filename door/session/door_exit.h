@@ -1,0 +1,39 @@
+// The exit routine every end of the door passes through once.
+//
+// In order: the tick handler comes off; the closing screen is copied into
+// the local screen memory (status line included; the caller's screen is
+// left alone) with the cursor at column 1, row 3; for a non-zero code the
+// small square, " Error: " and the code's message follow; the caller's line
+// is given back unless KeepPort; the exit hook runs (the usage text); the
+// EXITINFO.BBS record, with the minutes, the download allowance and the file
+// area and group as they stand, replaces the file when it was loaded; a
+// pause of one second lets the sysop read the screen.
+//
+// When nobody watches the local screen, the error line and what the exit
+// hook writes go to the log descriptor (standard error) as plain text too.
+#pragma once
+
+#include <string>
+
+#include "door/session/door_session.h"
+#include "platform/text_screen.h"
+
+namespace kelvane {
+
+// The built-in closing screen: a credit line on row 1, blanks in white on
+// black below.
+const platform::ScreenImage& ClosingScreen();
+
+// The message line of an exit code; empty for 0 and for codes without one
+// (DOS error numbers).
+std::string ExitMessage(const DoorSession& door, int code);
+
+// Runs the exit routine for `code`; returns the code the program ends with
+// (the DOS error number when writing EXITINFO.BBS back failed).
+int DoorExit(DoorSession& door, int code);
+
+// Writes a line of the exit routine's text on the local screen, and to the
+// log when nobody watches the local screen.
+void WriteExitText(DoorSession& door, std::string_view line);
+
+}  // namespace kelvane

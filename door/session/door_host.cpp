@@ -1,0 +1,181 @@
+#include "door/session/door_host.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "door/session/text/text_helpers.h"
+#include "platform/terminal_keyboard.h"
+
+namespace kelvane {
+
+namespace {
+
+constexpr double kMaxTimeScale = 100000.0;
+
+std::string Lookup(const EnvironmentLookup& env, const std::string& name) {
+  const char* value = env ? env(name.c_str()) : nullptr;
+  return value != nullptr ? std::string(value) : std::string();
+}
+
+bool SameFile(int a, int b) {
+  struct stat first {};
+  struct stat second {};
+  return fstat(a, &first) == 0 && fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
+}  // namespace
+
+std::string SerialDevicePath(std::uint16_t com_port, const EnvironmentLookup& env) {
+  const std::string sysop_number = IntToStr(static_cast<std::int32_t>(com_port) + 1);
+  const std::string named = Lookup(env, "KELVANE_COM" + sysop_number);
+  if (!named.empty()) return named;
+  return "/dev/ttyS" + IntToStr(com_port);
+}
+
+CallerLinePlan PlanCallerLine(const SessionSwitches& switches, const EnvironmentLookup& env) {
+  CallerLinePlan plan;
+  plan.telnet = switches.telnet;
+  if (switches.local_mode) {
+    plan.kind = CallerLinePlan::Kind::kNone;
+  } else if (switches.caller_handle) {
+    plan.kind = CallerLinePlan::Kind::kDescriptor;
+    plan.fd = *switches.caller_handle;
+  } else if (switches.com_port != 255) {
+    plan.kind = CallerLinePlan::Kind::kSerial;
+    plan.device = SerialDevicePath(switches.com_port, env);
+  } else {
+    plan.kind = CallerLinePlan::Kind::kStandardIo;
+  }
+  return plan;
+}
+
+ConsolePlan PlanConsole(const CallerLinePlan& line, bool stdio_are_terminals, const EnvironmentLookup& env) {
+  ConsolePlan plan;
+  const std::string named = Lookup(env, "KELVANE_CONSOLE");
+  if (named == "none") return plan;
+  if (!named.empty()) {
+    plan.kind = ConsolePlan::Kind::kDevice;
+    plan.device = named;
+    return plan;
+  }
+  if (stdio_are_terminals && line.kind != CallerLinePlan::Kind::kStandardIo) {
+    plan.kind = ConsolePlan::Kind::kStandardIo;
+  }
+  return plan;
+}
+
+double TimeScale(const EnvironmentLookup& env) {
+  const std::string text = Lookup(env, "KELVANE_TIME_SCALE");
+  if (text.empty()) return 1.0;
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (end == text.c_str() || *end != '\0' || !(value >= 1.0) || value > kMaxTimeScale) return 1.0;
+  return value;
+}
+
+RealDoorHost::RealDoorHost(const std::vector<std::string>& words) {
+  const EnvironmentLookup env = [](const char* name) { return std::getenv(name); };
+  if (!words.empty()) {
+    line_plan_ = PlanCallerLine(ScanSessionSwitches(words), env);
+    console_plan_ = PlanConsole(line_plan_, isatty(0) && isatty(1), env);
+  }
+
+  const platform::LinkOptions options{.telnet = line_plan_.telnet};
+  std::string serial_error;
+  switch (line_plan_.kind) {
+    case CallerLinePlan::Kind::kNone:
+      break;
+    case CallerLinePlan::Kind::kStandardIo:
+      link_ = platform::MakeDescriptorLink(0, 1, options);
+      break;
+    case CallerLinePlan::Kind::kDescriptor:
+      link_ = platform::MakeDescriptorLink(line_plan_.fd, line_plan_.fd, options);
+      break;
+    case CallerLinePlan::Kind::kSerial:
+      link_ = platform::MakeSerialLink(line_plan_.device, options, &serial_error);
+      break;
+  }
+
+  switch (console_plan_.kind) {
+    case ConsolePlan::Kind::kNone:
+      break;
+    case ConsolePlan::Kind::kStandardIo:
+      console_in_fd_ = 0;
+      console_out_fd_ = 1;
+      break;
+    case ConsolePlan::Kind::kDevice: {
+      const int fd = ::open(console_plan_.device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+      if (fd >= 0) {
+        console_in_fd_ = console_out_fd_ = fd;
+        owns_console_fd_ = true;
+      } else {
+        serial_error += (serial_error.empty() ? "" : "; ") + std::string("sysop terminal ") + console_plan_.device +
+                        ": " + std::strerror(errno);
+      }
+      break;
+    }
+  }
+  if (console_in_fd_ >= 0) {
+    keyboard_ = std::make_unique<platform::TerminalKeyboard>(console_in_fd_);
+  } else {
+    keyboard_ = std::make_unique<platform::NoKeyboard>();
+  }
+
+  // Standard error is the BBS's log unless it is the caller's line.
+  log_fd_ = 2;
+  if ((line_plan_.kind == CallerLinePlan::Kind::kStandardIo && (SameFile(2, 0) || SameFile(2, 1))) ||
+      (line_plan_.kind == CallerLinePlan::Kind::kDescriptor && SameFile(2, line_plan_.fd))) {
+    log_fd_ = -1;
+  }
+
+  const double scale = TimeScale(env);
+  ticks_ = std::make_unique<platform::TimerTicks>(scale);
+  delay_ = std::make_unique<platform::RealDelay>(scale);
+  if (!serial_error.empty()) Log(serial_error);
+}
+
+RealDoorHost::~RealDoorHost() {
+  Close();
+}
+
+void RealDoorHost::Log(const std::string& line) {
+  if (log_fd_ < 0) return;
+  const std::string text = "kelvane: " + line + "\n";
+  [[maybe_unused]] const ssize_t ignored = ::write(log_fd_, text.data(), text.size());
+}
+
+DoorHost RealDoorHost::services() {
+  DoorHost host;
+  host.link = link_.get();
+  host.keyboard = keyboard_.get();
+  host.renderer = renderer_.get();
+  host.ticks = ticks_.get();
+  host.delay = delay_.get();
+  host.log_fd = log_fd_;
+  return host;
+}
+
+void RealDoorHost::ShowScreen(const platform::TextScreen& screen) {
+  if (console_out_fd_ < 0 || renderer_) return;
+  renderer_ = std::make_unique<platform::TerminalRenderer>(screen);
+  if (!renderer_->Open(console_out_fd_)) {
+    Log("sysop terminal: " + renderer_->Error());
+    renderer_.reset();
+  }
+}
+
+void RealDoorHost::Close() {
+  if (renderer_) renderer_->Close();
+  if (auto* terminal = dynamic_cast<platform::TerminalKeyboard*>(keyboard_.get())) terminal->Close();
+  if (owns_console_fd_ && console_in_fd_ >= 0) ::close(console_in_fd_);
+  owns_console_fd_ = false;
+  console_in_fd_ = console_out_fd_ = -1;
+}
+
+}  // namespace kelvane

@@ -1,0 +1,59 @@
+#include "door/session/door_link.h"
+
+#include "door/session/door_end.h"
+#include "door/session/key_input.h"
+#include "door/session/time_guard.h"
+
+namespace kelvane {
+
+namespace {
+
+// How long one wait for a byte lasts before the time limit is looked at again.
+constexpr int kReceiveSliceMs = 20;
+
+}  // namespace
+
+void OpenPort(DoorSession& door) {
+  if (door.remote()) door.host.link->Open();
+}
+
+void ClosePort(DoorSession& door) {
+  if (door.remote()) door.host.link->Close();
+}
+
+bool CarrierPresent(DoorSession& door) {
+  return door.host.link != nullptr && door.host.link->CarrierPresent();
+}
+
+void CheckCarrier(DoorSession& door) {
+  if (door.switches.local_mode || door.setting_up) return;
+  if (!CarrierPresent(door)) EndDoor(kExitCarrierLost);
+}
+
+void SendBytes(DoorSession& door, std::string_view bytes) {
+  if (door.switches.local_mode || bytes.empty()) return;
+  if (door.host.link != nullptr) door.host.link->Send(bytes);
+  CheckCarrier(door);
+}
+
+bool RemoteKeyWaiting(DoorSession& door) {
+  if (door.switches.local_mode) return false;
+  const bool waiting = door.host.link != nullptr && door.host.link->ByteWaiting();
+  CheckCarrier(door);
+  return waiting;
+}
+
+std::uint8_t ReceiveByte(DoorSession& door) {
+  if (door.switches.local_mode) return 0;
+  while (!RemoteKeyWaiting(door)) {
+    CheckTimeLimit(door);
+    Present(door);
+    if (door.host.link == nullptr) break;
+    door.host.link->WaitForByte(kReceiveSliceMs);
+  }
+  const std::uint8_t byte = door.host.link != nullptr ? door.host.link->ReceiveByte() : 0;
+  CheckCarrier(door);
+  return byte;
+}
+
+}  // namespace kelvane

@@ -1,0 +1,36 @@
+// The caller's line as the door uses it: the operations of the serial link
+// with the local-mode rule and the carrier test after each.
+//
+// In local mode no operation touches the line. Outside it, every send,
+// receive and peek is followed by CheckCarrier, which ends the door with
+// code 101 once the line has dropped (not while SettingUp is on). A send
+// hands a whole string to the line in one write.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "door/session/door_session.h"
+
+namespace kelvane {
+
+// Opens the line for the door (raw mode, telnet negotiation); nothing in
+// local mode. The callers skip it when KeepPort is on.
+void OpenPort(DoorSession& door);
+// Gives the line back as it was found; nothing in local mode.
+void ClosePort(DoorSession& door);
+
+// Sends the bytes, then tests the carrier; nothing in local mode.
+void SendBytes(DoorSession& door, std::string_view bytes);
+// Takes one byte from the line, waiting for it (the time limit and the
+// carrier are watched while it waits); 0 in local mode.
+std::uint8_t ReceiveByte(DoorSession& door);
+// True when a byte from the caller is waiting; false in local mode, without
+// a carrier test.
+bool RemoteKeyWaiting(DoorSession& door);
+bool CarrierPresent(DoorSession& door);
+// Ends the door with code 101 when the line has dropped, unless in local
+// mode or SettingUp.
+void CheckCarrier(DoorSession& door);
+
+}  // namespace kelvane

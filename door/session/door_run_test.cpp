@@ -1,0 +1,358 @@
+#include "door/session/door_run.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "door/session/door_end.h"
+#include "door/session/door_exit.h"
+#include "door/session/key_input.h"
+#include "door/session/terminal_output.h"
+#include "door/session/testing/fake_door.h"
+#include "door/session/time_guard.h"
+#include "testsupport/config_writer.h"
+#include "testsupport/host_files.h"
+#include "testsupport/session_writer.h"
+
+namespace kelvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeDoor;
+
+constexpr char kLanguage[] = "; Kelvane texts\r\nChat\r\nNo room\r\nNo areas\r\nNo groups\r\n";
+
+// A board below a scratch directory mapped as drive C:, the door as
+// C:\DOORS\KELVANE.EXE, RA=C:\RA, and the session on fakes.
+class DoorRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("KELVANE_DRIVE_C", root().c_str(), 1);
+    testsupport::ConfigSpec config;
+    config.language_file = "C:\\DOORS\\KELVANE.TXT";
+    testsupport::WriteHostFile(root() / "DOORS" / "KELVANE.CFG", testsupport::EncodeConfig(config));
+    testsupport::WriteHostFile(root() / "DOORS" / "KELVANE.TXT", std::string_view(kLanguage));
+    exit_info_spec_.filler = testsupport::Filler::kPattern;
+    WriteExitInfo(root() / "RA" / "EXITINFO.BBS");
+  }
+  void TearDown() override { unsetenv("KELVANE_DRIVE_C"); }
+
+  const fs::path& root() const { return scratch_.path(); }
+  fs::path ExitInfoFile() const { return root() / "RA" / "EXITINFO.BBS"; }
+  void WriteExitInfo(const fs::path& where) {
+    written_exit_info_ = testsupport::EncodeExitInfo(exit_info_spec_);
+    testsupport::WriteHostFile(where, written_exit_info_);
+  }
+
+  FakeDoor& Make(std::vector<std::string> words) {
+    fake_ = std::make_unique<FakeDoor>(std::move(words));
+    fake_->door.paths = DeriveProgramPaths("C:\\DOORS\\KELVANE.EXE", "C:\\RA", "C:\\TEMP");
+    return *fake_;
+  }
+  int Run(std::vector<std::string> words) {
+    Make(std::move(words));
+    return RunDoor(door());
+  }
+  DoorSession& door() { return fake_->door; }
+  std::string Row(int row) { return door().screen.RowText(row); }
+  std::string ErrorRow() {
+    std::string row = Row(3);
+    row.erase(row.find_last_not_of(' ') + 1);
+    return row;
+  }
+
+  testsupport::ScratchDir scratch_{"door-run-test"};
+  testsupport::ExitInfoSpec exit_info_spec_;
+  testsupport::Bytes written_exit_info_;
+  std::unique_ptr<FakeDoor> fake_;
+};
+
+TEST_F(DoorRunTest, NoWordShowsTheUsageBelowTheClosingScreen) {
+  EXPECT_EQ(Run({}), 0);
+  const platform::ScreenImage& closing = ClosingScreen();
+  for (int column = 1; column <= 80; ++column) {
+    EXPECT_EQ(door().screen.CellAt(column, 1).ch, closing[(column - 1) * 2]);
+  }
+  EXPECT_EQ(Row(3).substr(0, 6), "Usage:");
+  EXPECT_EQ(Row(4).substr(0, 48), "  KELVANE /[C#|M#|L|KEYWORD|LIST|NEWFILES|COMBI]");
+  EXPECT_EQ(Row(5), std::string(80, ' '));
+  EXPECT_EQ(Row(12).substr(0, 9), " NEWFILES");
+  EXPECT_EQ(door().screen.CellAt(1, 25).attribute, 15);
+  EXPECT_TRUE(fake_->link.sends().empty());
+  EXPECT_EQ(testsupport::ReadHostFile(ExitInfoFile()), written_exit_info_);
+}
+
+TEST_F(DoorRunTest, AWordWithoutPrefixEndsWith102AfterConfigurationAndLanguage) {
+  fs::remove(ExitInfoFile());
+  EXPECT_EQ(Run({"/C2", "LIST"}), kExitBadCommandLine);
+  EXPECT_EQ(ErrorRow(), "\xFE Error: Incorrect commandline");
+  EXPECT_EQ(door().language.GetText(2), "No room");
+  EXPECT_FALSE(door().exit_info_loaded);
+  EXPECT_FALSE(fs::exists(ExitInfoFile()));
+  EXPECT_EQ(fake_->link.open_calls(), 0);
+}
+
+TEST_F(DoorRunTest, MissingConfigurationIsFatal) {
+  fs::remove(root() / "DOORS" / "KELVANE.CFG");
+  EXPECT_EQ(Run({"/LIST"}), kExitFatalError);
+  EXPECT_EQ(ErrorRow(), "\xFE Error: Configurationfile not found !! \"KELVANE.CFG\"");
+}
+
+TEST_F(DoorRunTest, TheConfigurationIsNamedAfterTheProgram) {
+  fs::rename(root() / "DOORS" / "KELVANE.CFG", root() / "DOORS" / "OTHER.CFG");
+  Make({"/L"});
+  door().paths = DeriveProgramPaths("C:\\DOORS\\OTHER.EXE", "C:\\RA", "C:\\TEMP");
+  EXPECT_EQ(RunDoor(door()), 0);
+  fs::remove(root() / "DOORS" / "OTHER.CFG");
+  Make({"/L"});
+  door().paths = DeriveProgramPaths("C:\\DOORS\\OTHER.EXE", "C:\\RA", "C:\\TEMP");
+  EXPECT_EQ(RunDoor(door()), kExitFatalError);
+  EXPECT_EQ(ErrorRow(), "\xFE Error: Configurationfile not found !! \"OTHER.CFG\"");
+}
+
+TEST_F(DoorRunTest, MissingLanguageFileIsFatal) {
+  testsupport::ConfigSpec config;  // LanguageFile KELVANE.TXT, looked for in the current directory
+  testsupport::WriteHostFile(root() / "DOORS" / "KELVANE.CFG", testsupport::EncodeConfig(config));
+  EXPECT_EQ(Run({"/LIST"}), kExitFatalError);
+  EXPECT_EQ(ErrorRow(), "\xFE Error: Language file KELVANE.TXT not found ...");
+}
+
+TEST_F(DoorRunTest, MissingExitInfoEndsWith103) {
+  fs::remove(ExitInfoFile());
+  EXPECT_EQ(Run({"/LIST"}), kExitNoExitInfo);
+  EXPECT_EQ(ErrorRow(), "\xFE Error: Exitinformation not found");
+  EXPECT_FALSE(fs::exists(ExitInfoFile()));
+}
+
+TEST_F(DoorRunTest, AShortExitInfoIsAReadFaultAndIsNotWrittenBack) {
+  testsupport::Bytes short_record = written_exit_info_;
+  short_record.resize(2000);
+  testsupport::WriteHostFile(ExitInfoFile(), short_record);
+  EXPECT_EQ(Run({"/LIST"}), 100);
+  EXPECT_EQ(ErrorRow(), "\xFE Error:");
+  EXPECT_EQ(testsupport::ReadHostFile(ExitInfoFile()), short_record);
+}
+
+TEST_F(DoorRunTest, LocalSessionShowsTheStatusLineAndNeverTouchesExitInfo) {
+  fs::remove(ExitInfoFile());
+  std::string status_during_mode;
+  Make({"/L", "/LIST"});
+  door().stages.modes[0] = [&](DoorSession& d) { status_during_mode = d.screen.RowText(25); };
+  EXPECT_EQ(RunDoor(door()), 0);
+  std::string expected(80, ' ');
+  expected.replace(1, 5, "Sysop");
+  expected.replace(16, 4, " of ");
+  expected.replace(20, 8, "Locality");
+  expected.replace(36, 5, "B9600");
+  expected.replace(44, 3, "T60");
+  expected.replace(51, 5, "D5120");
+  EXPECT_EQ(status_during_mode, expected);
+  EXPECT_FALSE(fs::exists(ExitInfoFile()));
+  EXPECT_EQ(fake_->link.operations(), 0);
+}
+
+TEST_F(DoorRunTest, TheRecordIsCarriedThroughAndItsChangedFieldsWrittenBack) {
+  Make({"/LIST"});
+  door().stages.modes[0] = [&](DoorSession& d) {
+    d.exit_info.SetFileArea(7);
+    d.exit_info.SetFileGroup(3);
+    fake_->ticks.Advance(2 * kTicksPerDoorMinute);
+    fake_->keyboard.Push(platform::ExtendedKey(platform::scan::kCtrlPgUp));
+    GetKey(d);
+  };
+  EXPECT_EQ(RunDoor(door()), 0);
+  testsupport::Bytes expected = written_exit_info_;
+  testsupport::PutU16(expected, 1196, 7);
+  testsupport::PutU16(expected, 1199, 3);
+  testsupport::PutI16(expected, 721, 5 + 2);
+  testsupport::PutU16(expected, 1293, 45 - 2);
+  testsupport::PutU16(expected, 1305, 2100);
+  EXPECT_EQ(testsupport::ReadHostFile(ExitInfoFile()), expected);
+}
+
+TEST_F(DoorRunTest, EveryEndWritesTheRecordBack) {
+  struct Case {
+    const char* name;
+    std::function<void(FakeDoor&)> mode;
+    int code;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"carrier lost during a screen",
+       [](FakeDoor& f) {
+         f.link.DropCarrierAfterSends(2);
+         for (std::uint8_t row = 1; row <= 24; ++row) WriteAt(f.door, 1, row, "row");
+       },
+       kExitCarrierLost, "\xFE Error: Carrier lost"},
+      {"carrier lost while waiting for a key",
+       [](FakeDoor& f) {
+         f.WhenIdle([&f] { f.link.DropCarrier(); });
+         GetKey(f.door);
+       },
+       kExitCarrierLost, "\xFE Error: Carrier lost"},
+      {"time limit",
+       [](FakeDoor& f) {
+         f.FreezeTime();
+         f.WhenIdle([&f] { f.ticks.Advance(40u * kTicksPerDoorMinute); });
+         GetKey(f.door);
+       },
+       kExitTimeLimit, "\xFE Error: Timelimit exceeded"},
+      {"fatal error", [](FakeDoor&) { FatalError("Unable to open FILES.RA"); }, kExitFatalError,
+       "\xFE Error: Unable to open FILES.RA"},
+      {"file error", [](FakeDoor&) { EndOnFileError(platform::DosError::kAccessDenied); }, 5, "\xFE Error:"},
+  };
+  for (const Case& c : cases) {
+    WriteExitInfo(ExitInfoFile());
+    FakeDoor& fake = Make({"/LIST"});
+    fake.door.stages.modes[0] = [&](DoorSession&) {
+      fake.door.exit_info.SetFileArea(9);
+      c.mode(fake);
+    };
+    bool closed = false;
+    fake.door.stages.closing = [&](DoorSession&) { closed = true; };
+    EXPECT_EQ(RunDoor(fake.door), c.code) << c.name;
+    EXPECT_EQ(ErrorRow(), c.message) << c.name;
+    EXPECT_FALSE(closed) << c.name;
+    const testsupport::Bytes back = testsupport::ReadHostFile(ExitInfoFile());
+    EXPECT_EQ(testsupport::GetU16(back, 1196), 9) << c.name;
+    EXPECT_TRUE(std::equal(back.begin() + 1310, back.end(), written_exit_info_.begin() + 1310)) << c.name;
+  }
+}
+
+TEST_F(DoorRunTest, ABaudRateBelow300IsALocalSessionThatStillWritesBack) {
+  exit_info_spec_.baud_rate = 0;
+  exit_info_spec_.user_name = "Remote Name";
+  WriteExitInfo(ExitInfoFile());
+  std::string status;
+  Make({"/LIST"});
+  door().stages.modes[0] = [&](DoorSession& d) {
+    status = d.screen.RowText(25);
+    d.exit_info.SetFileGroup(4);
+    WriteText(d, "local only");
+  };
+  EXPECT_EQ(RunDoor(door()), 0);
+  EXPECT_EQ(status.substr(1, 11), "Remote Name");
+  EXPECT_EQ(status.substr(44, 3), "T45");
+  EXPECT_EQ(fake_->link.operations(), 0);
+  EXPECT_EQ(testsupport::GetU16(testsupport::ReadHostFile(ExitInfoFile()), 1199), 4);
+}
+
+TEST_F(DoorRunTest, TheNodeSwitchReadsTheNodesDirectory) {
+  fs::remove(ExitInfoFile());
+  exit_info_spec_.user_name = "Node Two";
+  WriteExitInfo(root() / "RA" / "NODE2" / "EXITINFO.BBS");
+  Make({"/M2", "/LIST"});
+  EXPECT_EQ(RunDoor(door()), 0);
+  EXPECT_EQ(door().paths.SessionDir, "C:\\RA\\NODE2\\");
+  EXPECT_EQ(door().exit_info.UserName(), "Node Two");
+  EXPECT_EQ(door().switches.node_number, 2);
+}
+
+TEST_F(DoorRunTest, ModesRunInTheirFixedOrderWhateverTheCommandLine) {
+  std::vector<std::string> ran;
+  Make({"/area", "-Keyword", "\\list", "/COMBI", "/LISTX"});
+  for (std::size_t mode = 0; mode < kRunModeCount; ++mode) {
+    door().stages.modes[mode] = [&ran, mode](DoorSession&) { ran.emplace_back(kRunModeWords[mode]); };
+  }
+  door().stages.closing = [&](DoorSession&) { ran.emplace_back("closing"); };
+  EXPECT_EQ(RunDoor(door()), 0);
+  EXPECT_EQ(ran, (std::vector<std::string>{"LIST", "KEYWORD", "COMBI", "AREA", "closing"}));
+}
+
+TEST_F(DoorRunTest, SwitchesAloneRunNoModeButTheClosing) {
+  bool mode_ran = false;
+  bool closed = false;
+  Make({"/C1"});
+  door().stages.modes[0] = [&](DoorSession&) { mode_ran = true; };
+  door().stages.closing = [&](DoorSession&) { closed = true; };
+  EXPECT_EQ(RunDoor(door()), 0);
+  EXPECT_FALSE(mode_ran);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(door().switches.com_port, 0);
+  EXPECT_EQ(ErrorRow(), "");
+}
+
+TEST_F(DoorRunTest, StartStageSeesTheCurrentAreaAndAClearedScreen) {
+  exit_info_spec_.file_area = 12;
+  WriteExitInfo(ExitInfoFile());
+  Make({"/LIST"});
+  door().screen.Write("left over");
+  std::uint16_t area_at_start = 0;
+  std::string first_row;
+  door().stages.start = [&](DoorSession& d) {
+    area_at_start = d.current_area;
+    first_row = d.screen.RowText(1);
+  };
+  EXPECT_EQ(RunDoor(door()), 0);
+  EXPECT_EQ(area_at_start, 12);
+  EXPECT_EQ(first_row, std::string(80, ' '));
+}
+
+TEST_F(DoorRunTest, TheLineIsOpenedAndReleasedOnceUnlessKeepPort) {
+  EXPECT_EQ(Run({"/LIST"}), 0);
+  EXPECT_EQ(fake_->link.open_calls(), 1);
+  EXPECT_EQ(fake_->link.close_calls(), 1);
+  EXPECT_EQ(Run({"/*", "/C2", "/LIST"}), 0);
+  EXPECT_EQ(fake_->link.open_calls(), 0);
+  EXPECT_EQ(fake_->link.close_calls(), 0);
+  // The port is released also when the door ends before it was opened.
+  fs::remove(ExitInfoFile());
+  EXPECT_EQ(Run({"/LIST"}), kExitNoExitInfo);
+  EXPECT_EQ(fake_->link.open_calls(), 0);
+  EXPECT_EQ(fake_->link.close_calls(), 1);
+}
+
+TEST_F(DoorRunTest, TheExitRoutineRemovesTheTimerAndPausesOneSecond) {
+  Make({"/LIST"});
+  door().stages.modes[0] = [&](DoorSession&) { EXPECT_TRUE(fake_->ticks.installed()); };
+  EXPECT_EQ(RunDoor(door()), 0);
+  EXPECT_FALSE(fake_->ticks.installed());
+  EXPECT_EQ(fake_->delay.total_ms(), 1000u);
+  EXPECT_EQ(door().screen.CursorColumn(), 1);
+  EXPECT_EQ(door().screen.CursorRow(), 3);
+}
+
+TEST_F(DoorRunTest, AnEndInsideTheExitHookDoesNotRunTheExitRoutineAgain) {
+  Make({"/LIST"});
+  int hook_calls = 0;
+  door().hooks.exit = [&](DoorSession&) {
+    ++hook_calls;
+    EndDoor(kExitCarrierLost);
+  };
+  EXPECT_EQ(RunDoor(door()), 0);
+  EXPECT_EQ(hook_calls, 1);
+  EXPECT_EQ(fake_->delay.total_ms(), 1000u);
+}
+
+TEST_F(DoorRunTest, AFailedWriteBackEndsWithItsErrorNumber) {
+  Make({"/LIST"});
+  door().stages.modes[0] = [&](DoorSession&) { fs::remove_all(root() / "RA"); };
+  EXPECT_EQ(RunDoor(door()), static_cast<int>(platform::DosError::kPathNotFound));
+}
+
+TEST_F(DoorRunTest, WithoutASysopTerminalTheErrorAndUsageGoToTheLog) {
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  Make({"LIST"});
+  door().host.log_fd = pipe_fds[1];
+  EXPECT_EQ(RunDoor(door()), kExitBadCommandLine);
+  Make({});
+  door().host.log_fd = pipe_fds[1];
+  EXPECT_EQ(RunDoor(door()), 0);
+  ::close(pipe_fds[1]);
+  std::string log;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) log.append(buffer, std::size_t(got));
+  ::close(pipe_fds[0]);
+  EXPECT_EQ(log.substr(0, 29), "Error: Incorrect commandline\n");
+  EXPECT_NE(log.find("Usage:\n  KELVANE /[C#|M#|L|KEYWORD|LIST|NEWFILES|COMBI]\n\nExplanation of options:\n"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace kelvane

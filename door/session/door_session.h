@@ -1,0 +1,158 @@
+// The door's program-wide state, in one place.
+//
+// One DoorSession lives for the whole run of the door. It holds what every
+// subsystem shares: the configuration record, the caller's EXITINFO.BBS
+// record, the program's directories, the session switches, the language
+// texts, the local screen, the time counters, the hooks, the current file
+// area, and the host services the door runs on (the caller's line, the
+// sysop's keyboard and terminal, the tick source and the delay).
+//
+// Subsystems reach it through the DoorSession& that every step, hook and
+// mode handler is given, and use the operations of the session's headers
+// on it:
+//   terminal_output.h  SendRemote, WriteText, WriteLine, WriteAt, SetColor,
+//                      ClearScreen, SaveCursor, RestoreCursor, DirectWrite
+//   key_input.h        GetKey, InputLine, AnyKeyWaiting, Pause
+//   door_end.h         EndDoor, FatalError, EndOnFileError
+//   time_guard.h       InstallTimer, RemoveTimer (around child programs)
+//   door_link.h        OpenPort, ClosePort (around child programs)
+// A subsystem that needs program-wide state of its own (the lister's menu
+// state, the tag list, the listing pools) keeps it in a struct of its own
+// type reached with door.State<T>(), so the session need not know it.
+//
+// Tests build a DoorSession on fakes (door/session/testing/fake_door.h).
+#pragma once
+
+#include <any>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "config/config_record.h"
+#include "door/session/command_line.h"
+#include "door/session/exit_info.h"
+#include "door/session/language.h"
+#include "door/session/program_paths.h"
+#include "platform/delay.h"
+#include "platform/link.h"
+#include "platform/local_keyboard.h"
+#include "platform/terminal_renderer.h"
+#include "platform/text_screen.h"
+#include "platform/ticks.h"
+
+namespace kelvane {
+
+struct DoorSession;
+
+// A step of the door run on the session: hooks, mode handlers, stages.
+using DoorStep = std::function<void(DoorSession&)>;
+
+// The run modes of the command line, in the fixed order they run in.
+enum class RunMode : std::uint8_t { kList, kKeyword, kNewFiles, kCombi, kGroup, kArea };
+inline constexpr std::size_t kRunModeCount = 6;
+inline constexpr std::array<std::string_view, kRunModeCount> kRunModeWords = {"LIST",  "KEYWORD", "NEWFILES",
+                                                                              "COMBI", "GROUP",   "AREA"};
+
+// What the later subsystems add to the main sequence; each may be empty.
+struct DoorStages {
+  // After the session is read, the local screen cleared and CurrentArea set
+  // from EXITINFO.BBS: sets the idle and chat hooks, clears the search
+  // filters, loads the tag list and makes the current area current.
+  DoorStep start;
+  // The run modes, indexed by RunMode. A mode with no handler does nothing.
+  std::array<DoorStep, kRunModeCount> modes;
+  // The closing steps of a normal end: the logo, saving the tag list,
+  // freeing the pools. Not run when the door ends in any other way.
+  DoorStep closing;
+};
+
+// The parameterless procedure hooks; all do nothing until set.
+struct DoorHooks {
+  DoorStep exit;  // called by the exit routine (the usage text)
+  DoorStep idle;  // called by GetKey while the caller is idle (the tips)
+  DoorStep chat;  // called by GetKey for the local Alt-C key (the chat program)
+};
+
+// The counters the timer tick shares with the main flow. Every change is one
+// indivisible 16-bit update. From ReadSessionInfo on (`live`), the caller's
+// minutes live here and EXITINFO.BBS gets them back at exit.
+struct TimeCounters {
+  std::atomic<std::uint16_t> inactivity_ticks{0};
+  std::atomic<std::uint16_t> minute_ticks{0};
+  std::atomic<std::int16_t> minutes_used{0};
+  std::atomic<std::uint16_t> minutes_left{0};
+  std::atomic<bool> limit_reached{false};
+  std::uint16_t start_minutes_left = 0;  // set before the handler is installed
+  bool live = false;
+};
+
+// The host services the door runs on; all owned by whoever built the session.
+struct DoorHost {
+  platform::CallerLink* link = nullptr;            // the caller's line; none in a local session
+  platform::LocalKeyboard* keyboard = nullptr;     // the sysop's keys; none: no keys
+  platform::TerminalRenderer* renderer = nullptr;  // the sysop's terminal; none: nobody watches
+  platform::TickSource* ticks = nullptr;
+  platform::Delay* delay = nullptr;
+  // Where the exit routine writes its error line and the usage text as plain
+  // text when there is no sysop terminal (standard error); -1 for nowhere.
+  int log_fd = -1;
+};
+
+// The local cursor and colour remembered by SaveCursor.
+struct SavedCursor {
+  int column = 1;
+  int row = 1;
+  std::uint8_t attribute = platform::kNormalAttribute;
+};
+
+struct DoorSession {
+  DoorSession(DoorHost host_services, std::vector<std::string> command_words);
+  DoorSession(const DoorSession&) = delete;
+  DoorSession& operator=(const DoorSession&) = delete;
+
+  DoorHost host;
+  std::vector<std::string> words;  // the command-line words, as given
+
+  ProgramPaths paths;        // ProgramDir, ProgramName, SystemDir, SessionDir, TempDir
+  SessionSwitches switches;  // ComPort, NodeNumber, LocalMode, KeepPort and the host switches
+  bool setting_up = false;   // SettingUp: no carrier test while on
+  ConfigRecord config{};
+  LanguageTable language;
+  ExitInfo exit_info;
+  bool exit_info_loaded = false;
+  TimeCounters time;
+  std::uint16_t current_area = 0;  // CurrentArea
+  std::string error_text;          // ErrorText of the last FatalError
+
+  platform::TextScreen screen;  // the local screen
+  SavedCursor saved_cursor;
+  std::mt19937 random;
+
+  DoorHooks hooks;
+  DoorStages stages;
+
+  // The program-wide state of a subsystem, made on first use and kept for
+  // the whole run.
+  template <typename T>
+  T& State() {
+    std::any& slot = subsystem_state_[std::type_index(typeid(T))];
+    if (!slot.has_value()) slot = std::make_shared<T>();
+    return *std::any_cast<std::shared_ptr<T>&>(slot);
+  }
+
+  // Whether the caller's line is in use (not a local session).
+  bool remote() const { return !switches.local_mode && host.link != nullptr; }
+
+ private:
+  std::unordered_map<std::type_index, std::any> subsystem_state_;
+};
+
+}  // namespace kelvane

@@ -1,0 +1,186 @@
+#include "door/session/key_input.h"
+
+#include <array>
+
+#include "door/session/door_link.h"
+#include "door/session/status_line.h"
+#include "door/session/terminal_output.h"
+#include "door/session/time_guard.h"
+
+namespace kelvane {
+
+namespace {
+
+// How long one pass of GetKey's wait lasts when nothing comes: short enough
+// that the sysop's keys feel immediate, long enough to cost nothing.
+constexpr int kWaitSliceMs = 20;
+
+constexpr std::uint16_t kDownloadStep = 100;
+constexpr std::uint16_t kDownloadRaiseBelow = 64900;
+constexpr std::uint16_t kDownloadLowerAbove = 100;
+
+// What a local extended key does inside GetKey.
+enum class SysopAction : std::uint8_t { kResult, kMoreTime, kLessTime, kRaiseDownload, kLowerDownload, kChat };
+
+struct ExtendedKeyEntry {
+  std::uint8_t scan;
+  SysopAction action;
+  std::uint8_t result;
+};
+
+constexpr std::array<ExtendedKeyEntry, 9> kExtendedKeys = {{
+    {platform::scan::kUp, SysopAction::kResult, kKeyUp},
+    {platform::scan::kDown, SysopAction::kResult, kKeyDown},
+    {platform::scan::kLeft, SysopAction::kResult, kKeyLeft},
+    {platform::scan::kRight, SysopAction::kResult, kKeyRight},
+    {platform::scan::kPgUp, SysopAction::kMoreTime, 0},
+    {platform::scan::kPgDn, SysopAction::kLessTime, 0},
+    {platform::scan::kCtrlPgUp, SysopAction::kRaiseDownload, 0},
+    {platform::scan::kCtrlPgDn, SysopAction::kLowerDownload, 0},
+    {platform::scan::kAltC, SysopAction::kChat, 0},
+}};
+
+// The caller's cursor keys: ESC [ and a letter.
+std::uint8_t CallerCursorKey(std::uint8_t letter) {
+  switch (letter) {
+    case 'A':
+      return kKeyUp;
+    case 'B':
+      return kKeyDown;
+    case 'C':
+      return kKeyRight;
+    case 'D':
+      return kKeyLeft;
+    default:
+      return kKeyEsc;
+  }
+}
+
+// Waits one slice for input from the caller or the sysop.
+void WaitForInput(DoorSession& door) {
+  Present(door);
+  if (door.remote()) {
+    door.host.link->WaitForByte(kWaitSliceMs);
+  } else if (door.host.delay != nullptr) {
+    door.host.delay->SleepMs(kWaitSliceMs);
+  }
+}
+
+bool IsPrintable(std::uint8_t key) {
+  return (key >= 32 && key <= 199) || key >= 205;
+}
+
+}  // namespace
+
+bool LocalKeyWaiting(DoorSession& door) {
+  return door.host.keyboard != nullptr && door.host.keyboard->KeyWaiting();
+}
+
+bool AnyKeyWaiting(DoorSession& door) {
+  const bool remote = RemoteKeyWaiting(door);
+  return LocalKeyWaiting(door) || remote;
+}
+
+void Present(DoorSession& door) {
+  if (door.host.renderer != nullptr && door.host.renderer->IsOpen()) door.host.renderer->Refresh();
+}
+
+void Pause(DoorSession& door, std::uint32_t ms) {
+  Present(door);
+  if (door.host.delay != nullptr) door.host.delay->SleepMs(ms);
+}
+
+std::uint8_t GetKey(DoorSession& door) {
+  TimeCounters& time = door.time;
+  for (;;) {
+    time.inactivity_ticks.store(0);
+    for (;;) {
+      DrawStatusLine(door);
+      if (time.inactivity_ticks.load() > kIdleTicks) {
+        if (door.hooks.idle) door.hooks.idle(door);
+        time.inactivity_ticks.store(0);
+      }
+      CheckTimeLimit(door);
+      if (RemoteKeyWaiting(door) || LocalKeyWaiting(door)) break;
+      WaitForInput(door);
+    }
+
+    std::uint8_t result = 0;
+    if (RemoteKeyWaiting(door)) {
+      result = ReceiveByte(door);
+      if (result == kKeyEsc) {
+        // Every byte of a sequence is waited for; what does not make a
+        // cursor key leaves Esc, and the bytes after it are dropped.
+        if (ReceiveByte(door) == '[') result = CallerCursorKey(ReceiveByte(door));
+      }
+    }
+
+    // A local key wins over the caller's byte, which is then dropped.
+    if (!LocalKeyWaiting(door)) return result;
+    const std::uint8_t ch = door.host.keyboard->ReadKey();
+    if (ch != 0) return ch;
+    const std::uint8_t scan_code = door.host.keyboard->ReadKey();
+
+    const ExtendedKeyEntry* entry = nullptr;
+    for (const ExtendedKeyEntry& e : kExtendedKeys) {
+      if (e.scan == scan_code) entry = &e;
+    }
+    if (entry == nullptr) return 0;
+    switch (entry->action) {
+      case SysopAction::kResult:
+        return entry->result;
+      case SysopAction::kMoreTime:
+        time.minutes_left.fetch_add(1);
+        time.minutes_used.fetch_sub(1);
+        time.minute_ticks.store(0);
+        break;  // and wait again
+      case SysopAction::kLessTime:
+        time.minutes_used.fetch_add(1);
+        time.minutes_left.fetch_sub(1);
+        time.minute_ticks.store(0);
+        break;
+      case SysopAction::kRaiseDownload:
+        if (door.exit_info.DownloadLimit() < kDownloadRaiseBelow) {
+          door.exit_info.SetDownloadLimit(static_cast<std::uint16_t>(door.exit_info.DownloadLimit() + kDownloadStep));
+        }
+        return 0;
+      case SysopAction::kLowerDownload:
+        if (door.exit_info.DownloadLimit() > kDownloadLowerAbove) {
+          door.exit_info.SetDownloadLimit(static_cast<std::uint16_t>(door.exit_info.DownloadLimit() - kDownloadStep));
+        }
+        return 0;
+      case SysopAction::kChat:
+        if (door.hooks.chat) door.hooks.chat(door);
+        break;
+    }
+  }
+}
+
+std::string InputLine(DoorSession& door, std::uint8_t column, std::uint8_t row, std::string_view default_text,
+                      std::uint8_t max_length) {
+  WriteAt(door, column, row, default_text);
+  std::string text(default_text);
+  bool first_key = true;
+  std::uint8_t key = 0;
+  do {
+    key = GetKey(door);
+    if (IsPrintable(key) && first_key) {
+      WriteAt(door, column, row, std::string(text.size(), ' '));
+      text.clear();
+      WriteAt(door, column, row, "");
+    }
+    first_key = false;
+    if (IsPrintable(key) && text.size() < max_length) {
+      text.push_back(static_cast<char>(key));
+      WriteText(door, std::string(1, static_cast<char>(key)));
+    }
+    if (key == kKeyBackspace && !text.empty()) {
+      text.pop_back();
+      WriteText(door, "\b ");
+      WriteAt(door, static_cast<std::uint8_t>(column + text.size()), row, "");
+    }
+  } while (key != kKeyEnter);
+  return text;
+}
+
+}  // namespace kelvane

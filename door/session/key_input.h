@@ -1,0 +1,50 @@
+// Keys from both keyboards, line input, and waiting.
+//
+// GetKey merges the caller's line and the sysop's local keyboard. It
+// redraws the status line while it waits, calls the idle hook each time the
+// caller has been idle for 137 ticks, and handles the sysop keys: PgUp and
+// PgDn give or take a minute of the caller's time, Ctrl-PgUp and Ctrl-PgDn
+// raise or lower the download allowance by 100 KB (within 100 to 64900),
+// Alt-C calls the chat hook. Key codes: characters as typed, 13 Enter,
+// 27 Esc, 8 Backspace, 200 Up, 201 Down, 202 Left, 203 Right (ESC [ A to D
+// from the caller, the cursor keys locally).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "door/session/door_session.h"
+
+namespace kelvane {
+
+inline constexpr std::uint8_t kKeyEnter = 13;
+inline constexpr std::uint8_t kKeyEsc = 27;
+inline constexpr std::uint8_t kKeyBackspace = 8;
+inline constexpr std::uint8_t kKeyUp = 200;
+inline constexpr std::uint8_t kKeyDown = 201;
+inline constexpr std::uint8_t kKeyLeft = 202;
+inline constexpr std::uint8_t kKeyRight = 203;
+
+// Ticks of inactivity after which GetKey calls the idle hook: more than 136.
+inline constexpr std::uint16_t kIdleTicks = 136;
+
+// Waits for one key from either source.
+std::uint8_t GetKey(DoorSession& door);
+
+// Edits one line at (column, row) starting from `default_text`; returns it
+// when Enter is pressed. The first printable key replaces the default.
+std::string InputLine(DoorSession& door, std::uint8_t column, std::uint8_t row, std::string_view default_text,
+                      std::uint8_t max_length);
+
+// True when a key waits on either source (the caller's test carries the
+// carrier test with it).
+bool AnyKeyWaiting(DoorSession& door);
+bool LocalKeyWaiting(DoorSession& door);
+
+// Shows the local screen on the sysop's terminal, if there is one.
+void Present(DoorSession& door);
+// Waits ms milliseconds, with the sysop's terminal brought up to date first.
+void Pause(DoorSession& door, std::uint32_t ms);
+
+}  // namespace kelvane

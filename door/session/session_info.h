@@ -1,0 +1,22 @@
+// Reading the session: switches, EXITINFO.BBS or the local defaults, the
+// caller's line, the status line and the time guard.
+#pragma once
+
+#include "door/session/door_session.h"
+
+namespace kelvane {
+
+inline constexpr char kExitInfoFileName[] = "EXITINFO.BBS";
+
+// Steps, in order: the session switches (a word without prefix ends the
+// door with 102); EXITINFO.BBS from SessionDir unless local (missing: 103;
+// a BaudRate below 300 turns local mode on) or the local defaults; the
+// caller's line opened unless KeepPort; local output confined to rows 1 to
+// 24; the status line; the time counters; the tick handler. No carrier test
+// is made before the end of it.
+void ReadSessionInfo(DoorSession& door);
+
+// SessionDir + "EXITINFO.BBS".
+std::string ExitInfoPath(const DoorSession& door);
+
+}  // namespace kelvane

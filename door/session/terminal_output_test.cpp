@@ -1,0 +1,218 @@
+#include "door/session/terminal_output.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "door/session/door_end.h"
+#include "door/session/status_line.h"
+#include "door/session/testing/fake_door.h"
+#include "testsupport/ansi_screen_model.h"
+
+namespace kelvane {
+namespace {
+
+using testing::EndCode;
+using testing::FakeDoor;
+
+std::string Esc(std::string_view rest) {
+  return "\x1b" + std::string(rest);
+}
+
+class TerminalOutputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake_.StartSession(/*local=*/false);
+    fake_.link.ClearSent();
+  }
+  DoorSession& door() { return fake_.door; }
+  const std::vector<std::string>& sends() { return fake_.link.sends(); }
+
+  FakeDoor fake_;
+};
+
+TEST_F(TerminalOutputTest, WriteAtWithEmptyTextOnlyPositions) {
+  WriteText(door(), "xyz");
+  fake_.link.ClearSent();
+  WriteAt(door(), 1, 1, "");
+  EXPECT_EQ(sends(), std::vector<std::string>{Esc("[1;1H")});
+  EXPECT_EQ(door().screen.CursorColumn(), 1);
+  EXPECT_EQ(door().screen.CursorRow(), 1);
+  EXPECT_EQ(door().screen.RowText(1).substr(0, 3), "xyz");
+}
+
+TEST_F(TerminalOutputTest, WriteAtSendsRowFirstAndTextInTheSameWrite) {
+  WriteAt(door(), 12, 3, "Hi");
+  EXPECT_EQ(sends(), std::vector<std::string>{Esc("[3;12HHi")});
+  EXPECT_EQ(door().screen.RowText(3).substr(11, 2), "Hi");
+  EXPECT_EQ(door().screen.CursorColumn(), 14);
+}
+
+TEST_F(TerminalOutputTest, ColourSequences) {
+  struct Case {
+    std::uint8_t fg;
+    std::uint8_t bg;
+    const char* remote;
+    std::uint8_t attribute;
+  };
+  for (const Case& c :
+       {Case{14, 1, "[1;33;44m", 30}, Case{7, 0, "[0;37;40m", 7}, Case{0, 0, "[0;30;40m", 0},
+        Case{8, 7, "[1;30;47m", 120}, Case{1, 4, "[0;34;41m", 65}, Case{20, 2, "[0;5;31;42m", 52},
+        Case{27, 3, "[1;5;36;46m", 75}, Case{6, 6, "[0;33;43m", 102}, Case{31, 7, "[1;5;37;47m", 143}}) {
+    fake_.link.ClearSent();
+    SetColor(door(), c.fg, c.bg);
+    EXPECT_EQ(sends(), std::vector<std::string>{Esc(c.remote)}) << int{c.fg} << "," << int{c.bg};
+    EXPECT_EQ(door().screen.Attribute(), c.attribute) << int{c.fg} << "," << int{c.bg};
+  }
+}
+
+TEST_F(TerminalOutputTest, SetColorSendsTheWholeSequenceEvenWhenNothingChanges) {
+  SetColor(door(), 7, 0);
+  SetColor(door(), 7, 0);
+  EXPECT_EQ(fake_.link.Sent(), Esc("[0;37;40m") + Esc("[0;37;40m"));
+}
+
+TEST_F(TerminalOutputTest, RestoreCursorAfterSaveCursorGivesBackPlaceAndColour) {
+  WriteAt(door(), 10, 7, "");
+  SetColor(door(), 14, 1);
+  SaveCursor(door());
+  WriteAt(door(), 1, 20, "elsewhere");
+  SetColor(door(), 2, 0);
+  fake_.link.ClearSent();
+  RestoreCursor(door());
+  EXPECT_EQ(sends(), (std::vector<std::string>{Esc("[u"), Esc("[1;33;44m")}));
+  EXPECT_EQ(door().screen.CursorColumn(), 10);
+  EXPECT_EQ(door().screen.CursorRow(), 7);
+  EXPECT_EQ(door().screen.Attribute(), 30);
+}
+
+TEST_F(TerminalOutputTest, ClearScreenHomesTheCallerAndLeavesTheStatusLine) {
+  const std::string status_before = door().screen.RowText(25);
+  ASSERT_EQ(status_before.substr(1, 5), "Sysop");
+  SetColor(door(), 15, 4);
+  WriteAt(door(), 5, 5, "text");
+  fake_.link.ClearSent();
+  ClearScreen(door());
+  EXPECT_EQ(sends(), std::vector<std::string>{Esc("[0m") + Esc("[2J") + Esc("[H")});
+  EXPECT_EQ(door().screen.RowText(25), status_before);
+  EXPECT_EQ(door().screen.RowText(5), std::string(80, ' '));
+  EXPECT_EQ(door().screen.CellAt(1, 1).attribute, 7);
+  EXPECT_EQ(door().screen.Attribute(), 7);
+  EXPECT_EQ(door().screen.CursorColumn(), 1);
+  EXPECT_EQ(door().screen.CursorRow(), 1);
+}
+
+TEST_F(TerminalOutputTest, WriteLineOfNothingIsCrLfAndScrollsOnRow24) {
+  WriteLine(door(), "");
+  EXPECT_EQ(sends(), std::vector<std::string>{"\r\n"});
+  EXPECT_EQ(door().screen.CursorRow(), 2);
+  WriteAt(door(), 1, 1, "top");
+  WriteAt(door(), 1, 24, "last");
+  WriteLine(door(), "");
+  EXPECT_EQ(door().screen.CursorRow(), 24);
+  EXPECT_EQ(door().screen.RowText(23).substr(0, 4), "last");
+  EXPECT_NE(door().screen.RowText(1).substr(0, 3), "top");
+  EXPECT_EQ(door().screen.RowText(25).substr(1, 5), "Sysop");
+}
+
+TEST_F(TerminalOutputTest, DirectWriteFillsMemoryOnlyAndKeepsTheCursor) {
+  WriteAt(door(), 4, 4, "");
+  fake_.link.ClearSent();
+  DirectWrite(door(), 1, 25, 15, 1, std::string(80, '#'));
+  EXPECT_TRUE(sends().empty());
+  EXPECT_EQ(door().screen.RowText(25), std::string(80, '#'));
+  EXPECT_EQ(door().screen.CellAt(80, 25).attribute, 31);
+  EXPECT_EQ(door().screen.CursorColumn(), 4);
+  EXPECT_EQ(door().screen.CursorRow(), 4);
+}
+
+TEST_F(TerminalOutputTest, EveryStringGoesToTheLineInOneSend) {
+  const std::string long_text(250, '\xDB');
+  WriteText(door(), long_text);
+  WriteLine(door(), "line");
+  SendRemote(door(), "raw\xFF");
+  SendRemote(door(), "");
+  EXPECT_EQ(sends(), (std::vector<std::string>{long_text, "line\r\n", "raw\xFF"}));
+}
+
+// The caller's terminal, fed the byte stream, shows what the local screen
+// shows on rows 1 to 24, characters and colours.
+TEST_F(TerminalOutputTest, CallerSeesWhatTheSysopSees) {
+  ClearScreen(door());
+  SetColor(door(), 14, 1);
+  WriteAt(door(), 3, 2, "Area: Utilities");
+  SetColor(door(), 7, 0);
+  WriteLine(door(), "");
+  WriteText(door(), "next line");
+  ClearScreen(door());
+  WriteText(door(), "after clear");
+  SetColor(door(), 11, 0);
+  WriteAt(door(), 70, 10, "edge");
+  SaveCursor(door());
+  WriteAt(door(), 1, 20, "saved");
+  RestoreCursor(door());
+  WriteText(door(), "!");
+  WriteLine(door(), "x");
+  testsupport::AnsiScreenModel caller;
+  caller.Feed(fake_.link.Sent());
+  for (int row = 1; row <= 24; ++row) {
+    EXPECT_EQ(caller.Row(row), door().screen.RowText(row)) << "row " << row;
+    for (int column = 1; column <= 80; ++column) {
+      ASSERT_EQ(caller.At(column, row).attribute, door().screen.CellAt(column, row).attribute)
+          << "cell " << column << "," << row;
+    }
+  }
+  EXPECT_EQ(caller.cursor_column(), door().screen.CursorColumn());
+  EXPECT_EQ(caller.cursor_row(), door().screen.CursorRow());
+  EXPECT_EQ(caller.TrimmedRow(1), "after clear");
+}
+
+TEST(TerminalOutputLocal, LocalModeNeverTouchesTheLine) {
+  FakeDoor fake;
+  fake.StartSession(/*local=*/true);
+  WriteAt(fake.door, 1, 1, "x");
+  WriteText(fake.door, "y");
+  WriteLine(fake.door, "z");
+  SetColor(fake.door, 1, 2);
+  ClearScreen(fake.door);
+  SaveCursor(fake.door);
+  RestoreCursor(fake.door);
+  EXPECT_EQ(fake.link.operations(), 0);
+}
+
+TEST(TerminalOutputCarrier, CarrierLostInTheMiddleOfAScreenEndsAtThatSend) {
+  FakeDoor fake;
+  fake.StartSession(/*local=*/false);
+  fake.link.ClearSent();
+  fake.link.DropCarrierAfterSends(3);
+  int rows_written = 0;
+  const auto code = EndCode([&] {
+    for (std::uint8_t row = 1; row <= 24; ++row) {
+      WriteAt(fake.door, 1, row, "row");
+      ++rows_written;
+    }
+  });
+  EXPECT_EQ(code, kExitCarrierLost);
+  EXPECT_EQ(rows_written, 2);
+}
+
+TEST(TerminalOutputCarrier, NoCarrierTestWhileSettingUp) {
+  FakeDoor fake;
+  fake.link.DropCarrier();
+  fake.door.setting_up = true;
+  EXPECT_EQ(EndCode([&] { WriteText(fake.door, "x"); }), std::nullopt);
+  fake.door.setting_up = false;
+  EXPECT_EQ(EndCode([&] { WriteText(fake.door, "x"); }), kExitCarrierLost);
+}
+
+TEST(TerminalOutputTime, OutputAfterTheLimitEndsTheDoorWith104) {
+  FakeDoor fake;
+  fake.StartSession(/*local=*/true);
+  fake.door.time.limit_reached = true;
+  EXPECT_EQ(EndCode([&] { WriteText(fake.door, "x"); }), kExitTimeLimit);
+  EXPECT_EQ(EndCode([&] { SetColor(fake.door, 1, 1); }), kExitTimeLimit);
+}
+
+}  // namespace
+}  // namespace kelvane

@@ -1,0 +1,129 @@
+// A door session on fakes, for tests of the session and of every subsystem
+// built on it.
+//
+// FakeDoor holds a DoorSession whose host services are fakes: a caller's
+// line that records each send and hands out typed bytes, a queue of sysop
+// keys, ticks delivered by hand and a delay that returns at once. Time
+// passes only while the door waits: each wait for input or pause moves the
+// ticks on at the PC's rate (18.2 a second), so time limits and idle tips
+// come after the same number of waits every run. Actions queued with
+// WhenIdle run, one per wait, when the door waits with nothing to read:
+// that is how a test types the next key, hangs up or lets time pass at the
+// moment the door asks for it.
+//
+// EndCode runs a piece of the door and reports the exit code when it ended
+// the door (EndDoor, FatalError, carrier, time limit).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "door/session/door_session.h"
+#include "platform/delay.h"
+#include "platform/link.h"
+#include "platform/local_keyboard.h"
+#include "platform/ticks.h"
+
+namespace kelvane::testing {
+
+class FakeLink final : public platform::CallerLink {
+ public:
+  // Bytes from the caller, handed out in order.
+  void Type(std::string_view bytes) { input_ += bytes; }
+  // The caller hangs up now, or after `sends` more sends.
+  void DropCarrier() { carrier_ = false; }
+  void DropCarrierAfterSends(int sends) { sends_until_drop_ = sends; }
+  // Whether typed bytes are left (not counted as an operation).
+  bool HasInput() const { return carrier_ && input_pos_ < input_.size(); }
+
+  // What the door sent: one entry per Send.
+  const std::vector<std::string>& sends() const { return sends_; }
+  std::string Sent() const;
+  void ClearSent() { sends_.clear(); }
+  // How many times any operation was called; 0 when the door never touched the line.
+  int operations() const { return operations_; }
+  int open_calls() const { return open_calls_; }
+  int close_calls() const { return close_calls_; }
+
+  // Called when the door waits for a byte and none is there.
+  std::function<void(int timeout_ms)> on_wait;
+
+  void Open() override;
+  void Close() override;
+  void Send(std::string_view bytes) override;
+  bool ByteWaiting() override;
+  bool WaitForByte(int timeout_ms) override;
+  std::uint8_t ReceiveByte() override;
+  bool CarrierPresent() override;
+  platform::LinkCounters counters() const override { return counters_; }
+
+ private:
+  std::string input_;
+  std::size_t input_pos_ = 0;
+  bool carrier_ = true;
+  int sends_until_drop_ = -1;
+  std::vector<std::string> sends_;
+  int operations_ = 0;
+  int open_calls_ = 0;
+  int close_calls_ = 0;
+  platform::LinkCounters counters_;
+};
+
+class FakeDelay final : public platform::Delay {
+ public:
+  void SleepMs(std::uint32_t ms) override {
+    total_ms_ += ms;
+    if (on_sleep) on_sleep(ms);
+  }
+  std::uint64_t total_ms() const { return total_ms_; }
+  std::function<void(std::uint32_t ms)> on_sleep;
+
+ private:
+  std::uint64_t total_ms_ = 0;
+};
+
+class FakeDoor {
+ public:
+  explicit FakeDoor(std::vector<std::string> words = {});
+  FakeDoor(const FakeDoor&) = delete;
+  FakeDoor& operator=(const FakeDoor&) = delete;
+
+  FakeLink link;
+  platform::QueuedKeyboard keyboard;
+  platform::ManualTicks ticks;
+  FakeDelay delay;
+  DoorSession door;
+
+  // Runs `action` at a later wait with nothing to read (one action per wait).
+  void WhenIdle(std::function<void()> action) { idle_actions_.push_back(std::move(action)); }
+  std::size_t idle_actions_left() const { return idle_actions_.size(); }
+  // Stops moving the ticks on while the door waits.
+  void FreezeTime() { time_frozen_ = true; }
+
+  // The session as ReadSessionInfo leaves it, without reading any file: the
+  // record (the local defaults unless given), local or remote, the line
+  // opened, output confined to rows 1 to 24, status line, time counters and
+  // the tick handler installed.
+  void StartSession(bool local, const ExitInfo& record);
+  void StartSession(bool local = false);
+
+  // Advances the ticks by the number that `ms` milliseconds hold.
+  void PassTime(std::uint32_t ms);
+
+ private:
+  void OnWait(std::uint32_t ms);
+
+  std::deque<std::function<void()>> idle_actions_;
+  double pending_ticks_ = 0;
+  bool time_frozen_ = false;
+};
+
+// Runs `piece`; the exit code when it ended the door, nothing when it returned.
+std::optional<int> EndCode(const std::function<void()>& piece);
+
+}  // namespace kelvane::testing

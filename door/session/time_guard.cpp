@@ -1,0 +1,56 @@
+#include "door/session/time_guard.h"
+
+#include "door/session/door_end.h"
+
+namespace kelvane {
+
+void TimerTick(TimeCounters& time) {
+  time.inactivity_ticks.fetch_add(1);
+  if (time.minute_ticks.fetch_add(1) + 1 > kTicksPerDoorMinute - 1) {
+    time.minute_ticks.store(0);
+    const std::int16_t used = static_cast<std::int16_t>(time.minutes_used.fetch_add(1) + 1);
+    time.minutes_left.fetch_sub(1);
+    if (used >= static_cast<std::int32_t>(time.start_minutes_left)) time.limit_reached.store(true);
+  }
+}
+
+void StartTimeCounters(DoorSession& door) {
+  TimeCounters& time = door.time;
+  time.minute_ticks.store(0);
+  time.inactivity_ticks.store(0);
+  time.minutes_used.store(door.exit_info.MinutesUsed());
+  time.minutes_left.store(door.exit_info.MinutesLeft());
+  time.start_minutes_left = door.exit_info.MinutesLeft();
+  time.limit_reached.store(false);
+  time.live = true;
+}
+
+void StoreMinutes(DoorSession& door) {
+  if (!door.time.live) return;
+  door.exit_info.SetMinutesUsed(door.time.minutes_used.load());
+  door.exit_info.SetMinutesLeft(door.time.minutes_left.load());
+}
+
+std::int16_t MinutesUsed(const DoorSession& door) {
+  return door.time.live ? door.time.minutes_used.load() : door.exit_info.MinutesUsed();
+}
+
+std::uint16_t MinutesLeft(const DoorSession& door) {
+  return door.time.live ? door.time.minutes_left.load() : door.exit_info.MinutesLeft();
+}
+
+void InstallTimer(DoorSession& door) {
+  if (door.host.ticks == nullptr) return;
+  TimeCounters* time = &door.time;
+  door.host.ticks->Install([time] { TimerTick(*time); });
+}
+
+void RemoveTimer(DoorSession& door) {
+  if (door.host.ticks != nullptr) door.host.ticks->Remove();
+}
+
+void CheckTimeLimit(DoorSession& door) {
+  if (door.time.limit_reached.load()) EndDoor(kExitTimeLimit);
+}
+
+}  // namespace kelvane

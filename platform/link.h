@@ -1,0 +1,85 @@
+// The caller's line.
+//
+// CallerLink is the set of operations the door uses for the remote side, in
+// place of a serial driver: open, close, send, receive, peek, and the carrier
+// test. The door calls them only outside local mode and tests the carrier
+// after each; the link itself only reports.
+//
+// Three kinds of line stand behind it:
+//   - a descriptor handed over by the BBS (a socket, or a terminal such as a
+//     pty), or the door's standard input and output (inetd, stdio doors);
+//   - a serial device, whose carrier is the modem's DCD line.
+// Each Send hands the whole string to the kernel in one write (more only when
+// the kernel takes less), and returns when every byte is taken, the way a
+// transmit-with-wait does. A hang-up is noticed the way door kits notice it:
+// a read of 0 bytes, POLLHUP/POLLRDHUP/POLLERR on the descriptor, EPIPE or
+// ECONNRESET on a send (SIGPIPE never kills the door), SIGHUP, or a lost DCD
+// line. Once noticed, a hang-up is final.
+//
+// Descriptors handed over are never closed by the link; opening a terminal
+// line puts it into raw byte mode and closing gives back the settings found.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// What the line has done so far, for measurements.
+struct LinkCounters {
+  std::uint64_t write_calls = 0;  // write system calls made by Send
+  std::uint64_t bytes_sent = 0;   // bytes handed to the kernel, telnet doubling included
+};
+
+class CallerLink {
+ public:
+  virtual ~CallerLink() = default;
+
+  // Puts the line into door mode (raw bytes; telnet negotiation in telnet mode).
+  virtual void Open() = 0;
+  // Gives the line back as Open found it. The descriptor stays open.
+  virtual void Close() = 0;
+  // Sends every byte of the string; returns when the kernel has taken them or
+  // the line has hung up.
+  virtual void Send(std::string_view bytes) = 0;
+  // True when a data byte can be received without waiting.
+  virtual bool ByteWaiting() = 0;
+  // Waits up to timeout_ms milliseconds for a data byte; true when one waits.
+  // Returns early, false, when the line hangs up.
+  virtual bool WaitForByte(int timeout_ms) = 0;
+  // Takes one data byte, waiting for it; 0 once the line has hung up.
+  virtual std::uint8_t ReceiveByte() = 0;
+  // False once the line has hung up.
+  virtual bool CarrierPresent() = 0;
+
+  virtual LinkCounters counters() const = 0;
+};
+
+struct LinkOptions {
+  bool telnet = false;  // the far end is a telnet client
+};
+
+// A line on descriptors the door was given: read_fd and write_fd may be the
+// same (a socket or a terminal handed over) or differ (standard input and
+// output). The kind of line is found with fstat.
+std::unique_ptr<CallerLink> MakeDescriptorLink(int read_fd, int write_fd, LinkOptions options);
+
+// A serial device. It is opened at once (without waiting for the carrier) and
+// stays open until the link is destroyed, so that closing the port around a
+// child program does not drop the modem's DTR. Open puts the line into raw
+// byte mode without changing its speed, framing or flow control. When the
+// device cannot be opened the link has no carrier; open_error tells why.
+std::unique_ptr<CallerLink> MakeSerialLink(const std::string& device_path, LinkOptions options,
+                                           std::string* open_error = nullptr);
+
+// Makes SIGPIPE harmless and SIGHUP a hang-up of the line. Both get handlers
+// rather than SIG_IGN, so child programs start with the default actions.
+// Called by the link factories; safe to call more than once.
+void InstallLineSignalHandlers();
+
+// True once a SIGHUP has arrived.
+bool HangupSignalReceived();
+
+}  // namespace platform

@@ -1,0 +1,298 @@
+#include "platform/link.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/link_telnet.h"
+
+namespace platform {
+namespace {
+
+// Reads what has arrived on fd, waiting up to timeout_ms for the first byte.
+std::string Drain(int fd, int timeout_ms = 1000) {
+  std::string out;
+  pollfd p{fd, POLLIN, 0};
+  while (poll(&p, 1, out.empty() ? timeout_ms : 50) > 0 && (p.revents & POLLIN) != 0) {
+    char buffer[4096];
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got <= 0) break;
+    out.append(buffer, static_cast<std::size_t>(got));
+  }
+  return out;
+}
+
+void WriteString(int fd, const std::string& s) {
+  ASSERT_EQ(::write(fd, s.data(), s.size()), ssize_t(s.size()));
+}
+
+class SocketLinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds_), 0); }
+  void TearDown() override {
+    for (int fd : fds_) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  void ClosePeer() {
+    ::close(fds_[1]);
+    fds_[1] = -1;
+  }
+  int door_fd() const { return fds_[0]; }
+  int caller_fd() const { return fds_[1]; }
+
+  int fds_[2] = {-1, -1};
+};
+
+TEST_F(SocketLinkTest, SendsEachStringInOneWriteAndBytesUnchanged) {
+  auto link = MakeDescriptorLink(door_fd(), door_fd(), {});
+  link->Open();
+  const std::string screen = std::string("\x1b[1;1H") + std::string(2000, '\xDB') + "\xFF\r\n";
+  link->Send(screen);
+  link->Send("");
+  EXPECT_EQ(link->counters().write_calls, 1u);
+  EXPECT_EQ(link->counters().bytes_sent, screen.size());
+  EXPECT_EQ(Drain(caller_fd()), screen);
+  EXPECT_TRUE(link->CarrierPresent());
+}
+
+TEST_F(SocketLinkTest, ReceivesBytesUnchangedAndPeeksWithoutTaking) {
+  auto link = MakeDescriptorLink(door_fd(), door_fd(), {});
+  EXPECT_FALSE(link->ByteWaiting());
+  WriteString(caller_fd(), std::string("\xFF\r\0a", 4));
+  EXPECT_TRUE(link->WaitForByte(1000));
+  EXPECT_TRUE(link->ByteWaiting());
+  EXPECT_EQ(link->ReceiveByte(), 0xFF);
+  EXPECT_EQ(link->ReceiveByte(), '\r');
+  EXPECT_EQ(link->ReceiveByte(), 0);
+  EXPECT_EQ(link->ReceiveByte(), 'a');
+  EXPECT_FALSE(link->ByteWaiting());
+  EXPECT_TRUE(link->CarrierPresent());
+}
+
+TEST_F(SocketLinkTest, PeerClosingIsAHangup) {
+  auto link = MakeDescriptorLink(door_fd(), door_fd(), {});
+  EXPECT_TRUE(link->CarrierPresent());
+  ClosePeer();
+  EXPECT_FALSE(link->CarrierPresent());
+  EXPECT_FALSE(link->ByteWaiting());
+  EXPECT_FALSE(link->WaitForByte(10));
+  EXPECT_EQ(link->ReceiveByte(), 0);
+}
+
+TEST_F(SocketLinkTest, SendingToAClosedPeerNeitherKillsNorBlocks) {
+  auto link = MakeDescriptorLink(door_fd(), door_fd(), {});
+  ClosePeer();
+  link->Send("hello");  // EPIPE, not SIGPIPE
+  link->Send("again");
+  EXPECT_FALSE(link->CarrierPresent());
+}
+
+TEST_F(SocketLinkTest, AReadOfZeroBytesIsAHangup) {
+  auto link = MakeDescriptorLink(door_fd(), door_fd(), {});
+  WriteString(caller_fd(), "k");
+  shutdown(caller_fd(), SHUT_WR);
+  // The key that came before the hang-up may or may not be seen; the hang-up is.
+  while (link->ByteWaiting()) link->ReceiveByte();
+  EXPECT_FALSE(link->CarrierPresent());
+}
+
+TEST_F(SocketLinkTest, TelnetModeNegotiatesFiltersAndDoubles) {
+  auto link = MakeDescriptorLink(door_fd(), door_fd(), {.telnet = true});
+  link->Open();
+  using namespace telnet;
+  EXPECT_EQ(Drain(caller_fd()), std::string({char(kIac), char(kWill), char(kOptionEcho), char(kIac), char(kWill),
+                                             char(kOptionSuppressGoAhead)}));
+  link->Open();  // reopened after a child program: no second request
+  link->Send("\xFF!");
+  EXPECT_EQ(Drain(caller_fd()), "\xFF\xFF!");
+
+  // Only negotiation arrives: nothing for the door, and the refusal goes back.
+  WriteString(caller_fd(), std::string({char(kIac), char(kDo), char(kOptionEcho), char(kIac), char(kWill), 31}));
+  EXPECT_FALSE(link->WaitForByte(50));
+  EXPECT_EQ(Drain(caller_fd()), std::string({char(kIac), char(kDont), 31}));
+
+  WriteString(caller_fd(), std::string("\r\0x\r\n", 5));
+  EXPECT_TRUE(link->WaitForByte(1000));
+  std::string keys;
+  while (link->ByteWaiting()) keys.push_back(static_cast<char>(link->ReceiveByte()));
+  EXPECT_EQ(keys, "\rx\r");
+}
+
+TEST(TerminalLinkTest, RawModeWhileOpenAndHangupWhenTheMasterCloses) {
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  termios before{};
+  ASSERT_EQ(tcgetattr(slave, &before), 0);
+  ASSERT_NE(before.c_lflag & ICANON, 0u);
+  {
+    auto link = MakeDescriptorLink(slave, slave, {});
+    link->Open();
+    termios raw{};
+    ASSERT_EQ(tcgetattr(slave, &raw), 0);
+    EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    EXPECT_EQ(raw.c_oflag & OPOST, 0u);
+    EXPECT_EQ(cfgetospeed(&raw), cfgetospeed(&before));
+
+    // Bytes pass unchanged both ways: no CR/LF translation, no echo.
+    WriteString(master, "\r\x03");
+    EXPECT_TRUE(link->WaitForByte(1000));
+    EXPECT_EQ(link->ReceiveByte(), '\r');
+    EXPECT_TRUE(link->WaitForByte(1000));
+    EXPECT_EQ(link->ReceiveByte(), 0x03);
+    link->Send("a\nb");
+    EXPECT_EQ(Drain(master), "a\nb");
+
+    link->Close();
+    termios after{};
+    ASSERT_EQ(tcgetattr(slave, &after), 0);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+
+    EXPECT_TRUE(link->CarrierPresent());
+    ::close(master);
+    EXPECT_FALSE(link->CarrierPresent());
+  }
+  ::close(slave);
+}
+
+// A child stands in for a door run with its standard input and output as the
+// line: it reports on its exit code what the link saw.
+TEST(StdioLinkTest, DescriptorZeroIsALineAndItsHangupIsSeen) {
+  int to_door[2];
+  int from_door[2];
+  ASSERT_EQ(pipe(to_door), 0);
+  ASSERT_EQ(pipe(from_door), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dup2(to_door[0], 0);
+    dup2(from_door[1], 1);
+    for (int fd : {to_door[0], to_door[1], from_door[0], from_door[1]}) ::close(fd);
+    auto link = MakeDescriptorLink(0, 1, {});
+    link->Open();
+    if (!link->WaitForByte(5000) || link->ReceiveByte() != 'k') _exit(2);
+    link->Send("ok");
+    while (link->CarrierPresent()) link->WaitForByte(100);
+    _exit(0);
+  }
+  ::close(to_door[0]);
+  ::close(from_door[1]);
+  WriteString(to_door[1], "k");
+  EXPECT_EQ(Drain(from_door[0]), "ok");
+  ::close(to_door[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ::close(from_door[0]);
+}
+
+TEST(StdioLinkTest, ReaderOfTheOutputGoneIsAHangupWithoutSigpipe) {
+  int to_door[2];
+  int from_door[2];
+  ASSERT_EQ(pipe(to_door), 0);
+  ASSERT_EQ(pipe(from_door), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dup2(to_door[0], 0);
+    dup2(from_door[1], 1);
+    for (int fd : {to_door[0], to_door[1], from_door[0], from_door[1]}) ::close(fd);
+    // Wait until the parent has closed its reading end.
+    char byte = 0;
+    if (::read(0, &byte, 1) != 1) _exit(2);
+    auto link = MakeDescriptorLink(0, 1, {});
+    link->Send("lost");
+    _exit(link->CarrierPresent() ? 3 : 0);
+  }
+  ::close(to_door[0]);
+  ::close(from_door[1]);
+  ::close(from_door[0]);
+  WriteString(to_door[1], "k");
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ::close(to_door[1]);
+}
+
+TEST(TerminalLinkTest, SighupIsAHangup) {
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto link = MakeDescriptorLink(slave, slave, {});
+    link->Open();
+    if (!link->CarrierPresent()) _exit(2);
+    kill(getpid(), SIGHUP);
+    _exit(link->CarrierPresent() ? 3 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ::close(master);
+  ::close(slave);
+}
+
+TEST(SerialLinkTest, ADeviceThatCannotBeOpenedHasNoCarrier) {
+  std::string error;
+  auto link = MakeSerialLink("/nonexistent/ttyS9", {}, &error);
+  EXPECT_NE(error.find("/nonexistent/ttyS9"), std::string::npos);
+  link->Open();
+  link->Send("x");
+  EXPECT_FALSE(link->CarrierPresent());
+  EXPECT_FALSE(link->ByteWaiting());
+}
+
+// A pty stands in for a serial device: no modem lines, so it counts as
+// connected; raw mode keeps the framing and flow control it found.
+TEST(SerialLinkTest, OpenKeepsFramingAndFlowControlAndCloseRestores) {
+  int master = -1;
+  int slave = -1;
+  char name[128];
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  termios before{};
+  ASSERT_EQ(tcgetattr(slave, &before), 0);
+  before.c_iflag |= IXON;
+  before.c_cflag |= CSTOPB;
+  ASSERT_EQ(tcsetattr(slave, TCSANOW, &before), 0) << strerror(errno);
+  ASSERT_EQ(tcgetattr(slave, &before), 0);
+  {
+    std::string error;
+    auto link = MakeSerialLink(name, {}, &error);
+    EXPECT_EQ(error, "");
+    link->Open();
+    termios raw{};
+    ASSERT_EQ(tcgetattr(slave, &raw), 0);
+    EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    EXPECT_EQ(raw.c_cflag, before.c_cflag);
+    EXPECT_NE(raw.c_iflag & IXON, 0u);
+    EXPECT_TRUE(link->CarrierPresent());
+    link->Send("AT");
+    EXPECT_EQ(Drain(master), "AT");
+    link->Close();
+    termios after{};
+    ASSERT_EQ(tcgetattr(slave, &after), 0);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+  }
+  ::close(master);
+  ::close(slave);
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,233 @@
+#include "testsupport/ansi_screen_model.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace testsupport {
+
+namespace {
+
+// ANSI colour order (black, red, green, yellow, blue, magenta, cyan, white)
+// to the PC's (black, blue, green, cyan, red, magenta, brown, grey).
+constexpr std::array<int, 8> kAnsiToPc = {0, 4, 2, 6, 1, 5, 3, 7};
+
+}  // namespace
+
+AnsiScreenModel::AnsiScreenModel() {
+  cells_.fill(Cell{});
+}
+
+std::uint8_t AnsiScreenModel::current_attribute() const {
+  return static_cast<std::uint8_t>((foreground_ + (bold_ ? 8 : 0)) | (background_ << 4) | (blink_ ? 0x80 : 0));
+}
+
+const AnsiScreenModel::Cell& AnsiScreenModel::At(int column, int row) const {
+  column = std::clamp(column, 1, kColumns);
+  row = std::clamp(row, 1, kRows);
+  return cells_[static_cast<std::size_t>((row - 1) * kColumns + (column - 1))];
+}
+
+std::string AnsiScreenModel::Row(int row) const {
+  std::string out;
+  for (int column = 1; column <= kColumns; ++column) out.push_back(At(column, row).ch);
+  return out;
+}
+
+std::string AnsiScreenModel::TrimmedRow(int row) const {
+  std::string out = Row(row);
+  out.erase(out.find_last_not_of(' ') + 1);
+  return out;
+}
+
+std::string AnsiScreenModel::ToString() const {
+  std::vector<std::string> rows;
+  for (int row = 1; row <= kRows; ++row) rows.push_back(TrimmedRow(row));
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  std::string out;
+  for (const std::string& row : rows) out += row + "\n";
+  return out;
+}
+
+bool AnsiScreenModel::Contains(std::string_view text) const {
+  for (int row = 1; row <= kRows; ++row) {
+    if (Row(row).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+void AnsiScreenModel::ClearCells(int first_index, int last_index) {
+  Cell blank;
+  blank.attribute = current_attribute();
+  for (int i = first_index; i <= last_index; ++i) cells_[static_cast<std::size_t>(i)] = blank;
+}
+
+void AnsiScreenModel::LineFeed() {
+  if (row_ < kRows) {
+    ++row_;
+    return;
+  }
+  std::copy(cells_.begin() + kColumns, cells_.end(), cells_.begin());
+  ClearCells((kRows - 1) * kColumns, kRows * kColumns - 1);
+}
+
+void AnsiScreenModel::Put(char ch) {
+  if (wrap_pending_) {
+    wrap_pending_ = false;
+    column_ = 1;
+    LineFeed();
+  }
+  Cell& cell = cells_[static_cast<std::size_t>((row_ - 1) * kColumns + (column_ - 1))];
+  cell.ch = ch;
+  cell.attribute = current_attribute();
+  if (column_ == kColumns) {
+    wrap_pending_ = true;
+  } else {
+    ++column_;
+  }
+}
+
+int AnsiScreenModel::Parameter(std::size_t index, int fallback) const {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < index; ++i) {
+    start = parameters_.find(';', start);
+    if (start == std::string::npos) return fallback;
+    ++start;
+  }
+  const std::size_t end = std::min(parameters_.find(';', start), parameters_.size());
+  if (end == start) return fallback;
+  int value = 0;
+  for (std::size_t i = start; i < end; ++i) {
+    if (parameters_[i] < '0' || parameters_[i] > '9') return fallback;
+    value = std::min(value * 10 + (parameters_[i] - '0'), 9999);
+  }
+  return value;
+}
+
+void AnsiScreenModel::SelectGraphicRendition() {
+  const std::size_t count = static_cast<std::size_t>(std::count(parameters_.begin(), parameters_.end(), ';')) + 1;
+  for (std::size_t i = 0; i < count; ++i) {
+    const int p = Parameter(i, 0);
+    if (p == 0) {
+      foreground_ = 7;
+      background_ = 0;
+      bold_ = false;
+      blink_ = false;
+    } else if (p == 1) {
+      bold_ = true;
+    } else if (p == 5) {
+      blink_ = true;
+    } else if (p == 22) {
+      bold_ = false;
+    } else if (p == 25) {
+      blink_ = false;
+    } else if (p >= 30 && p <= 37) {
+      foreground_ = kAnsiToPc[static_cast<std::size_t>(p - 30)];
+    } else if (p == 39) {
+      foreground_ = 7;
+    } else if (p >= 40 && p <= 47) {
+      background_ = kAnsiToPc[static_cast<std::size_t>(p - 40)];
+    } else if (p == 49) {
+      background_ = 0;
+    }
+  }
+}
+
+void AnsiScreenModel::RunSequence(char final_byte) {
+  const int cursor_index = (row_ - 1) * kColumns + (column_ - 1);
+  switch (final_byte) {
+    case 'H':
+    case 'f':
+      row_ = std::clamp(Parameter(0, 1), 1, kRows);
+      column_ = std::clamp(Parameter(1, 1), 1, kColumns);
+      wrap_pending_ = false;
+      break;
+    case 'J':
+      if (Parameter(0, 0) == 2) {
+        ClearCells(0, kColumns * kRows - 1);
+      } else if (Parameter(0, 0) == 0) {
+        ClearCells(cursor_index, kColumns * kRows - 1);
+      } else if (Parameter(0, 0) == 1) {
+        ClearCells(0, cursor_index);
+      }
+      break;
+    case 'K': {
+      const int row_start = (row_ - 1) * kColumns;
+      if (Parameter(0, 0) == 0) ClearCells(cursor_index, row_start + kColumns - 1);
+      if (Parameter(0, 0) == 1) ClearCells(row_start, cursor_index);
+      if (Parameter(0, 0) == 2) ClearCells(row_start, row_start + kColumns - 1);
+      break;
+    }
+    case 'm':
+      SelectGraphicRendition();
+      break;
+    case 's':
+      saved_column_ = column_;
+      saved_row_ = row_;
+      break;
+    case 'u':
+      column_ = saved_column_;
+      row_ = saved_row_;
+      wrap_pending_ = false;
+      break;
+    case 'A':
+      row_ = std::max(1, row_ - std::max(1, Parameter(0, 1)));
+      wrap_pending_ = false;
+      break;
+    case 'B':
+      row_ = std::min(kRows, row_ + std::max(1, Parameter(0, 1)));
+      wrap_pending_ = false;
+      break;
+    case 'C':
+      column_ = std::min(kColumns, column_ + std::max(1, Parameter(0, 1)));
+      wrap_pending_ = false;
+      break;
+    case 'D':
+      column_ = std::max(1, column_ - std::max(1, Parameter(0, 1)));
+      wrap_pending_ = false;
+      break;
+    default:
+      break;
+  }
+}
+
+void AnsiScreenModel::Feed(std::string_view bytes) {
+  for (const char ch : bytes) {
+    const auto byte = static_cast<unsigned char>(ch);
+    switch (state_) {
+      case State::kText:
+        if (byte == 27) {
+          state_ = State::kEscape;
+        } else if (byte == '\r') {
+          column_ = 1;
+          wrap_pending_ = false;
+        } else if (byte == '\n') {
+          LineFeed();
+          wrap_pending_ = false;
+        } else if (byte == 8) {
+          if (column_ > 1) --column_;
+          wrap_pending_ = false;
+        } else if (byte >= 32 || (byte != 7 && byte != 0)) {
+          Put(ch);
+        }
+        break;
+      case State::kEscape:
+        if (byte == '[') {
+          state_ = State::kSequence;
+          parameters_.clear();
+        } else {
+          state_ = State::kText;  // a two-byte escape: nothing the door sends
+        }
+        break;
+      case State::kSequence:
+        if (byte >= 0x40 && byte <= 0x7E) {
+          RunSequence(ch);
+          state_ = State::kText;
+        } else {
+          parameters_.push_back(ch);
+        }
+        break;
+    }
+  }
+}
+
+}  // namespace testsupport

@@ -1,0 +1,79 @@
+// A small model of the caller's terminal: what an ANSI-BBS terminal of 80 by
+// 25 shows after a byte stream from the door.
+//
+// It understands what the door sends: CP437 characters, CR, LF, backspace
+// and bell, and the sequences ESC [ row ; col H (and f), ESC [ 2 J, ESC [ K,
+// ESC [ ... m (reset, bold, blink, 30-37, 40-47), ESC [ s and ESC [ u, and the
+// cursor moves ESC [ n A/B/C/D. Other sequences are consumed and ignored.
+//
+// Two behaviours follow the VT100 family on purpose, the stricter of the
+// terminals callers use: ESC [ 2 J clears without moving the cursor, and a
+// character written in column 80 leaves the cursor there until the next
+// character wraps it. A screen that looks right here looks right on ANSI-BBS
+// terminals too.
+//
+// Cells hold the character byte and a PC attribute byte: foreground (bold
+// adds 8) in the low four bits, background in bits 4 to 6, blink in bit 7.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace testsupport {
+
+class AnsiScreenModel {
+ public:
+  static constexpr int kColumns = 80;
+  static constexpr int kRows = 25;
+
+  struct Cell {
+    char ch = ' ';
+    std::uint8_t attribute = 0x07;
+  };
+
+  AnsiScreenModel();
+
+  void Feed(std::string_view bytes);
+
+  // Columns and rows from 1.
+  const Cell& At(int column, int row) const;
+  // The 80 characters of a row.
+  std::string Row(int row) const;
+  // A row without its trailing blanks.
+  std::string TrimmedRow(int row) const;
+  // The whole screen, rows trimmed, one line each, trailing empty rows left out.
+  std::string ToString() const;
+  bool Contains(std::string_view text) const;
+
+  int cursor_column() const { return column_; }
+  int cursor_row() const { return row_; }
+  std::uint8_t current_attribute() const;
+
+ private:
+  enum class State : std::uint8_t { kText, kEscape, kSequence };
+
+  void Put(char ch);
+  void LineFeed();
+  void RunSequence(char final_byte);
+  void SelectGraphicRendition();
+  int Parameter(std::size_t index, int fallback) const;
+  void ClearCells(int first_index, int last_index);
+
+  std::array<Cell, kColumns * kRows> cells_{};
+  int column_ = 1;
+  int row_ = 1;
+  bool wrap_pending_ = false;
+  int saved_column_ = 1;
+  int saved_row_ = 1;
+  // Graphic rendition.
+  int foreground_ = 7;  // PC colour 0 to 7
+  int background_ = 0;
+  bool bold_ = false;
+  bool blink_ = false;
+  State state_ = State::kText;
+  std::string parameters_;
+};
+
+}  // namespace testsupport

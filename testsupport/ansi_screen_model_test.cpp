@@ -1,0 +1,69 @@
+#include "testsupport/ansi_screen_model.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace testsupport {
+namespace {
+
+TEST(AnsiScreenModel, PositionsWritesAndColours) {
+  AnsiScreenModel screen;
+  screen.Feed("\x1b[3;12HHello\x1b[1;33;44mX\x1b[0;37;40m");
+  EXPECT_EQ(screen.Row(3).substr(11, 6), "HelloX");
+  EXPECT_EQ(screen.At(12, 3).attribute, 0x07);
+  EXPECT_EQ(screen.At(17, 3).attribute, 14 + 16 * 1);
+  EXPECT_EQ(screen.cursor_column(), 18);
+  EXPECT_EQ(screen.cursor_row(), 3);
+  screen.Feed("\x1b[0;5;31;40mB");
+  EXPECT_EQ(screen.At(18, 3).attribute, 0x80 | 4);
+}
+
+TEST(AnsiScreenModel, ClearingDoesNotHomeTheCursor) {
+  AnsiScreenModel screen;
+  screen.Feed("\x1b[10;10Hab\x1b[2Jc");
+  EXPECT_EQ(screen.TrimmedRow(10), std::string(11, ' ') + "c");
+  screen.Feed("\x1b[2J\x1b[Hd");
+  EXPECT_EQ(screen.ToString(), "d\n");
+}
+
+TEST(AnsiScreenModel, LineControlsAndScrolling) {
+  AnsiScreenModel screen;
+  screen.Feed("ab\bc\r\nline2\x07");
+  EXPECT_EQ(screen.TrimmedRow(1), "ac");
+  EXPECT_EQ(screen.TrimmedRow(2), "line2");
+  screen.Feed("\x1b[25;1Hbottom\r\nnew");
+  EXPECT_EQ(screen.TrimmedRow(24), "bottom");
+  EXPECT_EQ(screen.TrimmedRow(25), "new");
+  EXPECT_EQ(screen.TrimmedRow(1), "line2");
+}
+
+TEST(AnsiScreenModel, ColumnEightyWrapsOnlyWithTheNextCharacter) {
+  AnsiScreenModel screen;
+  screen.Feed(std::string(80, '#') + "\r\nnext");
+  EXPECT_EQ(screen.Row(1), std::string(80, '#'));
+  EXPECT_EQ(screen.TrimmedRow(2), "next");
+  screen.Feed("\x1b[5;1H" + std::string(81, '='));
+  EXPECT_EQ(screen.TrimmedRow(6), "=");
+}
+
+TEST(AnsiScreenModel, EraseLineSaveRestoreAndCursorMoves) {
+  AnsiScreenModel screen;
+  screen.Feed("\x1b[2;1H0123456789\x1b[2;4H\x1b[K");
+  EXPECT_EQ(screen.TrimmedRow(2), "012");
+  screen.Feed("\x1b[s\x1b[20;20Hx\x1b[uy");
+  EXPECT_EQ(screen.TrimmedRow(2), "012y");
+  screen.Feed("\x1b[A\x1b[2Cz\x1b[3B\x1b[DQ");
+  EXPECT_EQ(screen.At(7, 1).ch, 'z');
+  EXPECT_EQ(screen.At(7, 4).ch, 'Q');
+}
+
+TEST(AnsiScreenModel, Cp437BytesAreKeptAsTheyCame) {
+  AnsiScreenModel screen;
+  screen.Feed("\xDE\xDB\xDD\xFE");
+  EXPECT_EQ(screen.TrimmedRow(1), "\xDE\xDB\xDD\xFE");
+  EXPECT_TRUE(screen.Contains("\xDB\xDD"));
+}
+
+}  // namespace
+}  // namespace testsupport

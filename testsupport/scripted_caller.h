@@ -1,0 +1,126 @@
+// A scripted caller for end-to-end tests of the door.
+//
+// ScriptedCaller holds one end of a socket pair; the other end is handed to
+// the door (with the H switch, or as its standard input and output). It
+// sends keys as the caller's terminal would, keeps every byte the door sent,
+// and feeds them into an AnsiScreenModel, so a test can ask what the caller
+// sees. Waits for output have a generous guard time and end as soon as the
+// awaited text has come; they never decide a test by timing.
+//
+// DoorProcess starts a program (the real kelvane binary) with arguments, a
+// working directory and changes to the environment, standard input from
+// /dev/null and standard output and error into files, keeping one
+// descriptor open for it; it waits for the exit code.
+//
+// Nothing here depends on the door's libraries: only POSIX and the screen model.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "testsupport/ansi_screen_model.h"
+
+namespace testsupport {
+
+// Guard time for waits in end-to-end tests: long enough for a loaded
+// machine under the sanitizers, never reached when the door behaves.
+inline constexpr int kGuardMs = 20000;
+
+class ScriptedCaller {
+ public:
+  ScriptedCaller();
+  ~ScriptedCaller();
+  ScriptedCaller(const ScriptedCaller&) = delete;
+  ScriptedCaller& operator=(const ScriptedCaller&) = delete;
+
+  // The door's end of the connection. Close it in the test process with
+  // CloseDoorEnd once the door has been started with it.
+  int door_fd() const { return door_fd_; }
+  void CloseDoorEnd();
+
+  // Sends bytes as the caller's terminal would.
+  void Send(std::string_view bytes);
+  // The cursor keys as an ANSI terminal sends them.
+  static std::string_view Up() { return "\x1b[A"; }
+  static std::string_view Down() { return "\x1b[B"; }
+  static std::string_view Right() { return "\x1b[C"; }
+  static std::string_view Left() { return "\x1b[D"; }
+
+  // Reads until `text` appears on the modelled screen; false after the guard time
+  // or when the door closed the connection first.
+  bool WaitForScreenText(std::string_view text, int guard_ms = kGuardMs);
+  // Reads until the received bytes contain `bytes`.
+  bool WaitForBytes(std::string_view bytes, int guard_ms = kGuardMs);
+  // Reads until the door closes its end (it has ended); false after the guard time.
+  bool WaitForClose(int guard_ms = kGuardMs);
+  // Reads what is there now without waiting.
+  void Poll();
+
+  // The caller hangs up.
+  void HangUp();
+
+  const std::string& received() const { return received_; }
+  // Received bytes since the last call of TakeNew.
+  std::string TakeNew();
+  const AnsiScreenModel& screen() const { return screen_; }
+  bool closed_by_door() const { return closed_by_door_; }
+
+ private:
+  // Reads once, waiting up to timeout_ms; false when nothing more can come.
+  bool ReadOnce(int timeout_ms);
+
+  int caller_fd_ = -1;
+  int door_fd_ = -1;
+  std::string received_;
+  std::size_t taken_ = 0;
+  AnsiScreenModel screen_;
+  bool closed_by_door_ = false;
+};
+
+struct DoorProcessOptions {
+  std::string program;  // host path of the executable
+  std::vector<std::string> args;
+  std::string working_dir;                                   // empty: the test's own
+  std::vector<std::pair<std::string, std::string>> set_env;  // added or replaced
+  std::vector<std::string> unset_env;
+  std::optional<int> keep_fd;   // stays open in the child under its own number
+  std::optional<int> stdio_fd;  // becomes the child's standard input and output
+};
+
+class DoorProcess {
+ public:
+  DoorProcess() = default;
+  ~DoorProcess();
+  DoorProcess(const DoorProcess&) = delete;
+  DoorProcess& operator=(const DoorProcess&) = delete;
+
+  // Starts the program; false when it could not be started.
+  bool Start(const DoorProcessOptions& options);
+  // The exit code, or nothing when the program did not end within the guard
+  // time (it is then killed) or ended by a signal.
+  std::optional<int> Wait(int guard_ms = kGuardMs);
+  // What the program wrote to its standard output and error (after Wait).
+  std::string StandardOutput() const;
+  std::string StandardError() const;
+  bool ended_by_signal() const { return signal_ != 0; }
+  int signal() const { return signal_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string stdout_path_;
+  std::string stderr_path_;
+  int signal_ = 0;
+};
+
+// Puts a copy of the program into `dir` (a hard link when the file system
+// allows one) and returns its path. A door finds its configuration beside
+// its own executable, so each test runs its own copy.
+std::filesystem::path CopyProgram(const std::filesystem::path& program, const std::filesystem::path& dir);
+
+}  // namespace testsupport
