@@ -134,6 +134,18 @@ TEST_F(KelvcfgTerminalTest, RunsFromTheOpeningScreenToTheSave) {
   ASSERT_TRUE(ShowsSoon("Up and Down choose an item"));
   SendKeys({"Enter"});
   ASSERT_TRUE(ShowsSoon("Exit, leave the magnificent world of Solvander"));
+  // The editing keys in the commandline section's first two fields.
+  SendKeys({"Enter"});
+  ASSERT_TRUE(ShowsSoon(" Commandline section"));
+  ASSERT_TRUE(ShowsSoon("C:\\ZVIEW\\ZVIEW @ /N*N"));
+  SendKeys({"End"});
+  SendKeys({"-l", " /q"});
+  SendKeys({"Home", "DC", "Enter", "S-F2", "F2", "Up", "End", "BSpace"});
+  SendKeys({"-l", "x"});
+  ASSERT_TRUE(ShowsSoon(":\\ZVIEW\\ZVIEW @ /N*N /x"));
+  SendKeys({"Escape"});
+  ASSERT_TRUE(ShowsSoon("Exit, leave the magnificent world of Solvander"));
+
   SendKeys({"Down", "Down", "Enter"});
   ASSERT_TRUE(ShowsSoon(" Toggle section"));
   ASSERT_TRUE(ShowsSoon("2.02"));
@@ -156,6 +168,7 @@ TEST_F(KelvcfgTerminalTest, RunsFromTheOpeningScreenToTheSave) {
   const testsupport::Bytes saved = testsupport::ReadHostFile(dir_.path() / "KELVANE.CFG");
   ASSERT_EQ(saved.size(), 1058u);
   testsupport::ConfigSpec expected;
+  expected.external_viewer = ":\\ZVIEW\\ZVIEW @ /N*N /X";
   expected.ra_version = 1;
   EXPECT_EQ(saved, testsupport::EncodeConfig(expected));
 }
