@@ -1,7 +1,7 @@
 // The live preview of the colour section: a sample of the door's list
-// screen drawn with the record's rows and colours, the way the door draws
-// its bars, lightbar items and list rows. Later texts overwrite earlier ones
-// where rows coincide; nothing is clipped.
+// screen (bars, lightbar items, list rows) drawn with the record's rows and
+// colours. Later texts overwrite earlier ones where rows coincide; nothing
+// is clipped.
 #include "setup/sections.h"
 #include "setup/setup_text.h"
 
@@ -24,15 +24,11 @@ void DrawPreview(ScreenToolkit& ui, const kelvane::ConfigRecord& config) {
 
   ui.ClearScreenBuffer();
 
-  // The three bars fill columns 2 to 79: a half block in the side
-  // characters' colour on black closes each end.
+  // The three bars fill columns 2 to 79: a left half block, 76 blanks and a
+  // right half block, all in the side characters' colour on the bar colour.
+  ui.SetAttr(config.SideCharsColor, config.StatusBackColor);
   for (int row : {lightbar, area, time}) {
-    ui.SetAttr(config.SideCharsColor, 0);
-    ui.PutString(2, row, std::string(1, kRightHalfBlock));
-    ui.SetAttr(config.SideCharsColor, config.StatusBackColor);
-    ui.PutString(3, row, std::string(76, ' '));
-    ui.SetAttr(config.SideCharsColor, 0);
-    ui.PutString(79, row, std::string(1, kLeftHalfBlock));
+    ui.PutString(2, row, kLeftHalfBlock + std::string(76, ' ') + kRightHalfBlock);
   }
 
   ui.SetAttr(config.StatusTextColor, config.StatusBackColor);

@@ -63,14 +63,14 @@ TEST(DrawPreview, DrawsTheDoorsListScreenWithTheRecordsRowsAndColours) {
   DrawPreview(rig.ui, DistinctColours());
   const platform::ScreenImage image = rig.screen.Save();
 
-  // The bars on rows 24, 1 and 2: half blocks in the side characters' colour
-  // on black at both ends, the status background between them.
+  // The bars on rows 24, 1 and 2: a left and a right half block at the ends,
+  // all in the side characters' colour on the status background.
   for (int row : {24, 1, 2}) {
     EXPECT_EQ(CharAt(image, 1, row), 0) << row;
-    EXPECT_EQ(CharAt(image, 2, row), 0xDE) << row;
-    EXPECT_EQ(AttrAt(image, 2, row), 0x09) << row;
-    EXPECT_EQ(CharAt(image, 79, row), 0xDD) << row;
-    EXPECT_EQ(AttrAt(image, 79, row), 0x09) << row;
+    EXPECT_EQ(CharAt(image, 2, row), 0xDD) << row;
+    EXPECT_EQ(AttrAt(image, 2, row), 0x19) << row;
+    EXPECT_EQ(CharAt(image, 79, row), 0xDE) << row;
+    EXPECT_EQ(AttrAt(image, 79, row), 0x19) << row;
     EXPECT_EQ(CharAt(image, 80, row), 0) << row;
   }
   ExpectCells(image, {
