@@ -62,8 +62,11 @@ std::vector<SourceFile> NumberedFiles(int count, std::string_view prefix) {
   for (int i = 1; i <= count; ++i) {
     std::array<char, 16> number{};
     std::snprintf(number.data(), number.size(), "%03d", i);
-    std::string content = "File number " + std::string(number.data()) + " of the set.\n";
-    content.append(static_cast<std::size_t>(i % 7) * 9, static_cast<char>('a' + i % 26));
+    // Text that every archiver compresses well (jlha stores an entry that
+    // does not shrink with a header claiming bytes it does not write).
+    std::string content;
+    for (int line = 0; line < 4 + i % 5; ++line)
+      content += "File number " + std::string(number.data()) + " of the set.\n";
     files.push_back({std::string(prefix) + number.data() + ".TXT", content});
   }
   return files;

@@ -20,7 +20,7 @@ struct SourceFile {
 void WriteTree(const std::filesystem::path& root, const std::vector<SourceFile>& files);
 
 // n files named <prefix>001.TXT ... with n different contents of a few
-// dozen bytes each.
+// hundred bytes each.
 std::vector<SourceFile> NumberedFiles(int count, std::string_view prefix);
 
 // The names of a tree's files and directories, in their order, for the

@@ -70,6 +70,27 @@ std::uint32_t Crc32(std::string_view bytes) {
   return crc ^ 0xFFFFFFFFu;
 }
 
+std::uint16_t Crc16(std::string_view bytes) {
+  std::uint16_t crc = 0;
+  for (const char byte : bytes) {
+    crc ^= static_cast<std::uint8_t>(byte);
+    for (int k = 0; k < 8; ++k) crc = (crc & 1) ? static_cast<std::uint16_t>(0xA001 ^ (crc >> 1)) : crc >> 1;
+  }
+  return crc;
+}
+
+std::string NoiseBytes(std::size_t size, std::uint32_t seed) {
+  std::string bytes(size, '\0');
+  std::uint32_t state = seed * 2654435761u + 1;
+  for (char& byte : bytes) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    byte = static_cast<char>(state >> 24);
+  }
+  return bytes;
+}
+
 std::string RarBlock(std::uint8_t type, std::uint16_t flags, std::string_view head_rest, std::string_view data) {
   std::string head;
   head += static_cast<char>(type);

@@ -14,8 +14,12 @@ namespace kelvane::archive_testing {
 // bytes are `tail`, followed by the archive.
 std::string MakeSfx(std::string_view archive, std::size_t archive_offset, std::string_view tail = {});
 
-// The CRC-32 of ZIP, ARJ and RAR.
+// The CRC-32 of ZIP, ARJ and RAR, and the CRC-16 of LHA and ARC.
 std::uint32_t Crc32(std::string_view bytes);
+std::uint16_t Crc16(std::string_view bytes);
+
+// Bytes that no compressor shrinks, the same for the same seed.
+std::string NoiseBytes(std::size_t size, std::uint32_t seed);
 
 // RAR 1.5-4.x blocks. Each gets its head CRC (the low word of the CRC-32
 // of the head from its type byte on), so real listers accept them.

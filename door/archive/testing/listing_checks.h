@@ -47,19 +47,22 @@ inline std::string WithSlashes(std::string name) {
   return name;
 }
 
-enum class LsarMayFail : bool { kNo, kYes };
+// How far a test expects lsar to agree: kMayFail for a file lsar cannot
+// list at all, kNamesAndSizes for one whose directory and local headers
+// disagree about a CRC on purpose (lsar reads the central directory).
+enum class LsarCheck : std::uint8_t { kFull, kMayFail, kNamesAndSizes };
 
 // Compares the listing with lsar's reading of the same file: the entries
 // lsar lists that are files of more than 0 bytes, the first 200 of them,
 // must be the listing's, with the same names (where both are ASCII), sizes
-// and CRCs. An LHA level-1 header keeps its directory apart from its name,
-// so there the listed name only has to end lsar's path.
+// and CRCs (names cut to the 127 characters an entry holds). An LHA level-1 header keeps its directory apart from its
+// name, so there the listed name only has to end lsar's path.
 inline void ExpectListingAgreesWithLsar(const std::filesystem::path& archive, const ArchiveListing& listing,
-                                        LsarMayFail may_fail = LsarMayFail::kNo) {
+                                        LsarCheck check = LsarCheck::kFull) {
   if (!ToolInstalled("lsar")) return;
   const std::optional<std::vector<LsarEntry>> listed = LsarList(archive);
   if (!listed) {
-    if (may_fail == LsarMayFail::kNo) ADD_FAILURE() << "lsar cannot list " << archive;
+    if (check != LsarCheck::kMayFail) ADD_FAILURE() << "lsar cannot list " << archive;
     return;
   }
   std::vector<LsarEntry> files;
@@ -74,12 +77,13 @@ inline void ExpectListingAgreesWithLsar(const std::filesystem::path& archive, co
     const LsarEntry& theirs = files[i];
     SCOPED_TRACE(archive.string() + " entry " + std::to_string(i + 1) + " " + ours.full_name);
     EXPECT_EQ(ours.uncompressed_size, theirs.size);
-    if (theirs.crc) {
+    if (theirs.crc && check == LsarCheck::kFull) {
       EXPECT_EQ(ours.crc_text, crc16 ? CrcText16(static_cast<std::uint16_t>(*theirs.crc)) : CrcText32(*theirs.crc));
     }
     const std::string name = WithSlashes(ours.full_name);
     if (!IsAscii(name) || !IsAscii(theirs.name)) continue;
-    const bool same = name == theirs.name;
+    // The entry keeps the first 127 characters of a longer name.
+    const bool same = name == theirs.name.substr(0, kEntryNameLength);
     const bool ends_path = theirs.name.size() > name.size() && theirs.name.ends_with("/" + name);
     EXPECT_TRUE(same || (lha && ends_path)) << "lsar lists " << theirs.name;
   }
