@@ -472,5 +472,31 @@ INSTANTIATE_TEST_SUITE_P(Formats, FormatTest,
                                            FormatCase{"Rar", std::nullopt, "SET.RAR"}),
                          [](const auto& info) { return info.param.name; });
 
+// Names longer than the 255 bytes a name can hold, in the formats that
+// store them: the entry keeps 127 characters, the rest is passed over.
+class LongNameTest : public FormatTest {};
+
+TEST_P(LongNameTest, ANameOver255BytesIsCutAndTheNextEntryFollows) {
+  std::string long_path;
+  for (int i = 0; i < 6; ++i) long_path += std::string(48, static_cast<char>('A' + i)) + "/";
+  long_path += "LAST.TXT";
+  ASSERT_GT(long_path.size(), 255u);
+  MAKE_OR_SKIP(GetParam(), directory_, {{long_path, "in a deep directory\n"}, {"AFTER.TXT", "behind it\n"}});
+  const std::optional<ArchiveListing> listing = CreateArchiveListing(registry_, ArchivePath().string());
+  ASSERT_TRUE(listing.has_value());
+  ASSERT_EQ(listing->count(), 2);
+  EXPECT_EQ(archive_testing::WithSlashes(listing->entry(1).full_name), long_path.substr(0, 127));
+  // The short name comes from the 127 characters the entry keeps.
+  EXPECT_EQ(listing->entry(1).short_name, "CCCCCCCC    ");
+  EXPECT_EQ(listing->entry(2).full_name, "AFTER.TXT");
+  ExpectListingAgreesWithLsar(ArchivePath(), *listing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, LongNameTest,
+                         ::testing::Values(FormatCase{"Zip", Archiver::kZip, "LONG.ZIP"},
+                                           FormatCase{"Arj", Archiver::kArj, "LONG.ARJ"},
+                                           FormatCase{"Rar", std::nullopt, "LONG.RAR"}),
+                         [](const auto& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace kelvane

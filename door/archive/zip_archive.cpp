@@ -56,8 +56,18 @@ struct DataDescriptor {
   std::uint64_t end = 0;  // the offset behind the descriptor: the next header
 };
 
-// The sizes of a descriptor at `at` when they agree with the data running
-// from data_start to `at`; layout gives where the CRC and the sizes stand.
+// Whether a header (all ZIP records start with "PK") or the end of the file
+// stands at offset: what has to follow a data descriptor.
+bool HeaderOrEndAt(ArchiveFile& file, std::uint64_t offset) {
+  std::array<std::uint8_t, 2> bytes{};
+  const std::size_t count = file.ReadAt(offset, bytes);
+  return count == 0 || (count == bytes.size() && BytesAre(bytes, 0, "PK"));
+}
+
+// The descriptor at `at` when its compressed size is the length of the data
+// from data_start to `at` and a header or the end of the file follows it.
+// The 32-bit form is tried before the 64-bit one; what follows tells them
+// apart, as the first half of a 64-bit size reads like a 32-bit one.
 std::optional<DataDescriptor> DescriptorAt(ArchiveFile& file, std::uint64_t data_start, std::uint64_t at,
                                            bool has_signature) {
   std::array<std::uint8_t, kSignedDescriptor64Size> bytes{};
@@ -68,10 +78,10 @@ std::optional<DataDescriptor> DescriptorAt(ArchiveFile& file, std::uint64_t data
   const std::uint64_t data_length = at - data_start;
   const std::size_t size32 = has_signature ? kSignedDescriptorSize : kUnsignedDescriptorSize;
   const std::size_t size64 = has_signature ? kSignedDescriptor64Size : kUnsignedDescriptor64Size;
-  if (count >= size32 && Le32(read, sizes_offset) == data_length) {
+  if (count >= size32 && Le32(read, sizes_offset) == data_length && HeaderOrEndAt(file, at + size32)) {
     return DataDescriptor{Le32(read, crc_offset), Le32(read, sizes_offset), Le32(read, sizes_offset + 4), at + size32};
   }
-  if (count >= size64 && Le64(read, sizes_offset) == data_length) {
+  if (count >= size64 && Le64(read, sizes_offset) == data_length && HeaderOrEndAt(file, at + size64)) {
     return DataDescriptor{Le32(read, crc_offset), Le64(read, sizes_offset), Le64(read, sizes_offset + 8), at + size64};
   }
   return std::nullopt;
