@@ -55,15 +55,26 @@ bool IsReadableHeader(std::span<const std::uint8_t> header) {
          first_size <= basic_size;
 }
 
+// One read takes a whole header of the longest kind, with its CRC and the
+// first extended-header size.
+constexpr std::size_t kLongestHeader = kBasicHeaderStart + kBasicSizeLimit + kHeaderCrcSize + kExtendedSizeFieldSize;
+
 // The offset behind the header at `position`: behind its basic header, the
 // basic header's CRC and every extended header (each a size word, that many
-// bytes and a CRC, the chain ending with a size of 0). None when the chain
+// bytes and a CRC, the chain ending with a size of 0). The size words are
+// taken from the bytes already read where they reach; none when the chain
 // cannot be read to its end.
-std::optional<std::uint64_t> EndOfHeaders(ArchiveFile& file, std::uint64_t position, std::uint16_t basic_size) {
+std::optional<std::uint64_t> EndOfHeaders(ArchiveFile& file, std::uint64_t position, std::uint16_t basic_size,
+                                          std::span<const std::uint8_t> read) {
   std::uint64_t at = position + kBasicHeaderStart + basic_size + kHeaderCrcSize;
   for (;;) {
     std::array<std::uint8_t, kExtendedSizeFieldSize> size_field{};
-    if (!file.ReadAllAt(at, size_field)) return std::nullopt;
+    const std::uint64_t in_read = at - position;
+    if (in_read + kExtendedSizeFieldSize <= read.size()) {
+      std::copy_n(read.begin() + static_cast<std::ptrdiff_t>(in_read), size_field.size(), size_field.begin());
+    } else if (!file.ReadAllAt(at, size_field)) {
+      return std::nullopt;
+    }
     at += kExtendedSizeFieldSize;
     const std::uint16_t extended_size = Le16(size_field, 0);
     if (extended_size == 0) return at;
@@ -91,14 +102,15 @@ std::optional<std::size_t> FindSfxHeader(std::span<const std::uint8_t> buffer, W
 void ArjArchive::FindFirst() {
   ArchiveFile file(archive_path_);
   const auto position = static_cast<std::uint64_t>(reading_position_);
-  std::array<std::uint8_t, kHeaderReadSize> header{};
-  if (!file.ReadAllAt(position, header) || Le16(header, kBasicSizeOffset) == 0 || !IsReadableHeader(header)) {
+  std::array<std::uint8_t, kLongestHeader> buffer{};
+  const std::span<const std::uint8_t> header(buffer.data(), file.ReadAt(position, buffer));
+  if (header.size() < kHeaderReadSize || Le16(header, kBasicSizeOffset) == 0 || !IsReadableHeader(header)) {
     at_end_ = true;
     return;
   }
   // The main header is passed over like a file header, its extended
   // headers included.
-  const std::optional<std::uint64_t> first_file = EndOfHeaders(file, position, Le16(header, kBasicSizeOffset));
+  const std::optional<std::uint64_t> first_file = EndOfHeaders(file, position, Le16(header, kBasicSizeOffset), header);
   if (!first_file || !AdvanceTo(*first_file)) {
     at_end_ = true;
     return;
@@ -113,8 +125,9 @@ void ArjArchive::FindNext() {
 
 void ArjArchive::ReadFileHeader(ArchiveFile& file) {
   const auto position = static_cast<std::uint64_t>(reading_position_);
-  std::array<std::uint8_t, kHeaderReadSize> header{};
-  if (!file.ReadAllAt(position, header) || Le16(header, kBasicSizeOffset) == 0 || !IsReadableHeader(header)) {
+  std::array<std::uint8_t, kLongestHeader> buffer{};
+  const std::span<const std::uint8_t> header(buffer.data(), file.ReadAt(position, buffer));
+  if (header.size() < kHeaderReadSize || Le16(header, kBasicSizeOffset) == 0 || !IsReadableHeader(header)) {
     at_end_ = true;
     return;
   }
@@ -123,13 +136,13 @@ void ArjArchive::ReadFileHeader(ArchiveFile& file) {
   if (!quiet_) {
     // The name is the text up to the first NUL of the name-and-comment
     // part; of a longer one only the first 255 bytes are held.
-    std::array<std::uint8_t, kStoredNameBytes> name{};
-    const std::size_t wanted = std::min<std::size_t>(basic_size - first_size, name.size());
-    const std::size_t got = file.ReadAt(position + kBasicHeaderStart + first_size, std::span(name.data(), wanted));
-    FillCurrentEntry(std::span(name.data(), got), Le32(header, kOriginalSizeOffset),
+    const std::size_t name_offset = std::min<std::size_t>(kBasicHeaderStart + first_size, header.size());
+    const std::size_t name_length =
+        std::min<std::size_t>({std::size_t{basic_size} - first_size, kStoredNameBytes, header.size() - name_offset});
+    FillCurrentEntry(header.subspan(name_offset, name_length), Le32(header, kOriginalSizeOffset),
                      Le32(header, kCompressedSizeOffset), CrcText32(Le32(header, kCrcOffset)));
   }
-  const std::optional<std::uint64_t> data_start = EndOfHeaders(file, position, basic_size);
+  const std::optional<std::uint64_t> data_start = EndOfHeaders(file, position, basic_size, header);
   if (!data_start) {
     at_end_ = true;
     return;

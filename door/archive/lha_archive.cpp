@@ -73,10 +73,13 @@ void LhaArchive::FindNext() {
 void LhaArchive::ReadHeader() {
   ArchiveFile file(archive_path_);
   const auto position = static_cast<std::uint64_t>(reading_position_);
-  std::array<std::uint8_t, kHeaderReadSize> header{};
+  // One read takes a whole level-0 or level-1 header: its size byte counts
+  // all but two of its bytes.
+  std::array<std::uint8_t, 255 + kHeaderSizeUncounted> buffer{};
+  const std::span<const std::uint8_t> header(buffer.data(), file.ReadAt(position, buffer));
   // A short read is the normal end: the 0 byte that closes the archive.
   // A header without a method id is damage or data behind the archive.
-  if (!file.ReadAllAt(position, header) || !HasMethodId(header)) {
+  if (header.size() < kHeaderReadSize || !HasMethodId(header)) {
     at_end_ = true;
     return;
   }
@@ -89,31 +92,37 @@ void LhaArchive::ReadHeader() {
   const std::uint8_t name_length = Byte(header, kNameLengthOffset);
   const std::size_t shortest = kLevel0ShortestHeader + name_length + (level == 1 ? kLevel1Addition : 0);
   const std::size_t header_length = header_size + kHeaderSizeUncounted;
-  if (level > 2 || header_length < shortest) {
-    at_end_ = true;
-    return;
-  }
-  std::array<std::uint8_t, 255 + kCrcSize> name_and_crc{};
-  const std::span<std::uint8_t> wanted(name_and_crc.data(), name_length + kCrcSize);
-  if (!file.ReadAllAt(position + kNameOffset, wanted)) {
+  // The name and the CRC behind it are read in quiet mode too.
+  if (level > 2 || header_length < shortest || header.size() < kNameOffset + name_length + kCrcSize) {
     at_end_ = true;
     return;
   }
   const std::uint32_t compressed_size = Le32(header, kCompressedSizeOffset);
   if (!quiet_) {
-    FillCurrentEntry(wanted.first(name_length), Le32(header, kOriginalSizeOffset), compressed_size,
-                     CrcText16(Le16(wanted, name_length)));
+    FillCurrentEntry(header.subspan(kNameOffset, name_length), Le32(header, kOriginalSizeOffset), compressed_size,
+                     CrcText16(Le16(header, kNameOffset + name_length)));
   }
   AdvanceTo(position + header_length + compressed_size);
 }
 
-void LhaArchive::ReadLevel2Header(ArchiveFile& file, std::span<const std::uint8_t> fixed_part) {
+void LhaArchive::ReadLevel2Header(ArchiveFile& file, std::span<const std::uint8_t> first_read) {
   const auto position = static_cast<std::uint64_t>(reading_position_);
-  const std::uint16_t header_size = Le16(fixed_part, kHeaderSizeOffset);
-  std::vector<std::uint8_t> header(header_size);
-  if (header_size < kLevel2FixedSize || !file.ReadAllAt(position, header)) {
+  const std::uint16_t header_size = Le16(first_read, kHeaderSizeOffset);
+  if (header_size < kLevel2FixedSize) {
     at_end_ = true;
     return;
+  }
+  // Most level-2 headers lie within the first read; a longer one is read
+  // whole.
+  std::vector<std::uint8_t> longer;
+  std::span<const std::uint8_t> header = first_read.first(std::min<std::size_t>(header_size, first_read.size()));
+  if (header.size() < header_size) {
+    longer.resize(header_size);
+    if (!file.ReadAllAt(position, longer)) {
+      at_end_ = true;
+      return;
+    }
+    header = longer;
   }
   std::string directory;
   std::string file_name;

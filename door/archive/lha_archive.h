@@ -22,7 +22,7 @@ class LhaArchive : public Archive {
 
  private:
   void ReadHeader();
-  void ReadLevel2Header(ArchiveFile& file, std::span<const std::uint8_t> fixed_part);
+  void ReadLevel2Header(ArchiveFile& file, std::span<const std::uint8_t> first_read);
 };
 
 }  // namespace kelvane

@@ -66,7 +66,9 @@ void RarArchive::ReadToNextFileHeader() {
   // or ends, so the walk ends at the latest at the end of the file.
   while (!at_end_) {
     const auto position = static_cast<std::uint64_t>(reading_position_);
-    std::array<std::uint8_t, kFileHeaderSize + kHighSizesSize> buffer{};
+    // One read takes the block head, a file header's fields and the first
+    // 255 bytes of its name.
+    std::array<std::uint8_t, kFileHeaderSize + kHighSizesSize + kStoredNameBytes> buffer{};
     const std::span<const std::uint8_t> head(buffer.data(), file.ReadAt(position, buffer));
     const std::uint8_t type = Byte(head, kTypeOffset);
     const std::uint16_t flags = Le16(head, kFlagsOffset);
@@ -103,11 +105,9 @@ void RarArchive::ReadToNextFileHeader() {
     if (!quiet_) {
       // The name is NUL-padded (a Unicode form may follow the NUL); it
       // cannot reach beyond the head, and only 255 bytes of it are held.
-      std::array<std::uint8_t, kStoredNameBytes> name{};
-      const std::size_t wanted =
-          std::min<std::size_t>({std::size_t{Le16(head, kNameSizeOffset)}, head_size - name_offset, name.size()});
-      const std::size_t got = file.ReadAt(position + name_offset, std::span(name.data(), wanted));
-      FillCurrentEntry(std::span(name.data(), got), Le32(head, kUnpackedSizeOffset),
+      const std::size_t name_length = std::min<std::size_t>(
+          {std::size_t{Le16(head, kNameSizeOffset)}, head_size - name_offset, head.size() - name_offset});
+      FillCurrentEntry(head.subspan(name_offset, name_length), Le32(head, kUnpackedSizeOffset),
                        static_cast<std::uint32_t>(packed_size), CrcText32(Le32(head, kFileCrcOffset)));
     }
     AdvanceTo(position + head_size + packed_size);

@@ -138,10 +138,12 @@ void ZipArchive::FindNext() {
 void ZipArchive::ReadLocalHeader() {
   ArchiveFile file(archive_path_);
   const auto position = static_cast<std::uint64_t>(reading_position_);
-  std::array<std::uint8_t, kHeaderReadSize> header{};
+  // One read takes the fixed part and the first 255 bytes of the name.
+  std::array<std::uint8_t, kNameOffset + kStoredNameBytes> buffer{};
+  const std::span<const std::uint8_t> header(buffer.data(), file.ReadAt(position, buffer));
   // A central directory header, the end record or any other signature ends
   // the walk: only local headers are entries.
-  if (!file.ReadAllAt(position, header) || !BytesAre(header, 0, kLocalHeaderSignature)) {
+  if (header.size() < kHeaderReadSize || !BytesAre(header, 0, kLocalHeaderSignature)) {
     at_end_ = true;
     return;
   }
@@ -168,11 +170,10 @@ void ZipArchive::ReadLocalHeader() {
   if (!quiet_) {
     // Of a longer name only the first 255 bytes are held; the rest is
     // passed over with the header.
-    std::array<std::uint8_t, kStoredNameBytes> name{};
-    const std::size_t wanted = std::min<std::size_t>(name_length, name.size());
-    const std::size_t got = file.ReadAt(position + kNameOffset, std::span(name.data(), wanted));
-    FillCurrentEntry(std::span(name.data(), got), static_cast<std::uint32_t>(uncompressed_size),
-                     static_cast<std::uint32_t>(compressed_size), CrcText32(crc));
+    const std::span<const std::uint8_t> name =
+        header.subspan(kNameOffset, std::min<std::size_t>(name_length, header.size() - kNameOffset));
+    FillCurrentEntry(name, static_cast<std::uint32_t>(uncompressed_size), static_cast<std::uint32_t>(compressed_size),
+                     CrcText32(crc));
   }
   AdvanceTo(next);
 }
