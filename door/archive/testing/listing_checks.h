@@ -27,15 +27,15 @@ inline std::filesystem::path FixturePath(std::string_view relative) {
 
 // Makes the archive in the directory from the tree, or skips the test when
 // the archiver is not installed (it is in tools/deps.sh's test list).
-#define KELVANE_MAKE_ARCHIVE_OR_SKIP(archiver, directory, archive_name, names, ...)                       \
-  do {                                                                                                    \
-    const std::string_view program = ::kelvane::archive_testing::ArchiverProgram(archiver);               \
-    if (!::kelvane::archive_testing::ToolInstalled(program)) {                                            \
-      GTEST_SKIP() << program << " is not installed (tools/deps.sh test installs it)";                    \
-    }                                                                                                     \
-    const std::string made =                                                                              \
-        ::kelvane::archive_testing::RunArchiver(archiver, directory, archive_name, names, ##__VA_ARGS__); \
-    ASSERT_EQ(made, "") << ::kelvane::archive_testing::ArchiverName(archiver);                            \
+#define KELVANE_MAKE_ARCHIVE_OR_SKIP(archiver, directory, archive_name, names, ...)                                   \
+  do {                                                                                                                \
+    const std::string_view program = ::kelvane::archive_testing::ArchiverProgram(archiver);                           \
+    if (!::kelvane::archive_testing::ToolInstalled(program)) {                                                        \
+      GTEST_SKIP() << program << " is not installed (tools/deps.sh test installs it)";                                \
+    }                                                                                                                 \
+    const std::string made =                                                                                          \
+        ::kelvane::archive_testing::RunArchiver(archiver, directory, archive_name, names __VA_OPT__(, ) __VA_ARGS__); \
+    ASSERT_EQ(made, "") << ::kelvane::archive_testing::ArchiverName(archiver);                                        \
   } while (false)
 
 inline bool IsAscii(std::string_view text) {
