@@ -145,6 +145,17 @@ TEST_F(MenuEngineTest, TheCursorOfThePageStartsOnTheFirstFileAtEveryRun) {
   EXPECT_EQ(Run(MenuTable::kList, "v\rq"), (std::vector<std::string>{"view 1", "QUIT"}));
 }
 
+TEST_F(MenuEngineTest, AnInteractiveItemWithoutAnActionIsAPlainItem) {
+  // Nothing bound to VIEW: selecting it must not loop on it for ever.
+  BindMenuAction(door(), MenuAction::kView, {});
+  EXPECT_EQ(Run(MenuTable::kList, "v\rq"), std::vector<std::string>{"QUIT"});
+}
+
+TEST_F(MenuEngineTest, AnEmptyMenuReturnsAtOnce) {
+  RunMenu(door(), 0, 1);
+  EXPECT_EQ(Sent(), "");
+}
+
 // "-.-" in the current directory, for RestoreMenuState.
 class MenuStateFileTest : public MenuEngineTest {
  protected:
