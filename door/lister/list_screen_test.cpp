@@ -376,7 +376,11 @@ TEST_F(ListScreenTest, TheLogoPanelInASmallWindowAtTheTopLeavesOutTheRowsAboveTh
   Start();
   ShowLogo(door(), "A text long enough to run past the end of its row on the screen");
   EXPECT_EQ(LocalRow(3).substr(32), "A text long enough to run past the end of its r");
-  EXPECT_EQ(LocalRow(4), Trimmed(door().screen.RowText(4)));
+  // The window's middle is row 3: picture rows 5 to 11 fall on screen rows 1 to 7.
+  EXPECT_EQ(LocalRow(1).substr(32), "Kelvane v0.02");
+  EXPECT_EQ(door().screen.CellAt(3 + 12, 7).ch, LogoCellAt(12, 10).ch);
+  EXPECT_EQ(door().screen.CellAt(3 + 12, 1).ch, LogoCellAt(12, 4).ch);
+  EXPECT_EQ(LocalRow(8), "");
   EXPECT_TRUE(Agree());
 }
 
