@@ -350,6 +350,16 @@ TEST_F(SearchFlowTest, NewFilesAndCombinedSearchesReadTheDateAcrossTheCentury) {
   EXPECT_EQ(stops_[2].files, std::vector<std::string>{"DOOR1.ZIP"});
   EXPECT_EQ(Lister(door()).Filters.SearchDate, 1240101);
 
+  // One-digit fields are misread: day 0, month 247, no year (2000), so
+  // the files from 2003 on pass.
+  Start({"1-3-96\r", "N", "N", "N", "Q"});
+  EXPECT_EQ(Run(SearchKind::kNewFiles), std::nullopt);
+  EXPECT_EQ(Lister(door()).Filters.SearchDate, 1024700);
+  ASSERT_EQ(stops_.size(), 5u);
+  EXPECT_EQ(stops_[1].files, std::vector<std::string>{"UNZIP.ZIP"});
+  EXPECT_EQ(stops_[2].files, std::vector<std::string>{"GAME.ZIP"});
+  EXPECT_EQ(stops_[3].files, std::vector<std::string>{"DOOR1.ZIP"});
+
   Start({"01-01-97\r", "door\r", "N", "N", "Q"});
   EXPECT_EQ(Run(SearchKind::kCombined), std::nullopt);
   ASSERT_EQ(stops_.size(), 5u);
