@@ -79,6 +79,7 @@ class SearchFlowTest : public ::testing::Test {
     record_.SetSecurityLevel(100);
     record_.SetLastCallDate("15-03-97");
     record_.SetDownloadLimit(5000);
+    config_.ra_version = 1;
   }
   void TearDown() override { unsetenv("KELVANE_DRIVE_C"); }
 
@@ -176,7 +177,7 @@ class SearchFlowTest : public ::testing::Test {
   }
 
   testsupport::ScratchDir scratch_{"search-flow-test"};
-  testsupport::ConfigSpec config_{.ra_version = 1};
+  testsupport::ConfigSpec config_;
   BoardBuilder board_{scratch_.path(), testsupport::Numbering::kStoredWord};
   ExitInfo record_;
   std::unique_ptr<testing::FakeDoor> fake_;
