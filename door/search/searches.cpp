@@ -62,7 +62,7 @@ std::int32_t CurrentYear(DoorSession& door) {
 void DrawSearchFrame(DoorSession& door, SearchKind kind) {
   const SearchKindTraits traits = TraitsOf(kind);
   SearchFilters& filters = Lister(door).Filters;
-  filters.SearchKeyword = traits.asks_keyword ? " " : "";
+  filters.SearchKeyword.assign(traits.asks_keyword ? 1 : 0, ' ');
   filters.SearchDate = traits.asks_date ? 1 : 0;
   DrawFrame(door);
   DrawStatus(door, StatusPart::kAll);
