@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "door/lister/lister_wiring.h"
+#include "door/search/searches.h"
 #include "door/session/door_host.h"
 #include "door/session/door_run.h"
 #include "door/session/door_session.h"
@@ -15,6 +16,7 @@ namespace {
 // the subsystem that owns it; a mode without a handler does nothing.
 void WireSubsystems(kelvane::DoorSession& door) {
   kelvane::WireLister(door);
+  kelvane::WireSearches(door);
 }
 
 }  // namespace

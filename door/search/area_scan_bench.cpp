@@ -1,0 +1,249 @@
+// The search scan over a large board, against plain reads of the same bytes.
+//
+// The board, written once per run into a scratch directory (about 190 MB,
+// removed at the end): 500 areas of 1000 files each, every file with 2 to 6
+// description lines (about 200 bytes of description a file), dated from
+// 1990 to 2024. One file in 97 has the word UNZIP in its description.
+//
+//   BM_ScanKeywordNoHits    the keyword scan for a word no description holds:
+//                           every line of every area is compared
+//   BM_ScanKeywordSomeHits  the keyword scan for UNZIP: the scan stops at
+//                           every area (about 10 hits each) and goes on
+//   BM_ScanDate             the new-files scan for 01-01-16: about a quarter
+//                           of the files pass, the scan stops at every area
+//   BM_ScanCombined         both filters at once
+//   BM_PlainReads           FILES.RA, then for each area its header file in one
+//                           read and its description file whole in 64 KB reads:
+//                           the bytes the scan has to read, read plainly
+//   BM_PlainReadsPerFile    FILES.RA, then for each area its header file in one
+//                           read and, for every header, a seek to its DescPtr
+//                           and a read of 2048 bytes: the reads the file format
+//                           asks for, done plainly
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include "door/filebase/area_loader.h"
+#include "door/filebase/little_endian.h"
+#include "door/search/area_scan.h"
+#include "door/search/search_date.h"
+#include "testsupport/board_builder.h"
+#include "testsupport/host_files.h"
+
+namespace kelvane {
+namespace {
+
+constexpr std::uint16_t kAreas = 500;
+constexpr int kFilesPerArea = 1000;
+
+std::vector<testsupport::FileSpec> AreaFiles(int area) {
+  static const char* const kWords[] = {"utility", "archive", "game", "door", "editor", "viewer", "driver", "font"};
+  std::vector<testsupport::FileSpec> files;
+  files.reserve(kFilesPerArea);
+  for (int i = 0; i < kFilesPerArea; ++i) {
+    testsupport::FileSpec file;
+    file.name = "F";
+    file.name += std::to_string(area) + "_" + std::to_string(i) + ".ZIP";
+    file.size = 1000 + i * 37;
+    file.date = testsupport::DosDateTime{1990 + (i * 13 + area) % 35, 1 + i % 12, 1 + i % 28, 12, 0, 0};
+    const int lines = 2 + (i * 7 + area) % 5;
+    for (int line = 0; line < lines; ++line) {
+      std::string text = line == 0 ? "A " : "  ";
+      text += kWords[(i + line) % 8];
+      text += " for the board, line ";
+      text += std::to_string(line + 1) + " of the description";
+      if (line == 1 && i % 97 == 0) text += " (needs UNZIP)";
+      text.append(static_cast<std::size_t>((i + line) % 9), '.');
+      file.description.push_back(text);
+    }
+    files.push_back(std::move(file));
+  }
+  return files;
+}
+
+struct Board {
+  testsupport::ScratchDir dir{"area-scan-bench"};
+  FileBaseContext context;
+  std::unique_ptr<AreaListing> listing = AreaListing::Allocate();
+  std::uint64_t bytes = 0;
+
+  Board() {
+    setenv("KELVANE_DRIVE_C", dir.path().c_str(), 1);
+    const testsupport::BoardBuilder paths(dir.path(), testsupport::Numbering::kStoredWord);
+    std::vector<testsupport::AreaSpec> areas;
+    for (std::uint16_t number = 1; number <= kAreas; ++number) {
+      testsupport::AreaSpec area;
+      area.number = number;
+      area.name = "Area " + std::to_string(number);
+      areas.push_back(area);
+      const testsupport::AreaFileBytes files = testsupport::EncodeAreaFiles(AreaFiles(number));
+      const std::string base(testsupport::BoardBuilder::kFileBaseDir);
+      testsupport::WriteHostFile(paths.HostPath(base + testsupport::HeaderFileName(number)), files.header_file);
+      testsupport::WriteHostFile(paths.HostPath(base + testsupport::TextFileName(number)), files.text_file);
+      bytes += files.header_file.size() + files.text_file.size();
+    }
+    const testsupport::Bytes files_ra = testsupport::EncodeFilesRa(areas, testsupport::Numbering::kStoredWord);
+    testsupport::WriteHostFile(paths.HostPath(std::string(testsupport::BoardBuilder::kSystemDir) + "FILES.RA"),
+                               files_ra);
+    bytes += files_ra.size();
+    context.FileBaseDir = testsupport::BoardBuilder::kFileBaseDir;
+    context.SystemDir = testsupport::BoardBuilder::kSystemDir;
+    context.RaVersion = 1;
+  }
+};
+
+Board& TheBoard() {
+  static Board board;
+  return board;
+}
+
+void Scan(benchmark::State& state, const AreaScanRequest& request) {
+  Board& board = TheBoard();
+  std::int64_t stops = 0;
+  for (auto _ : state) {
+    AreaScan scan;
+    AreaRecord current;
+    FileBaseContext context = board.context;
+    if (scan.Open(context.SystemDir) != platform::DosError::kNone) {
+      state.SkipWithError("FILES.RA not opened");
+      break;
+    }
+    AreaScanResult result;
+    while ((result = scan.NextAreaWithHits(request, context, current, *board.listing)).outcome ==
+           AreaScanOutcome::kHits) {
+      ++stops;
+    }
+    if (result.outcome != AreaScanOutcome::kEnd) state.SkipWithError("scan failed");
+    scan.Close();
+  }
+  state.counters["stops"] = benchmark::Counter(static_cast<double>(stops), benchmark::Counter::kAvgIterations);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(board.bytes));
+}
+
+AreaScanRequest KeywordRequest(std::string_view keyword) {
+  AreaScanRequest request;
+  request.filters.SearchKeyword = MakeSearchKeyword(keyword);
+  request.keyword_filter = true;
+  request.security_level = 65535;
+  return request;
+}
+
+AreaScanRequest DateRequest() {
+  AreaScanRequest request;
+  request.filters.SearchDate = SearchDateOf("01-01-16", 1, 2025);
+  request.date_filter = true;
+  request.security_level = 65535;
+  return request;
+}
+
+void BM_ScanKeywordNoHits(benchmark::State& state) {
+  Scan(state, KeywordRequest("NOWHERE TO BE FOUND"));
+}
+BENCHMARK(BM_ScanKeywordNoHits)->Unit(benchmark::kMillisecond);
+
+void BM_ScanKeywordSomeHits(benchmark::State& state) {
+  Scan(state, KeywordRequest("UNZIP"));
+}
+BENCHMARK(BM_ScanKeywordSomeHits)->Unit(benchmark::kMillisecond);
+
+void BM_ScanDate(benchmark::State& state) {
+  Scan(state, DateRequest());
+}
+BENCHMARK(BM_ScanDate)->Unit(benchmark::kMillisecond);
+
+void BM_ScanCombined(benchmark::State& state) {
+  AreaScanRequest request = DateRequest();
+  request.filters.SearchKeyword = MakeSearchKeyword("UNZIP");
+  request.keyword_filter = true;
+  Scan(state, request);
+}
+BENCHMARK(BM_ScanCombined)->Unit(benchmark::kMillisecond);
+
+void BM_PlainReads(benchmark::State& state) {
+  Board& board = TheBoard();
+  std::vector<std::uint8_t> headers(std::size_t{1000} * FileHeader::kSize);
+  std::vector<std::uint8_t> block(64 * 1024);
+  for (auto _ : state) {
+    std::uint64_t total = 0;
+    platform::DosFile files_ra;
+    if (platform::DosFile::OpenForReading(FilesRaPath(board.context.SystemDir), files_ra) !=
+        platform::DosError::kNone) {
+      state.SkipWithError("FILES.RA not opened");
+      break;
+    }
+    std::size_t count = 0;
+    do {
+      files_ra.Read(block, count);
+      total += count;
+    } while (count == block.size());
+    files_ra.Close();
+    for (std::uint16_t area = 1; area <= kAreas; ++area) {
+      platform::DosFile text;
+      platform::DosFile header_file;
+      if (platform::DosFile::OpenForReading(TextPath(board.context.FileBaseDir, area), text) !=
+              platform::DosError::kNone ||
+          platform::DosFile::OpenForReading(HeaderPath(board.context.FileBaseDir, area), header_file) !=
+              platform::DosError::kNone) {
+        state.SkipWithError("open failed");
+        break;
+      }
+      header_file.Read(headers, count);
+      total += count;
+      do {
+        text.Read(block, count);
+        total += count;
+      } while (count == block.size());
+      header_file.Close();
+      text.Close();
+    }
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(board.bytes));
+}
+BENCHMARK(BM_PlainReads)->Unit(benchmark::kMillisecond);
+
+void BM_PlainReadsPerFile(benchmark::State& state) {
+  Board& board = TheBoard();
+  std::vector<std::uint8_t> headers(std::size_t{1000} * FileHeader::kSize);
+  std::vector<std::uint8_t> records(std::size_t{kAreas} * AreaRecord::kSize);
+  std::uint8_t description[2048];
+  for (auto _ : state) {
+    std::uint64_t total = 0;
+    platform::DosFile files_ra;
+    if (platform::DosFile::OpenForReading(FilesRaPath(board.context.SystemDir), files_ra) !=
+        platform::DosError::kNone) {
+      state.SkipWithError("FILES.RA not opened");
+      break;
+    }
+    std::size_t count = 0;
+    files_ra.Read(records, count);
+    files_ra.Close();
+    for (std::uint16_t area = 1; area <= kAreas; ++area) {
+      platform::DosFile text;
+      platform::DosFile header_file;
+      if (platform::DosFile::OpenForReading(TextPath(board.context.FileBaseDir, area), text) !=
+              platform::DosError::kNone ||
+          platform::DosFile::OpenForReading(HeaderPath(board.context.FileBaseDir, area), header_file) !=
+              platform::DosError::kNone) {
+        state.SkipWithError("open failed");
+        break;
+      }
+      header_file.Read(headers, count);
+      for (std::size_t offset = 0; offset + FileHeader::kSize <= count; offset += FileHeader::kSize) {
+        text.Seek(LoadLe32(headers, offset + FileHeader::kDescPtrOffset));
+        std::size_t got = 0;
+        text.Read(description, got);
+        total += got;
+      }
+      header_file.Close();
+      text.Close();
+    }
+    benchmark::DoNotOptimize(total);
+  }
+}
+BENCHMARK(BM_PlainReadsPerFile)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace kelvane
