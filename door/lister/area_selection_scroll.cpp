@@ -50,13 +50,13 @@ std::uint8_t RunScrollingList(DoorSession& door, ListScroll& list, const Scrolli
     list.AdjustTop();
     if (view.before_rows) view.before_rows();
     for (std::int32_t entry = list.top; entry <= list.top + list.span; ++entry) {
-      view.draw_row(entry, view.first_row + (entry - list.top), false);
+      view.draw_row(entry, view.first_row + (entry - list.top));
     }
     while (list.SelectedInView()) {
       const std::int32_t row = view.first_row + (list.sel - list.top);
-      view.draw_row(list.sel, row, true);
+      view.mark_row(list.sel, row, true);
       const std::uint8_t key = GetKey(door);
-      view.draw_row(list.sel, row, false);
+      view.mark_row(list.sel, row, false);
       if (key == kKeyEnter || (key == kKeyEsc && view.esc_ends)) return key;
       list.Move(key);
     }

@@ -52,8 +52,11 @@ struct ScrollingListView {
   // listing window); may be empty.
   std::function<void()> before_rows;
   // Draws entry `entry` (1 to entries, or past the last entry: a blank row)
-  // at screen row `row`, highlighted when `selected`.
-  std::function<void(std::int32_t entry, std::int32_t row, bool selected)> draw_row;
+  // at screen row `row` in the normal colours.
+  std::function<void(std::int32_t entry, std::int32_t row)> draw_row;
+  // Draws the selected entry's row highlighted, or normal again; only what
+  // the highlight changes needs drawing.
+  std::function<void(std::int32_t entry, std::int32_t row, bool selected)> mark_row;
   // Whether Esc ends the list (the area list) besides Enter.
   bool esc_ends = false;
 };

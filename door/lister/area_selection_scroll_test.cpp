@@ -117,8 +117,9 @@ class RunScrollingListTest : public ::testing::Test {
       ++drawings_;
       rows_.clear();
     };
-    view.draw_row = [this](std::int32_t entry, std::int32_t row, bool selected) {
-      rows_[row] = entry;
+    view.draw_row = [this](std::int32_t entry, std::int32_t row) { rows_[row] = entry; };
+    view.mark_row = [this](std::int32_t entry, std::int32_t row, bool selected) {
+      EXPECT_EQ(rows_[row], entry) << "marked where it was drawn";
       if (selected) highlighted_.push_back(entry);
     };
     return view;
