@@ -1,2 +1,90 @@
-// Placeholder entry point until the program is built.
-int main() { return 0; }
+// kelvcfg: the sysop's editor for the door's configuration file KELVANE.CFG
+// in the current directory.
+//
+// It runs full-screen in the terminal it is started in (standard input and
+// output must be that terminal), reads its help file KELVCFG.HLP from the
+// current directory and takes no parameters. Every way out of its main menu
+// writes KELVANE.CFG. It ends with exit code 0, or with the DOS error number
+// after a failed read or write, reported on standard error.
+#include <poll.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/terminal_keyboard.h"
+#include "platform/terminal_renderer.h"
+#include "platform/text_screen.h"
+#include "setup/screen_toolkit.h"
+#include "setup/setup_program.h"
+
+namespace {
+
+// How long one wait for a key lasts at most, so that a changed terminal size
+// is shown soon.
+constexpr int kKeyWaitMs = 250;
+
+volatile std::sig_atomic_t stop_requested = 0;
+
+// A hang-up or a request to stop ends the input: the screens unwind as on
+// Esc and the record is saved on the normal way out.
+void RequestStop(int) {
+  stop_requested = 1;
+}
+
+void WaitForKey(platform::TerminalRenderer& renderer, platform::TerminalKeyboard& keyboard) {
+  if (stop_requested) {
+    keyboard.Close();
+    return;
+  }
+  renderer.Refresh();
+  int timeout_ms = kKeyWaitMs;
+  if (const auto escape = keyboard.TimeToEscapeTimeout()) timeout_ms = static_cast<int>(escape->count());
+  pollfd wait{keyboard.Fd(), POLLIN, 0};
+  poll(&wait, 1, timeout_ms);
+}
+
+}  // namespace
+
+int main() {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    std::fprintf(stderr,
+                 "kelvcfg: this is a full-screen program: run it in a terminal, with its input and output "
+                 "not redirected.\n");
+    return 1;
+  }
+
+  struct sigaction action {};
+  action.sa_handler = RequestStop;
+  sigemptyset(&action.sa_mask);
+  for (int signal_number : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) sigaction(signal_number, &action, nullptr);
+
+  platform::TextScreen screen;
+  platform::TerminalKeyboard keyboard(STDIN_FILENO);
+  platform::TerminalRenderer renderer(screen);
+  if (!renderer.Open(STDOUT_FILENO)) {
+    keyboard.Close();
+    std::fprintf(stderr, "kelvcfg: %s\n", renderer.Error().c_str());
+    return 1;
+  }
+
+  kelvcfg::ToolkitHooks hooks;
+  hooks.wait_for_key = [&] { WaitForKey(renderer, keyboard); };
+  hooks.pause = [&](std::chrono::milliseconds duration) {
+    renderer.Refresh();
+    std::this_thread::sleep_for(duration);
+  };
+  kelvcfg::ScreenToolkit ui(screen, keyboard, hooks);
+
+  kelvcfg::SetupOptions options;
+  if (const char* ra = std::getenv("RA")) options.ra = ra;
+  const kelvcfg::SetupOutcome outcome = kelvcfg::RunSetup(ui, options);
+
+  renderer.Refresh();
+  renderer.Close();
+  keyboard.Close();
+  if (outcome.exit_code != 0) std::fprintf(stderr, "kelvcfg: %s\n", outcome.error_message.c_str());
+  return outcome.exit_code;
+}

@@ -1,0 +1,137 @@
+// The archive reader object type and the records it hands out.
+//
+// One reader object per archive format derives from Archive. A reader is
+// re-initialised by Detect for each archive it recognises, then walks the
+// archive's headers one entry per FindFirst/FindNext call, keeping only its
+// reading position, the entry just read and two flags between calls: the
+// archive file is opened and closed again inside every call. GetEntry turns
+// the entry just read into the ArchiveEntry record the viewer lists.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kelvane {
+
+inline constexpr std::size_t kArchivePathLength = 127;
+inline constexpr std::size_t kEntryNameLength = 127;
+inline constexpr std::size_t kFullNameLength = 255;
+inline constexpr std::size_t kShortNameLength = 12;
+inline constexpr std::size_t kCrcTextLength = 8;
+// Detection looks at this many bytes from the start of a file.
+inline constexpr std::size_t kDetectionBufferSize = 25600;
+
+// The external program that can extract from an archive of a kind. Only
+// kArj, kZip and kRar lead to an extraction; the numbers are the kinds' own.
+enum class ExtractorKind : std::uint8_t {
+  kNone = 0,
+  kArc = 1,
+  kArj = 2,
+  kLha = 5,
+  kZip = 7,
+  kRar = 10,
+};
+
+// The entry just read by FindFirst or FindNext, as the archive stores it.
+struct EntryRecord {
+  std::string name;  // the path as stored, at most kEntryNameLength
+  std::int32_t uncompressed_size = 0;
+  std::int32_t compressed_size = 0;
+  std::string crc_text;  // 8 hex digits, or 4 hex digits and 4 blanks
+
+  bool operator==(const EntryRecord&) const = default;
+};
+
+// One listed file of an archive.
+struct ArchiveEntry {
+  std::string short_name;  // name and extension without directory, blank-padded to 12
+  std::string full_name;   // the name as stored, directories included
+  std::int32_t uncompressed_size = 0;
+  std::int32_t compressed_size = 0;
+  std::string crc_text;
+
+  bool operator==(const ArchiveEntry&) const = default;
+};
+
+class Archive {
+ public:
+  virtual ~Archive() = default;
+  Archive(const Archive&) = delete;
+  Archive& operator=(const Archive&) = delete;
+
+  // The six operations, in their slot order.
+
+  // Reads the first entry header at the reading position (behind any
+  // archive header) into the current entry and moves past it, or sets the
+  // end flag.
+  virtual void FindFirst() = 0;
+  // The same for the next entry header.
+  virtual void FindNext() = 0;
+  // Reads the archive through once without filling the current entry, then
+  // puts the reading position back and clears the end flag.
+  virtual void Prescan();
+  // Copies the current entry into the shared listing record.
+  virtual void GetEntry(ArchiveEntry& shared) const;
+  // Re-initialises the reader and tells whether the detection buffer (all
+  // kDetectionBufferSize bytes, zeros behind the bytes read) holds this
+  // format; on true the reading position is where the archive data begins.
+  virtual bool Detect(std::span<const std::uint8_t> buffer, std::size_t bytes_read) = 0;
+  // Copies the current entry to the caller.
+  virtual void GetEntryRecord(EntryRecord& record) const;
+
+  const std::string& archive_path() const { return archive_path_; }
+  // Keeps at most kArchivePathLength characters of the path.
+  void set_archive_path(std::string_view path);
+  ExtractorKind extractor_kind() const { return extractor_kind_; }
+  std::int32_t reading_position() const { return reading_position_; }
+  bool at_end() const { return at_end_; }
+  bool quiet() const { return quiet_; }
+  const EntryRecord& current_entry() const { return current_entry_; }
+
+ protected:
+  explicit Archive(ExtractorKind kind) : extractor_kind_(kind) {}
+
+  // What every Detect does first: reading position 0, flags cleared. (The
+  // extractor kind is the format's own and set at construction.)
+  void Reinitialise();
+
+  // Moves the reading position to `next` when it lies ahead of the current
+  // one and within the signed 32-bit range; otherwise the archive cannot be
+  // read further and the end flag is set. Returns whether it moved.
+  bool AdvanceTo(std::uint64_t next);
+
+  // Fills the current entry from the stored name bytes (taken up to the
+  // first NUL, at most 255 of them, the entry keeping at most 127).
+  void FillCurrentEntry(std::span<const std::uint8_t> stored_name, std::uint32_t uncompressed_size,
+                        std::uint32_t compressed_size, std::string crc_text);
+
+  std::string archive_path_;
+  const ExtractorKind extractor_kind_;
+  std::int32_t reading_position_ = 0;
+  EntryRecord current_entry_;
+  bool at_end_ = false;
+  bool quiet_ = false;
+};
+
+// The lowest offset p with first <= p < limit at which `pattern` stands in
+// the buffer; the pattern may run past the limit but not past the buffer.
+std::optional<std::size_t> FindSignature(std::span<const std::uint8_t> buffer, std::size_t first, std::size_t limit,
+                                         std::span<const std::uint8_t> pattern);
+std::optional<std::size_t> FindSignature(std::span<const std::uint8_t> buffer, std::size_t first, std::size_t limit,
+                                         std::string_view pattern);
+
+// The display form of a path: "...\" when it has a directory, else four
+// blanks, then the DOS name (8) and extension (4 with its dot), padded with
+// blanks to 16 characters. DOCS/READ.ME gives "...\READ.ME     ".
+std::string ShortDisplayName(std::string_view path);
+
+// The CRC texts of the listing: a 32-bit CRC as 8 upper-case hex digits, a
+// 16-bit CRC as 4 digits followed by 4 blanks.
+std::string CrcText32(std::uint32_t crc);
+std::string CrcText16(std::uint16_t crc);
+
+}  // namespace kelvane

@@ -1,0 +1,31 @@
+#include "door/archive/archive_listing.h"
+
+namespace kelvane {
+
+bool ArchiveListing::Add(const ArchiveEntry& entry) {
+  if (entries_.size() >= kMaxListedEntries) return false;
+  entries_.push_back(entry);
+  return true;
+}
+
+std::optional<ArchiveListing> CreateArchiveListing(const ArchiveRegistry& registry, std::string_view path) {
+  Archive* reader = DetectArchive(registry, path);
+  if (reader == nullptr) return std::nullopt;
+  ArchiveListing listing(*reader);
+  reader->Prescan();
+  reader->FindFirst();
+  // The one record every entry passes through on its way into the listing.
+  ArchiveEntry shared;
+  while (!reader->at_end() && listing.count() < kMaxListedEntries) {
+    reader->GetEntry(shared);
+    if (shared.uncompressed_size > 0) {
+      listing.Add(shared);
+      // Headers behind the last entry the listing can hold are not read.
+      if (listing.count() == kMaxListedEntries) break;
+    }
+    reader->FindNext();
+  }
+  return listing;
+}
+
+}  // namespace kelvane

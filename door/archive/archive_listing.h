@@ -1,0 +1,43 @@
+// The entry list of one archive, as the archive viewer shows it.
+//
+// A listing holds up to 200 entries, numbered from 1, copied from the
+// headers of the archive in their order; entries of size 0 (directories,
+// empty files) are left out. It points to the reader that recognised the
+// archive (a registry object, not owned) so the viewer can ask for its
+// ExtractorKind.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "door/archive/archive.h"
+#include "door/archive/archive_registry.h"
+
+namespace kelvane {
+
+inline constexpr std::uint16_t kMaxListedEntries = 200;
+
+class ArchiveListing {
+ public:
+  explicit ArchiveListing(Archive& reader) : reader_(&reader) {}
+
+  Archive& reader() const { return *reader_; }
+  std::uint16_t count() const { return static_cast<std::uint16_t>(entries_.size()); }
+  // Entry number 1 .. count().
+  const ArchiveEntry& entry(std::uint16_t number) const { return entries_.at(number - 1u); }
+  const std::vector<ArchiveEntry>& entries() const { return entries_; }
+
+  // Adds an entry behind the others while fewer than 200 are held.
+  bool Add(const ArchiveEntry& entry);
+
+ private:
+  Archive* reader_;
+  std::vector<ArchiveEntry> entries_;
+};
+
+// The listing of the archive at path, or none when no reader recognises it.
+std::optional<ArchiveListing> CreateArchiveListing(const ArchiveRegistry& registry, std::string_view path);
+
+}  // namespace kelvane

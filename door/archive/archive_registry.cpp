@@ -1,0 +1,56 @@
+#include "door/archive/archive_registry.h"
+
+#include <new>
+
+#include "door/archive/arc_archive.h"
+#include "door/archive/arj_archive.h"
+#include "door/archive/lha_archive.h"
+#include "door/archive/rar_archive.h"
+#include "door/archive/zip_archive.h"
+#include "platform/dos_file.h"
+
+namespace kelvane {
+
+bool ArchiveRegistry::Register(std::unique_ptr<Archive> reader) {
+  if (!reader || count_ == kCapacity) return false;
+  readers_[count_++] = std::move(reader);
+  return true;
+}
+
+ArchiveRegistry MakeStandardRegistry() {
+  ArchiveRegistry registry;
+  registry.Register(std::make_unique<ZipArchive>());
+  registry.Register(std::make_unique<ArjArchive>());
+  registry.Register(std::make_unique<LhaArchive>());
+  registry.Register(std::make_unique<ArcArchive>());
+  registry.Register(std::make_unique<RarArchive>());
+  return registry;
+}
+
+Archive* DetectArchive(const ArchiveRegistry& registry, std::string_view path) {
+  path = path.substr(0, kArchivePathLength);
+  // Zeros behind the bytes read are part of what the readers look at.
+  std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[kDetectionBufferSize]());
+  if (!buffer) return nullptr;
+  const std::span<std::uint8_t> bytes(buffer.get(), kDetectionBufferSize);
+
+  platform::DosFile file;
+  std::size_t bytes_read = 0;
+  if (platform::DosFile::OpenForReading(path, file) != platform::DosError::kNone ||
+      file.Read(bytes, bytes_read) != platform::DosError::kNone || bytes_read == 0) {
+    return nullptr;
+  }
+  file.Close();
+
+  for (std::size_t i = 0; i < registry.count(); ++i) {
+    Archive& reader = registry.reader(i);
+    reader.set_archive_path(path);
+    if (reader.Detect(bytes, bytes_read)) {
+      reader.set_archive_path(path);
+      return &reader;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace kelvane

@@ -1,0 +1,135 @@
+#include "door/archive/testing/handmade_archives.h"
+
+#include <array>
+
+namespace kelvane::archive_testing {
+namespace {
+
+void PutLe16(std::string& out, std::uint16_t value) {
+  out += static_cast<char>(value & 0xFF);
+  out += static_cast<char>(value >> 8);
+}
+
+void PutLe32(std::string& out, std::uint32_t value) {
+  PutLe16(out, static_cast<std::uint16_t>(value & 0xFFFF));
+  PutLe16(out, static_cast<std::uint16_t>(value >> 16));
+}
+
+constexpr std::uint8_t kArchiveHeaderType = 0x73;
+constexpr std::uint8_t kFileHeaderType = 0x74;
+constexpr std::uint8_t kCommentType = 0x75;
+constexpr std::uint8_t kSubBlockType = 0x7A;
+constexpr std::uint8_t kEndType = 0x7B;
+constexpr std::uint16_t kLongBlock = 0x8000;
+constexpr std::uint16_t kEndFlags = 0x4000;
+constexpr std::uint8_t kHostMsDos = 0;
+constexpr std::uint8_t kUnpackVersion = 20;
+constexpr std::uint8_t kStoreMethod = 0x30;
+constexpr std::uint32_t kArchiveAttribute = 0x20;
+constexpr std::uint32_t kDosTime = 0x5A8C6000;  // 2025-04-12 12:00
+
+// The head fields of a file header or sub-block behind the block head.
+std::string FileHead(std::string_view name, std::uint32_t packed_size, std::uint32_t unpacked_size, std::uint32_t crc) {
+  std::string head;
+  PutLe32(head, packed_size);
+  PutLe32(head, unpacked_size);
+  head += static_cast<char>(kHostMsDos);
+  PutLe32(head, crc);
+  PutLe32(head, kDosTime);
+  head += static_cast<char>(kUnpackVersion);
+  head += static_cast<char>(kStoreMethod);
+  PutLe16(head, static_cast<std::uint16_t>(name.size()));
+  PutLe32(head, kArchiveAttribute);
+  head += name;
+  return head;
+}
+
+}  // namespace
+
+std::string MakeSfx(std::string_view archive, std::size_t archive_offset, std::string_view tail) {
+  std::string program(archive_offset, '\0');
+  program[0] = 'M';
+  program[1] = 'Z';
+  program.replace(archive_offset - tail.size(), tail.size(), tail);
+  program += archive;
+  return program;
+}
+
+std::uint32_t Crc32(std::string_view bytes) {
+  static const std::array<std::uint32_t, 256> table = [] {
+    std::array<std::uint32_t, 256> t{};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+      std::uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[i] = c;
+    }
+    return t;
+  }();
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (const char byte : bytes) crc = table[(crc ^ static_cast<std::uint8_t>(byte)) & 0xFF] ^ (crc >> 8);
+  return crc ^ 0xFFFFFFFFu;
+}
+
+std::uint16_t Crc16(std::string_view bytes) {
+  std::uint16_t crc = 0;
+  for (const char byte : bytes) {
+    crc ^= static_cast<std::uint8_t>(byte);
+    for (int k = 0; k < 8; ++k) crc = (crc & 1) ? static_cast<std::uint16_t>(0xA001 ^ (crc >> 1)) : crc >> 1;
+  }
+  return crc;
+}
+
+std::string NoiseBytes(std::size_t size, std::uint32_t seed) {
+  std::string bytes(size, '\0');
+  std::uint32_t state = seed * 2654435761u + 1;
+  for (char& byte : bytes) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    byte = static_cast<char>(state >> 24);
+  }
+  return bytes;
+}
+
+std::string RarBlock(std::uint8_t type, std::uint16_t flags, std::string_view head_rest, std::string_view data) {
+  std::string head;
+  head += static_cast<char>(type);
+  PutLe16(head, flags);
+  PutLe16(head, static_cast<std::uint16_t>(7 + head_rest.size()));
+  head += head_rest;
+  std::string block;
+  PutLe16(block, static_cast<std::uint16_t>(Crc32(head) & 0xFFFF));
+  block += head;
+  block += data;
+  return block;
+}
+
+std::string RarArchiveHeader(std::uint16_t flags) {
+  return RarBlock(kArchiveHeaderType, flags, std::string(6, '\0'));
+}
+
+std::string RarStoredFile(std::string_view name, std::string_view content) {
+  const auto size = static_cast<std::uint32_t>(content.size());
+  return RarBlock(kFileHeaderType, kLongBlock, FileHead(name, size, size, Crc32(content)), content);
+}
+
+std::string RarSubBlock(std::string_view name, std::string_view data) {
+  const auto size = static_cast<std::uint32_t>(data.size());
+  return RarBlock(kSubBlockType, kLongBlock, FileHead(name, size, size, Crc32(data)), data);
+}
+
+std::string RarCommentBlock(std::string_view comment) {
+  std::string head;
+  PutLe16(head, static_cast<std::uint16_t>(comment.size()));
+  head += static_cast<char>(kUnpackVersion);
+  head += static_cast<char>(kStoreMethod);
+  PutLe16(head, static_cast<std::uint16_t>(Crc32(comment) & 0xFFFF));
+  head += comment;
+  return RarBlock(kCommentType, 0, head);
+}
+
+std::string RarEndBlock() {
+  return RarBlock(kEndType, kEndFlags, {});
+}
+
+}  // namespace kelvane::archive_testing

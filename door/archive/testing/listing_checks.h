@@ -1,0 +1,92 @@
+// Checks shared by the archive tests (GoogleTest only): the fixtures'
+// place, listings compared with what lsar lists for the same file, and
+// making archives with the real archivers or skipping when one is missing.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "door/archive/archive.h"
+#include "door/archive/archive_listing.h"
+#include "door/archive/testing/archivers.h"
+#include "door/archive/testing/lsar_listing.h"
+#include "door/archive/testing/tool_runner.h"
+
+namespace kelvane::archive_testing {
+
+// A file of the shared real-world archives, e.g. "rar/testfile.rar3.rar".
+inline std::filesystem::path FixturePath(std::string_view relative) {
+  return std::filesystem::path(KELVANE_SHARED_DIR) / "fixtures" / "archives" / relative;
+}
+
+// Makes the archive in the directory from the tree, or skips the test when
+// the archiver is not installed (it is in tools/deps.sh's test list).
+#define KELVANE_MAKE_ARCHIVE_OR_SKIP(archiver, directory, archive_name, names, ...)                                   \
+  do {                                                                                                                \
+    const std::string_view program = ::kelvane::archive_testing::ArchiverProgram(archiver);                           \
+    if (!::kelvane::archive_testing::ToolInstalled(program)) {                                                        \
+      GTEST_SKIP() << program << " is not installed (tools/deps.sh test installs it)";                                \
+    }                                                                                                                 \
+    const std::string made =                                                                                          \
+        ::kelvane::archive_testing::RunArchiver(archiver, directory, archive_name, names __VA_OPT__(, ) __VA_ARGS__); \
+    ASSERT_EQ(made, "") << ::kelvane::archive_testing::ArchiverName(archiver);                                        \
+  } while (false)
+
+inline bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+inline std::string WithSlashes(std::string name) {
+  std::replace(name.begin(), name.end(), '\\', '/');
+  return name;
+}
+
+// How far a test expects lsar to agree: kMayFail for a file lsar cannot
+// list at all, kNamesAndSizes for one whose directory and local headers
+// disagree about a CRC on purpose (lsar reads the central directory).
+enum class LsarCheck : std::uint8_t { kFull, kMayFail, kNamesAndSizes };
+
+// Compares the listing with lsar's reading of the same file: the entries
+// lsar lists that are files of more than 0 bytes, the first 200 of them,
+// must be the listing's, with the same names (where both are ASCII), sizes
+// and CRCs (names cut to the 127 characters an entry holds). An LHA level-1 header keeps its directory apart from its
+// name, so there the listed name only has to end lsar's path.
+inline void ExpectListingAgreesWithLsar(const std::filesystem::path& archive, const ArchiveListing& listing,
+                                        LsarCheck check = LsarCheck::kFull) {
+  if (!ToolInstalled("lsar")) return;
+  const std::optional<std::vector<LsarEntry>> listed = LsarList(archive);
+  if (!listed) {
+    if (check != LsarCheck::kMayFail) ADD_FAILURE() << "lsar cannot list " << archive;
+    return;
+  }
+  std::vector<LsarEntry> files;
+  for (const LsarEntry& entry : *listed) {
+    if (!entry.directory && entry.size > 0 && files.size() < kMaxListedEntries) files.push_back(entry);
+  }
+  ASSERT_EQ(listing.count(), files.size()) << archive;
+  const bool lha = listing.reader().extractor_kind() == ExtractorKind::kLha;
+  const bool crc16 = lha || listing.reader().extractor_kind() == ExtractorKind::kArc;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const ArchiveEntry& ours = listing.entries()[i];
+    const LsarEntry& theirs = files[i];
+    SCOPED_TRACE(archive.string() + " entry " + std::to_string(i + 1) + " " + ours.full_name);
+    EXPECT_EQ(ours.uncompressed_size, theirs.size);
+    if (theirs.crc && check == LsarCheck::kFull) {
+      EXPECT_EQ(ours.crc_text, crc16 ? CrcText16(static_cast<std::uint16_t>(*theirs.crc)) : CrcText32(*theirs.crc));
+    }
+    const std::string name = WithSlashes(ours.full_name);
+    if (!IsAscii(name) || !IsAscii(theirs.name)) continue;
+    // The entry keeps the first 127 characters of a longer name.
+    const bool same = name == theirs.name.substr(0, kEntryNameLength);
+    const bool ends_path = theirs.name.size() > name.size() && theirs.name.ends_with("/" + name);
+    EXPECT_TRUE(same || (lha && ends_path)) << "lsar lists " << theirs.name;
+  }
+}
+
+}  // namespace kelvane::archive_testing

@@ -1,0 +1,148 @@
+#include "door/archive/zip_archive.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "door/archive/archive_listing.h"
+#include "door/archive/testing/archivers.h"
+#include "door/archive/testing/handmade_archives.h"
+#include "door/archive/testing/listing_checks.h"
+#include "door/archive/testing/tool_runner.h"
+
+namespace kelvane {
+namespace {
+
+namespace fs = std::filesystem;
+using archive_testing::Archiver;
+using archive_testing::ReadBytes;
+using archive_testing::SourceFile;
+using archive_testing::TempDirectory;
+using archive_testing::WriteBytes;
+
+std::uint32_t Le32At(const std::string& bytes, std::size_t offset) {
+  std::uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<std::uint8_t>(bytes[offset + i]);
+  return value;
+}
+
+void PutLe32At(std::string& bytes, std::size_t offset, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+std::vector<std::string> Names(const ArchiveListing& listing) {
+  std::vector<std::string> names;
+  for (const ArchiveEntry& entry : listing.entries()) names.push_back(entry.full_name);
+  return names;
+}
+
+class ZipArchiveTest : public ::testing::Test {
+ protected:
+  const std::vector<SourceFile> files_ = {{"ONE.TXT", std::string(500, '1')},
+                                          {"TWO.BIN", archive_testing::NoiseBytes(900, 2)},
+                                          {"THREE.TXT", std::string(700, '3')}};
+  TempDirectory directory_;
+  ArchiveRegistry registry_ = MakeStandardRegistry();
+};
+
+TEST_F(ZipArchiveTest, TheWalkStopsAtTheCentralDirectoryBehindTheLastLocalHeader) {
+  archive_testing::WriteTree(directory_.path(), files_);
+  KELVANE_MAKE_ARCHIVE_OR_SKIP(Archiver::kZip, directory_.path(), "SET.ZIP", archive_testing::PathsOf(files_));
+  const fs::path archive = directory_ / "SET.ZIP";
+  const std::string bytes = ReadBytes(archive);
+  // The end record (22 bytes, no comment) gives the central directory's offset.
+  const std::uint32_t central_directory = Le32At(bytes, bytes.size() - 22 + 16);
+
+  Archive* reader = DetectArchive(registry_, archive.string());
+  ASSERT_NE(reader, nullptr);
+  reader->FindFirst();
+  reader->FindNext();
+  reader->FindNext();
+  ASSERT_FALSE(reader->at_end());
+  EXPECT_EQ(reader->current_entry().name, "THREE.TXT");
+  EXPECT_EQ(reader->reading_position(), static_cast<std::int32_t>(central_directory));
+  reader->FindNext();
+  EXPECT_TRUE(reader->at_end());
+  EXPECT_EQ(reader->reading_position(), static_cast<std::int32_t>(central_directory));
+
+  const std::optional<ArchiveListing> listing = CreateArchiveListing(registry_, archive.string());
+  ASSERT_TRUE(listing.has_value());
+  EXPECT_EQ(Names(*listing), (std::vector<std::string>{"ONE.TXT", "TWO.BIN", "THREE.TXT"}));
+  archive_testing::ExpectListingAgreesWithLsar(archive, *listing);
+}
+
+// Streamed archives keep sizes and CRC in a descriptor behind the data: with
+// its signature, with 64-bit sizes (zip64), or without the signature.
+struct DescriptorCase {
+  std::string name;
+  std::vector<std::string> zip_switches;
+  bool strip_signatures;
+  // lsar 1.10 fails on zip's streamed zip64 archives ("Attempted to read
+  // more data than was available"); unzip lists them.
+  archive_testing::LsarCheck lsar = archive_testing::LsarCheck::kFull;
+};
+
+class ZipDescriptorTest : public ZipArchiveTest, public ::testing::WithParamInterface<DescriptorCase> {};
+
+TEST_P(ZipDescriptorTest, SizesComeFromTheDescriptor) {
+  archive_testing::WriteTree(directory_.path(), files_);
+  KELVANE_MAKE_ARCHIVE_OR_SKIP(Archiver::kZipStreamed, directory_.path(), "PIPE.ZIP", archive_testing::PathsOf(files_),
+                               GetParam().zip_switches);
+  fs::path archive = directory_ / "PIPE.ZIP";
+  std::string bytes = ReadBytes(archive);
+  ASSERT_NE(bytes.find("PK\x07\x08"), std::string::npos) << "zip wrote no data descriptors";
+  if (GetParam().strip_signatures) {
+    // The central directory's offsets go wrong; the readers never use them.
+    for (std::size_t at; (at = bytes.find("PK\x07\x08")) != std::string::npos;) bytes.erase(at, 4);
+    archive = directory_ / "STRIPPED.ZIP";
+    WriteBytes(archive, bytes);
+  }
+  const std::optional<ArchiveListing> listing = CreateArchiveListing(registry_, archive.string());
+  ASSERT_TRUE(listing.has_value());
+  ASSERT_EQ(listing->count(), files_.size());
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    EXPECT_EQ(listing->entries()[i].full_name, files_[i].path);
+    EXPECT_EQ(listing->entries()[i].uncompressed_size, static_cast<std::int32_t>(files_[i].content.size()));
+    EXPECT_EQ(listing->entries()[i].crc_text, CrcText32(archive_testing::Crc32(files_[i].content)));
+  }
+  if (!GetParam().strip_signatures) archive_testing::ExpectListingAgreesWithLsar(archive, *listing, GetParam().lsar);
+}
+
+INSTANTIATE_TEST_SUITE_P(Descriptors, ZipDescriptorTest,
+                         ::testing::Values(DescriptorCase{"Signed", {}, false},
+                                           DescriptorCase{
+                                               "Zip64", {"-fz"}, false, archive_testing::LsarCheck::kMayFail},
+                                           DescriptorCase{"WithoutSignature", {}, true}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(ZipArchiveTest, ADescriptorThatCannotBeFoundEndsTheListing) {
+  archive_testing::WriteTree(directory_.path(), files_);
+  KELVANE_MAKE_ARCHIVE_OR_SKIP(Archiver::kZipStreamed, directory_.path(), "PIPE.ZIP", archive_testing::PathsOf(files_));
+  std::string bytes = ReadBytes(directory_ / "PIPE.ZIP");
+  // Spoil the second descriptor's compressed size.
+  const std::size_t first = bytes.find("PK\x07\x08");
+  const std::size_t second = bytes.find("PK\x07\x08", first + 4);
+  ASSERT_NE(second, std::string::npos);
+  PutLe32At(bytes, second + 8, Le32At(bytes, second + 8) + 1);
+  WriteBytes(directory_ / "BAD.ZIP", bytes);
+  const std::optional<ArchiveListing> listing = CreateArchiveListing(registry_, (directory_ / "BAD.ZIP").string());
+  ASSERT_TRUE(listing.has_value());
+  EXPECT_EQ(Names(*listing), (std::vector<std::string>{"ONE.TXT"}));
+}
+
+TEST_F(ZipArchiveTest, ASizeReachingBeyond2GbEndsTheListing) {
+  archive_testing::WriteTree(directory_.path(), files_);
+  KELVANE_MAKE_ARCHIVE_OR_SKIP(Archiver::kZipStored, directory_.path(), "SET.ZIP", archive_testing::PathsOf(files_));
+  std::string bytes = ReadBytes(directory_ / "SET.ZIP");
+  const std::size_t second = bytes.find("PK\x03\x04", 4);
+  ASSERT_NE(second, std::string::npos);
+  PutLe32At(bytes, second + 18, 0xFFFFFFF0u);
+  WriteBytes(directory_ / "HUGE.ZIP", bytes);
+  const std::optional<ArchiveListing> listing = CreateArchiveListing(registry_, (directory_ / "HUGE.ZIP").string());
+  ASSERT_TRUE(listing.has_value());
+  EXPECT_EQ(Names(*listing), (std::vector<std::string>{"ONE.TXT"}));
+}
+
+}  // namespace
+}  // namespace kelvane

@@ -1,0 +1,74 @@
+// The commandline section: the four strings of the record, edited one after
+// the other in fields of 70 characters.
+#include <array>
+
+#include "door/session/text/text_helpers.h"
+#include "setup/sections.h"
+
+namespace kelvcfg {
+namespace {
+
+constexpr int kColumn = 4;
+constexpr int kFieldWidth = 70;
+
+struct StringField {
+  const char* label;
+  kelvane::ConfigString kelvane::ConfigRecord::*field;
+  bool directory;  // made to end in "\"
+};
+
+constexpr std::array<StringField, 4> kFields = {{
+    {"External fileview utility (eg. zview)", &kelvane::ConfigRecord::ExternalViewer, false},
+    {"FileBase directory (where HDR,IDX and TXT directories are)", &kelvane::ConfigRecord::FileBaseDir, true},
+    {"External chatter commandline", &kelvane::ConfigRecord::ChatCommand, false},
+    {"Language file (can be editted with any common dos ascii editor)", &kelvane::ConfigRecord::LanguageFile, false},
+}};
+
+// Field i (from 0) has its label on row 5 + 2i and its value below it.
+int LabelRow(std::size_t i) {
+  return 5 + 2 * static_cast<int>(i);
+}
+
+}  // namespace
+
+platform::DosError CommandlineSection(ScreenToolkit& ui, kelvane::ConfigRecord& config) {
+  DrawSectionFrame(ui, " Commandline section");
+  for (std::size_t i = 0; i < kFields.size(); ++i) ui.PutString(kColumn, LabelRow(i), kFields[i].label);
+  ui.SetAttr(7, 0);
+  for (std::size_t i = 0; i < kFields.size(); ++i) {
+    ui.PutString(kColumn, LabelRow(i) + 1, (config.*kFields[i].field).Get());
+  }
+
+  std::size_t current = 0;
+  for (;;) {
+    const StringField& field = kFields[current];
+    std::string text = (config.*field.field).Get();
+    ui.EditField(kColumn, LabelRow(current) + 1, text, kFieldWidth);
+    // Every field left is stored again, upper-cased, changed or not.
+    text = kelvane::UpperStr(text);
+    if (field.directory) text = kelvane::AddBackslash(text);
+    (config.*field.field).Set(text);
+
+    switch (ui.LastKey()) {
+      case key::kFieldDown:
+      case key::kEnter:
+        current = (current + 1) % kFields.size();
+        break;
+      case key::kFieldUp:
+        current = (current + kFields.size() - 1) % kFields.size();
+        break;
+      case key::kFieldF1:
+        if (const platform::DosError error = ui.ShowHelp(help::kCommandline); error != platform::DosError::kNone) {
+          return error;
+        }
+        break;
+      case key::kEsc:
+        ui.SetLastKey(0);
+        return platform::DosError::kNone;
+      default:  // F2, Shift+F2 and Shift+F1 edit the same field again
+        break;
+    }
+  }
+}
+
+}  // namespace kelvcfg
