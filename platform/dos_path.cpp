@@ -145,6 +145,23 @@ ResolvedPath ResolveDosPath(std::string_view dos_path, PathUse use) {
     return {directory, DosError::kNone};
   }
 
+  // When every component exists under its exact name, one lookup of the
+  // whole path gives the same answer as the walk below, at a fraction of its
+  // cost. Paths with "." or ".." take the walk, which keeps them on their drive.
+  {
+    std::string whole = directory;
+    bool plain = true;
+    for (const std::string_view component : components) {
+      if (component == "." || component == "..") {
+        plain = false;
+        break;
+      }
+      whole = Join(whole, component);
+    }
+    struct stat info {};
+    if (plain && lstat(whole.c_str(), &info) == 0) return {std::move(whole), DosError::kNone};
+  }
+
   int depth_below_drive_root = 0;
   for (std::size_t i = 0; i < components.size(); ++i) {
     const std::string_view component = components[i];
