@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "door/lister/lister_wiring.h"
 #include "door/session/door_host.h"
 #include "door/session/door_run.h"
 #include "door/session/door_session.h"
@@ -13,7 +14,7 @@ namespace {
 // The subsystems' parts of the main sequence. Each run mode is filled in by
 // the subsystem that owns it; a mode without a handler does nothing.
 void WireSubsystems(kelvane::DoorSession& door) {
-  (void)door;
+  kelvane::WireLister(door);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // End-to-end runs of the real door binary (and of kvprobe, the session with
-// a test mode that waits for keys) on a board written by the fixture
-// writers, driven over a socket pair by the scripted caller.
+// a test mode that echoes keys and edits a line) on a board written by the
+// fixture writers, driven over a socket pair by the scripted caller. The
+// door's LIST mode waits on its menu until the caller quits with Q.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -129,36 +130,37 @@ TEST_F(DoorEndToEndTest, StartErrorsEndWithTheirCodesAndMessages) {
 TEST_F(DoorEndToEndTest, ASessionOnASocketCarriesEveryByteOfTheRecordThrough) {
   WriteBoard(Kelvane());
   StartOnSocket({"/LIST"});
+  ASSERT_TRUE(caller_.WaitForScreenText("QUIT"));
+  caller_.Send("q");
   EXPECT_EQ(door_.Wait(), 0);
   EXPECT_TRUE(caller_.WaitForClose());
-  EXPECT_EQ(caller_.received(), "");
   EXPECT_EQ(ExitInfoNow(), written_exit_info_);
 }
 
 TEST_F(DoorEndToEndTest, ALocalSessionNeverTouchesExitInfo) {
   WriteBoard(Kelvane(), /*with_exit_info=*/false);
-  EXPECT_EQ(RunWithoutCaller({"/L", "/LIST"}), 0);
+  EXPECT_EQ(RunWithoutCaller({"/L"}), 0);
   EXPECT_FALSE(fs::exists(board_.SessionHostDir(0) / "EXITINFO.BBS"));
 }
 
 TEST_F(DoorEndToEndTest, TelnetModeOpensWithItsNegotiation) {
   WriteBoard(Kelvane());
-  StartOnSocket({"/LIST", "/TELNET"});
+  StartOnSocket({"/TELNET"});
   EXPECT_EQ(door_.Wait(), 0);
   caller_.WaitForClose();
-  EXPECT_EQ(caller_.received(), "\xFF\xFB\x01\xFF\xFB\x03");
+  EXPECT_EQ(caller_.received().substr(0, 6), "\xFF\xFB\x01\xFF\xFB\x03");
 }
 
 TEST_F(DoorEndToEndTest, StandardInputAndOutputAsTheCallersLine) {
-  WriteBoard(Probe());
+  WriteBoard(Kelvane());
   testsupport::DoorProcessOptions options = Options({"/LIST"});
   options.stdio_fd = caller_.door_fd();
   ASSERT_TRUE(door_.Start(options));
   caller_.CloseDoorEnd();
-  ASSERT_TRUE(caller_.WaitForScreenText("Probe ready"));
+  ASSERT_TRUE(caller_.WaitForScreenText("QUIT"));
   caller_.Send("q");
   EXPECT_EQ(door_.Wait(), 0);
-  EXPECT_TRUE(caller_.WaitForScreenText("Bye"));
+  EXPECT_TRUE(caller_.WaitForScreenText("Kelvane v0.02"));
 }
 
 TEST_F(DoorEndToEndTest, KeysAndLineInputFromTheCaller) {
@@ -184,9 +186,9 @@ TEST_F(DoorEndToEndTest, KeysAndLineInputFromTheCaller) {
 }
 
 TEST_F(DoorEndToEndTest, HangingUpWhileTheDoorWaitsEndsWith101AndWritesBack) {
-  WriteBoard(Probe());
+  WriteBoard(Kelvane());
   StartOnSocket({"/LIST"});
-  ASSERT_TRUE(caller_.WaitForScreenText("Probe ready"));
+  ASSERT_TRUE(caller_.WaitForScreenText("QUIT"));
   caller_.HangUp();
   EXPECT_EQ(door_.Wait(), 101);
   EXPECT_FALSE(door_.ended_by_signal());
@@ -194,12 +196,12 @@ TEST_F(DoorEndToEndTest, HangingUpWhileTheDoorWaitsEndsWith101AndWritesBack) {
 }
 
 TEST_F(DoorEndToEndTest, HangingUpOnStandardInputAndOutput) {
-  WriteBoard(Probe());
+  WriteBoard(Kelvane());
   testsupport::DoorProcessOptions options = Options({"/LIST"});
   options.stdio_fd = caller_.door_fd();
   ASSERT_TRUE(door_.Start(options));
   caller_.CloseDoorEnd();
-  ASSERT_TRUE(caller_.WaitForScreenText("Probe ready"));
+  ASSERT_TRUE(caller_.WaitForScreenText("QUIT"));
   caller_.HangUp();
   EXPECT_EQ(door_.Wait(), 101);
   EXPECT_NE(door_.StandardError().find("Error: Carrier lost"), std::string::npos);
@@ -211,7 +213,7 @@ TEST_F(DoorEndToEndTest, TheTimeLimitEndsWith104AndCountsTheMinutes) {
   exit_info_.minutes_used = 3;
   exit_info_.minutes_left = 5;
   extra_env_.emplace_back("KELVANE_TIME_SCALE", "2000");
-  WriteBoard(Probe());
+  WriteBoard(Kelvane());
   StartOnSocket({"/LIST"});
   EXPECT_EQ(door_.Wait(), 104);
   EXPECT_TRUE(caller_.WaitForClose());

@@ -1,0 +1,147 @@
+// The real door binary in its LIST mode, driven by a scripted caller over a
+// socket pair: paging, tagging, the tag list, the help screen and the end,
+// then TAGLIST.RA and EXITINFO.BBS as the BBS finds them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "door/lister/testing/lister_fixture.h"
+#include "testsupport/board_builder.h"
+#include "testsupport/host_files.h"
+#include "testsupport/scripted_caller.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::Bytes;
+using testsupport::ScriptedCaller;
+using testsupport::TagSpec;
+
+constexpr char kHelp[] =
+    "~Help page one~\r\n"
+    "Keys: M, B, F, T, ?, Q\r\n"
+    "\x01~Help page two~\r\n"
+    "The end of the help\r\n";
+
+class ListerEndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    exit_info_.filler = testsupport::Filler::kPattern;
+    exit_info_.download_limit = 500;
+    files_ = kelvane::testing::NumberedFiles(25, 4096);
+    files_[0].text_72 = "Sysop";
+    files_[0].byte_71 = 2;
+    files_[0].word_168 = 321;
+    testsupport::AreaSpec area;
+    area.number = 1;
+    area.name = "Utilities";
+    area.path = "C:\\FILES\\UTILS\\";
+    board_.AddArea(area, files_);
+    board_.SetTagList({TagSpec{.name = "EARLIER.ZIP", .area = 5, .record = 9, .size = 2048}});
+    board_.SetExitInfo(exit_info_);
+    const fs::path doors = scratch_.path() / "DOORS";
+    board_.SetConfig(doors / "KELVANE.CFG", board_.MatchingConfig());
+    board_.Write();
+    testsupport::WriteHostFile(doors / "KELVANE.TXT", kelvane::testing::kListerTexts);
+    testsupport::WriteHostFile(doors / "KELVANE.NFO", std::string_view(kHelp));
+    program_ = testsupport::CopyProgram(fs::path(KELVANE_BINARY_DIR) / "bin" / "kelvane", doors);
+    written_exit_info_ = testsupport::EncodeExitInfo(exit_info_);
+  }
+
+  void Start() {
+    testsupport::DoorProcessOptions options;
+    options.program = program_.string();
+    options.args = {"/LIST", "/H" + std::to_string(caller_.door_fd())};
+    options.working_dir = (scratch_.path() / "DOORS").string();
+    options.set_env = board_.Environment();
+    options.set_env.emplace_back("KELVANE_CONSOLE", "none");
+    options.keep_fd = caller_.door_fd();
+    ASSERT_TRUE(door_.Start(options));
+    caller_.CloseDoorEnd();
+  }
+
+  // Sends keys and waits until the caller's screen shows `text`.
+  void Press(std::string_view keys, std::string_view text) {
+    caller_.Send(keys);
+    ASSERT_TRUE(caller_.WaitForScreenText(text)) << "after " << keys << ":\n" << caller_.screen().ToString();
+  }
+
+  std::string Row(int row) { return caller_.screen().TrimmedRow(row); }
+
+  testsupport::ScratchDir scratch_{"lister-e2e"};
+  testsupport::BoardBuilder board_{scratch_.path()};
+  testsupport::ExitInfoSpec exit_info_;
+  std::vector<testsupport::FileSpec> files_;
+  Bytes written_exit_info_;
+  fs::path program_;
+  ScriptedCaller caller_;
+  testsupport::DoorProcess door_;
+};
+
+TEST_F(ListerEndToEndTest, ACallerPagesTagsReviewsReadsTheHelpAndQuits) {
+  Start();
+  ASSERT_TRUE(caller_.WaitForScreenText("QUIT"));
+  EXPECT_EQ(Row(1).substr(3, 9), "Utilities");
+  EXPECT_NE(Row(1).find("[2    ] kb in [1  ] files tagged [498  ] kb left"), std::string::npos);
+  EXPECT_EQ(Row(4).substr(0, 11), "  FILE1.ZIP");
+
+  // MORE and BACK.
+  Press("m", "[end of area]");
+  EXPECT_EQ(Row(4).substr(0, 12), "  FILE20.ZIP");
+  Press("b", "FILE19.ZIP");
+  EXPECT_EQ(Row(22).substr(0, 12), "  FILE19.ZIP");
+
+  // FLAG: tag FILE1 and FILE2, then take FILE2's tag away again.
+  Press("f\r", "[6    ] kb in [2  ] files tagged [494  ] kb left");
+  EXPECT_EQ(Row(4).substr(0, 15), "  FILE1.ZIP   !");
+  Press("\r", "[10   ] kb in [3  ] files tagged [490  ] kb left");
+  Press(std::string(ScriptedCaller::Up()) + "\r", "[6    ] kb in [2  ] files tagged [494  ] kb left");
+  EXPECT_EQ(Row(5).substr(0, 15), "  FILE2.ZIP    ");
+
+  // The tag list: the newest first; remove the earlier tag at the bottom.
+  Press("t", "EARLIER.ZIP");
+  EXPECT_EQ(Row(22), "  Up/Down, D deletes, Enter returns");
+  EXPECT_EQ(Row(4).substr(0, 11), "  FILE1.ZIP");
+  EXPECT_EQ(Row(5).substr(0, 13), "  EARLIER.ZIP");
+  Press(std::string(ScriptedCaller::Down()) + "d", "[4    ] kb in [1  ] files tagged [496  ] kb left");
+  Press("\r", "FILE19.ZIP");
+  EXPECT_EQ(Row(4).substr(0, 15), "  FILE1.ZIP   !");
+
+  // The help, two pages, then the page again.
+  Press("?", "Help page one");
+  Press(" ", "Help page two");
+  Press(" ", "FILE19.ZIP");
+
+  Press("q", "Goodbye now");
+  EXPECT_EQ(door_.Wait(), 0);
+  EXPECT_TRUE(caller_.WaitForClose());
+
+  const fs::path session = board_.SessionHostDir(0);
+  EXPECT_EQ(testsupport::ReadHostFile(session / "TAGLIST.RA"),
+            testsupport::EncodeTagList({testsupport::TagSpecFor(board_.areas()[0].files[0], 1, 1)}));
+
+  // EXITINFO.BBS: every byte as it came, the minutes as the session counted them.
+  const Bytes back = testsupport::ReadHostFile(session / "EXITINFO.BBS");
+  ASSERT_EQ(back.size(), written_exit_info_.size());
+  const int used = static_cast<std::int16_t>(testsupport::GetU16(back, 721)) - exit_info_.minutes_used;
+  EXPECT_GE(used, 0);
+  EXPECT_LE(used, 1);
+  EXPECT_EQ(testsupport::GetU16(back, 1293), exit_info_.minutes_left - used);
+  Bytes expected = written_exit_info_;
+  testsupport::PutI16(expected, 721, static_cast<std::int16_t>(exit_info_.minutes_used + used));
+  testsupport::PutU16(expected, 1293, static_cast<std::uint16_t>(exit_info_.minutes_left - used));
+  EXPECT_EQ(back, expected);
+}
+
+TEST_F(ListerEndToEndTest, HangingUpInTheListLeavesTheTagListAsItWas) {
+  const Bytes before = testsupport::ReadHostFile(board_.SessionHostDir(0) / "TAGLIST.RA");
+  Start();
+  Press("f\r", "[6    ] kb in [2  ]");
+  caller_.HangUp();
+  EXPECT_EQ(door_.Wait(), 101);
+  EXPECT_EQ(testsupport::ReadHostFile(board_.SessionHostDir(0) / "TAGLIST.RA"), before);
+}
+
+}  // namespace

@@ -1,0 +1,211 @@
+#include "door/lister/lister_wiring.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "door/lister/list_screen.h"
+#include "door/lister/message_line.h"
+#include "door/lister/testing/lister_fixture.h"
+#include "door/session/door_end.h"
+#include "door/session/door_run.h"
+#include "testsupport/scripted_caller.h"
+
+namespace kelvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::File;
+using testing::NumberedFiles;
+using testsupport::ScriptedCaller;
+using testsupport::TagSpec;
+
+// The code and message a piece of the door ended with.
+struct Ending {
+  int code = -1;
+  std::string message;
+};
+Ending EndingOf(const std::function<void()>& piece) {
+  try {
+    piece();
+  } catch (const DoorEnd& end) {
+    return {end.code, end.error_text};
+  }
+  return {};
+}
+
+class ListerWiringTest : public testing::ListerFixture {
+ protected:
+  fs::path TagListFile() { return board.SessionHostDir(0) / "TAGLIST.RA"; }
+};
+
+TEST_F(ListerWiringTest, TheStartStageSetsUpTheLister) {
+  AddArea(NumberedFiles(1), 1, "First area");
+  AddArea(NumberedFiles(1), 2, "Second area");
+  exit_info.file_area = 2;
+  board.SetTagList({TagSpec{.name = "A.ZIP", .size = 10}, TagSpec{.name = "B.ZIP", .size = 20}});
+  Start(/*run_start=*/false);
+  lister().Filters = SearchFilters{"OLD", 960101};
+  lister().TipsOn = false;
+  ListerStart(door());
+  EXPECT_TRUE(lister().Filters.SearchKeyword.empty());
+  EXPECT_EQ(lister().Filters.SearchDate, 0);
+  EXPECT_TRUE(lister().TipsOn);
+  EXPECT_NE(lister().Listing, nullptr);
+  EXPECT_EQ(lister().Area.AreaName(), "Second area");
+  ASSERT_EQ(lister().Tags.size(), 2u);
+  EXPECT_EQ(lister().Tags.Entry(0).TagName(), "B.ZIP");
+  // The idle hook is the tip.
+  door().language.Parse(std::string(testing::kListerTexts) + "The only tip\r\n");
+  ASSERT_TRUE(door().hooks.idle);
+  door().hooks.idle(door());
+  EXPECT_NE(Sent().find("The only tip"), std::string::npos);
+}
+
+TEST_F(ListerWiringTest, StartWithoutTagListIsAnEmptyListAndWithACutOneEndsTheDoor) {
+  AddArea(NumberedFiles(1));
+  Start();
+  EXPECT_TRUE(lister().Tags.empty());
+  EXPECT_EQ(Sent(), "");
+
+  testsupport::Bytes cut = testsupport::EncodeTagList({TagSpec{.name = "A.ZIP"}, TagSpec{.name = "B.ZIP"}});
+  cut.resize(75);
+  testsupport::WriteHostFile(TagListFile(), cut);
+  EXPECT_EQ(EndingOf([&] { ListerStart(door()); }).code, 100);
+}
+
+TEST_F(ListerWiringTest, NoFilesRaIsFatal) {
+  Start(/*run_start=*/false);
+  fs::remove(board.HostPath("C:\\RA\\FILES.RA"));
+  const Ending ending = EndingOf([&] { ListerStart(door()); });
+  EXPECT_EQ(ending.code, kExitFatalError);
+  EXPECT_EQ(ending.message, "Unable to open FILES.RA");
+}
+
+TEST_F(ListerWiringTest, AMissingHeaderFileBesideItsDescriptionsIsFatalWithItsPath) {
+  AddArea(NumberedFiles(3), 1, "Test area", testsupport::AreaFilesOnDisk::kTextOnly);
+  Start();
+  const Ending ending = EndingOf([&] { ListMode(door()); });
+  EXPECT_EQ(ending.code, kExitFatalError);
+  EXPECT_EQ(ending.message, "Unable to open the HEADER file \"C:\\RA\\FILEBASE\\HDR\\FDB1.HDR\"");
+}
+
+TEST_F(ListerWiringTest, AHeaderRecordCutShortEndsTheDoorWithTheDosError) {
+  AddArea(NumberedFiles(3));
+  Start();
+  const fs::path header = board.HostPath("C:\\RA\\FILEBASE\\HDR\\FDB1.HDR");
+  testsupport::Bytes bytes = testsupport::ReadHostFile(header);
+  bytes.resize(194 * 2 + 100);
+  testsupport::WriteHostFile(header, bytes);
+  EXPECT_EQ(EndingOf([&] { ListMode(door()); }).code, 100);
+}
+
+TEST_F(ListerWiringTest, AMissingDescriptionFileListsAnEmptyAreaWithoutAMessage) {
+  AddArea(NumberedFiles(3), 1, "Test area", testsupport::AreaFilesOnDisk::kHeaderOnly);
+  Start();
+  fake->link.Type("q");
+  ListMode(door());
+  for (int row = 3; row <= 22; ++row) EXPECT_EQ(LocalRow(row), "") << row;
+  EXPECT_EQ(LocalRow(1).substr(3, 9), "Test area");
+  EXPECT_TRUE(Agree());
+}
+
+TEST_F(ListerWiringTest, TheListModeShowsTheAreaAndItsMenu) {
+  AddArea(NumberedFiles(25), 1, "Utilities");
+  Start();
+  fake->link.Type("mbq");
+  ListMode(door());
+  EXPECT_EQ(LocalRow(1).substr(3, 9), "Utilities");
+  EXPECT_EQ(LocalRow(4).substr(0, 11), "  FILE1.ZIP");
+  EXPECT_EQ(LocalRow(24).substr(0, 10), " \xDE  MORE  ");
+  EXPECT_TRUE(lister().LeaveFlag);
+  EXPECT_TRUE(Agree());
+}
+
+TEST_F(ListerWiringTest, TheClosingStageSavesTheTagListAndFreesThePools) {
+  AddArea(NumberedFiles(3));
+  board.SetTagList({TagSpec{.name = "A.ZIP", .size = 10}, TagSpec{.name = "B.ZIP", .size = 20}});
+  Start();
+  ListerClosing(door());
+  EXPECT_EQ(lister().Listing, nullptr);
+  EXPECT_EQ(LocalRow(13).substr(32), "Goodbye now");
+  // Loading reversed the records; saving writes the newest first.
+  EXPECT_EQ(testsupport::ReadHostFile(TagListFile()),
+            testsupport::EncodeTagList({TagSpec{.name = "B.ZIP", .size = 20}, TagSpec{.name = "A.ZIP", .size = 10}}));
+  EXPECT_TRUE(Agree());
+}
+
+TEST_F(ListerWiringTest, ATagListThatCannotBeWrittenIsLostWithoutAMessage) {
+  AddArea(NumberedFiles(3));
+  Start();
+  door().paths.SessionDir = "C:\\NOWHERE\\";
+  EXPECT_EQ(EndingOf([&] { ListerClosing(door()); }).code, -1);
+}
+
+// The whole door in one process: configuration, language, EXITINFO.BBS and
+// the board on disk, the main sequence of RunDoor with the lister wired in.
+class ListerRunTest : public ListerWiringTest {
+ protected:
+  int Run(std::vector<std::string> words, const std::string& keys) {
+    config.language_file = "C:\\DOORS\\KELVANE.TXT";
+    testsupport::WriteHostFile(root() / "DOORS" / "KELVANE.CFG", testsupport::EncodeConfig(config));
+    testsupport::WriteHostFile(root() / "DOORS" / "KELVANE.TXT", language);
+    board.SetExitInfo(exit_info);
+    board.Write();
+    fake = std::make_unique<testing::FakeDoor>(std::move(words));
+    door().paths = DeriveProgramPaths("C:\\DOORS\\KELVANE.EXE", "C:\\RA", "C:\\TEMP");
+    WireLister(door());
+    fake->link.Type(keys);
+    return RunDoor(door());
+  }
+};
+
+TEST_F(ListerRunTest, AListSessionHandsTheTaggedFilesToTheBbs) {
+  std::vector<testsupport::FileSpec> files = NumberedFiles(25, 4096);
+  files[0].text_72 = "Uploader";
+  files[0].byte_71 = 3;
+  files[0].word_168 = 77;
+  AddArea(files, 1, "Utilities");
+  board.SetTagList({TagSpec{.name = "EARLIER.ZIP", .area = 5, .record = 9, .size = 2048}});
+  const std::string down(ScriptedCaller::Down());
+  const std::string up(ScriptedCaller::Up());
+  // Page forward and back; tag FILE1 and FILE2, untag FILE2; in the tag
+  // list remove the earlier tag (the oldest, at the bottom); quit.
+  const std::string keys = "mb" + std::string("f\r\r") + up + "\r" + "t" + down + "d" + "\r" + "q";
+  EXPECT_EQ(Run({"/LIST"}, keys), 0);
+  EXPECT_FALSE(fake->link.HasInput());
+  const testsupport::Bytes tags = testsupport::ReadHostFile(TagListFile());
+  EXPECT_EQ(tags, testsupport::EncodeTagList({testsupport::TagSpecFor(board.areas()[0].files[0], 1, 1)}));
+}
+
+TEST_F(ListerRunTest, SwitchesWithoutAModeRunOnlyTheClosingSteps) {
+  AddArea(NumberedFiles(3));
+  board.SetTagList({TagSpec{.name = "A.ZIP", .size = 10}, TagSpec{.name = "B.ZIP", .size = 20}});
+  EXPECT_EQ(Run({"/C1"}, ""), 0);
+  EXPECT_EQ(testsupport::ReadHostFile(TagListFile()),
+            testsupport::EncodeTagList({TagSpec{.name = "B.ZIP", .size = 20}, TagSpec{.name = "A.ZIP", .size = 10}}));
+}
+
+TEST_F(ListerRunTest, AnEndOtherThanTheNormalOneKeepsTheOldTagList) {
+  AddArea(NumberedFiles(3));
+  board.SetTagList({TagSpec{.name = "A.ZIP", .size = 10}});
+  const testsupport::Bytes before = testsupport::EncodeTagList({TagSpec{.name = "A.ZIP", .size = 10}});
+  // The caller tags a file and hangs up.
+  config.language_file = "C:\\DOORS\\KELVANE.TXT";
+  testsupport::WriteHostFile(root() / "DOORS" / "KELVANE.CFG", testsupport::EncodeConfig(config));
+  testsupport::WriteHostFile(root() / "DOORS" / "KELVANE.TXT", language);
+  board.SetExitInfo(exit_info);
+  board.Write();
+  fake = std::make_unique<testing::FakeDoor>(std::vector<std::string>{"/LIST"});
+  door().paths = DeriveProgramPaths("C:\\DOORS\\KELVANE.EXE", "C:\\RA", "C:\\TEMP");
+  WireLister(door());
+  fake->link.Type("f\r");
+  fake->WhenIdle([&] { fake->link.DropCarrier(); });
+  EXPECT_EQ(RunDoor(door()), kExitCarrierLost);
+  EXPECT_EQ(testsupport::ReadHostFile(TagListFile()), before);
+}
+
+}  // namespace
+}  // namespace kelvane
