@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "door/lister/area_selection.h"
 #include "door/lister/lister_wiring.h"
 #include "door/session/door_host.h"
 #include "door/session/door_run.h"
@@ -15,6 +16,7 @@ namespace {
 // the subsystem that owns it; a mode without a handler does nothing.
 void WireSubsystems(kelvane::DoorSession& door) {
   kelvane::WireLister(door);
+  kelvane::WireAreaSelection(door);
 }
 
 }  // namespace
