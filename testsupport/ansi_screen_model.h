@@ -73,7 +73,7 @@ class AnsiScreenModel {
   bool bold_ = false;
   bool blink_ = false;
   State state_ = State::kText;
-  std::string parameters_;
+  std::string parameters_{};
 };
 
 }  // namespace testsupport

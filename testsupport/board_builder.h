@@ -38,7 +38,7 @@ enum class AreaFilesOnDisk {
 
 struct BoardArea {
   AreaSpec area;
-  std::vector<FileSpec> files;
+  std::vector<FileSpec> files{};
   AreaFilesOnDisk on_disk = AreaFilesOnDisk::kHeaderAndText;
 };
 
@@ -87,11 +87,11 @@ class BoardBuilder {
  private:
   std::filesystem::path root_;
   Numbering numbering_;
-  std::vector<GroupSpec> groups_;
-  std::vector<BoardArea> areas_;
+  std::vector<GroupSpec> groups_{};
+  std::vector<BoardArea> areas_{};
   std::map<int, ExitInfoSpec> exit_infos_;
   std::map<int, std::vector<TagSpec>> tag_lists_;
-  std::optional<std::pair<std::filesystem::path, ConfigSpec>> config_;
+  std::optional<std::pair<std::filesystem::path, ConfigSpec>> config_{};
 };
 
 }  // namespace testsupport

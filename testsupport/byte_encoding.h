@@ -72,7 +72,7 @@ Bytes FilledRecord(std::size_t size, Filler filler);
 // damaged or unusual data that the readable fields cannot express.
 struct BytePatch {
   std::size_t offset = 0;
-  Bytes bytes;
+  Bytes bytes{};
 };
 
 // Applies the patches in order; a patch reaching past the end throws.

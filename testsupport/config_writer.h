@@ -44,12 +44,12 @@ struct ConfigSpec {
   std::uint8_t global_text_color = 7;                       // `GlobalTextColor`
   std::uint8_t user_input_color = 3;                        // `UserInputColor`
   std::uint8_t tag_char = '!';                              // `TagChar`
-  std::string chat_command;                                 // `ChatCommand`
+  std::string chat_command{};                               // `ChatCommand`
   std::string language_file = "KELVANE.TXT";                // `LanguageFile`
   std::uint8_t ra_version = 0;                              // `RaVersion`: 0 = 2.02, 1 = 2.50
   // kPattern fills the bytes after each string's text, which carry no meaning.
   Filler filler = Filler::kZero;
-  std::vector<BytePatch> patches;
+  std::vector<BytePatch> patches{};
 };
 
 Bytes EncodeConfig(const ConfigSpec& config);

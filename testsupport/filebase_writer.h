@@ -44,25 +44,25 @@ struct AreaSpec {
   // The word written at offset 0. Unset: `number` with kStoredWord, and 0
   // with kRecordPosition, where the word is not the area's number (0 is no
   // area, so a reader that wrongly takes it finds nothing).
-  std::optional<std::uint16_t> stored_number;
-  std::string name;                           // `AreaName`
-  std::string path;                           // `FilePath`, DOS form ("C:\FILES\UTILS\")
+  std::optional<std::uint16_t> stored_number{};
+  std::string name{};                         // `AreaName`
+  std::string path{};                         // `FilePath`, DOS form ("C:\FILES\UTILS\")
   std::uint8_t minimum_age = 0;               // `MinimumAge`
   std::uint16_t group = 1;                    // `AreaGroup`
   std::uint16_t list_security = 0;            // `ListSecurity`
   std::array<std::uint16_t, 3> alt_groups{};  // `AltGroups`
   Filler filler = Filler::kZero;
-  std::vector<BytePatch> patches;
+  std::vector<BytePatch> patches{};
 };
 
 // One file group, one record of FGROUPS.RA.
 struct GroupSpec {
-  std::uint16_t number = 1;                    // `GroupNumber`
-  std::optional<std::uint16_t> stored_number;  // as in AreaSpec
-  std::string name;                            // `GroupName`
-  std::uint16_t security = 0;                  // `GroupSecurity`
+  std::uint16_t number = 1;                      // `GroupNumber`
+  std::optional<std::uint16_t> stored_number{};  // as in AreaSpec
+  std::string name{};                            // `GroupName`
+  std::uint16_t security = 0;                    // `GroupSecurity`
   Filler filler = Filler::kZero;
-  std::vector<BytePatch> patches;
+  std::vector<BytePatch> patches{};
 };
 
 // The date a file gets when its FileSpec names none.
@@ -70,27 +70,27 @@ inline constexpr DosDateTime kDefaultFileDate{1996, 3, 5, 12, 0, 0};
 
 // One file of an area: its header record and its description.
 struct FileSpec {
-  std::string name;                       // `FileName`, at most 12 characters
-  std::optional<std::int32_t> size;       // `FileSize`; unset: size of `content`, else 0
-  std::optional<DosDateTime> date;        // `FileDate`; unset: kDefaultFileDate
-  std::optional<std::uint32_t> raw_date;  // `FileDate` written as it is, instead of `date`
-  std::uint16_t download_count = 0;       // `DownloadCount`
+  std::string name{};                       // `FileName`, at most 12 characters
+  std::optional<std::int32_t> size{};       // `FileSize`; unset: size of `content`, else 0
+  std::optional<DosDateTime> date{};        // `FileDate`; unset: kDefaultFileDate
+  std::optional<std::uint32_t> raw_date{};  // `FileDate` written as it is, instead of `date`
+  std::uint16_t download_count = 0;         // `DownloadCount`
   // Description lines, written joined by CR LF and ended by one NUL.
-  std::vector<std::string> description;
+  std::vector<std::string> description{};
   // The description's bytes in TXT\FDBn.TXT written exactly as given instead
   // (no NUL added: write "..."s with "\0" where one is wanted).
-  std::optional<std::string> raw_description;
+  std::optional<std::string> raw_description{};
   // `DescPtr` written as it is, instead of the offset at which this file's
   // description lands in the text file (its description is still written).
-  std::optional<std::uint32_t> desc_ptr;
+  std::optional<std::uint32_t> desc_ptr{};
   std::uint8_t byte_71 = 0;    // not interpreted by the door; copied into the tag entry
-  std::string text_72;         // not interpreted; copied into the tag entry (at most 15 characters)
+  std::string text_72{};       // not interpreted; copied into the tag entry (at most 15 characters)
   std::uint16_t word_168 = 0;  // not interpreted; copied, widened, into the tag entry
   // The file's bytes on disk, for BoardBuilder, which writes them into the
   // area's directory and dates the host file with `date`.
-  std::optional<std::string> content;
+  std::optional<std::string> content{};
   Filler filler = Filler::kZero;
-  std::vector<BytePatch> patches;  // laid over the 194-byte header
+  std::vector<BytePatch> patches{};  // laid over the 194-byte header
 };
 
 // The `FileSize` and `FileDate` the header of a FileSpec gets.
@@ -119,9 +119,9 @@ Bytes EncodeFileHeader(const FileSpec& file, std::uint32_t desc_ptr);
 // the descriptions back to back in the same order from offset 0, each
 // header's `DescPtr` pointing at its own.
 struct AreaFileBytes {
-  Bytes header_file;
-  Bytes text_file;
-  std::vector<std::uint32_t> desc_ptrs;  // where each description was put
+  Bytes header_file{};
+  Bytes text_file{};
+  std::vector<std::uint32_t> desc_ptrs{};  // where each description was put
 };
 AreaFileBytes EncodeAreaFiles(const std::vector<FileSpec>& files);
 

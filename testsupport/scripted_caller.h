@@ -77,20 +77,20 @@ class ScriptedCaller {
 
   int caller_fd_ = -1;
   int door_fd_ = -1;
-  std::string received_;
+  std::string received_{};
   std::size_t taken_ = 0;
   AnsiScreenModel screen_;
   bool closed_by_door_ = false;
 };
 
 struct DoorProcessOptions {
-  std::string program;  // host path of the executable
-  std::vector<std::string> args;
-  std::string working_dir;                                   // empty: the test's own
-  std::vector<std::pair<std::string, std::string>> set_env;  // added or replaced
-  std::vector<std::string> unset_env;
-  std::optional<int> keep_fd;   // stays open in the child under its own number
-  std::optional<int> stdio_fd;  // becomes the child's standard input and output
+  std::string program{};  // host path of the executable
+  std::vector<std::string> args{};
+  std::string working_dir{};                                   // empty: the test's own
+  std::vector<std::pair<std::string, std::string>> set_env{};  // added or replaced
+  std::vector<std::string> unset_env{};
+  std::optional<int> keep_fd{};   // stays open in the child under its own number
+  std::optional<int> stdio_fd{};  // becomes the child's standard input and output
 };
 
 class DoorProcess {
@@ -113,8 +113,8 @@ class DoorProcess {
 
  private:
   pid_t pid_ = -1;
-  std::string stdout_path_;
-  std::string stderr_path_;
+  std::string stdout_path_{};
+  std::string stderr_path_{};
   int signal_ = 0;
 };
 

@@ -34,22 +34,22 @@ struct ExitInfoSpec {
   // kPattern fills every byte the door does not read, to prove it writes
   // them back unchanged.
   Filler filler = Filler::kZero;
-  std::vector<BytePatch> patches;
+  std::vector<BytePatch> patches{};
 };
 
 Bytes EncodeExitInfo(const ExitInfoSpec& info);
 
 // One record of TAGLIST.RA.
 struct TagSpec {
-  std::string name;                // `TagName`, at most 12 characters
-  std::string text_13;             // the header's string at offset 72, at most 15
-  std::uint8_t byte_29 = 0;        // the header's byte at offset 71
-  std::uint16_t area = 1;          // `TagArea`
-  std::uint16_t record = 1;        // `TagRecord`, the first header record being 1
-  std::int32_t size = 0;           // `TagSize`
-  std::uint32_t date = 0;          // `TagDate`, DOS packed date and time
-  std::uint32_t word_42 = 0;       // the header's word at offset 168, widened
-  std::vector<BytePatch> patches;  // laid over the 50 bytes (offsets 46 to 49 are written 0)
+  std::string name{};                // `TagName`, at most 12 characters
+  std::string text_13{};             // the header's string at offset 72, at most 15
+  std::uint8_t byte_29 = 0;          // the header's byte at offset 71
+  std::uint16_t area = 1;            // `TagArea`
+  std::uint16_t record = 1;          // `TagRecord`, the first header record being 1
+  std::int32_t size = 0;             // `TagSize`
+  std::uint32_t date = 0;            // `TagDate`, DOS packed date and time
+  std::uint32_t word_42 = 0;         // the header's word at offset 168, widened
+  std::vector<BytePatch> patches{};  // laid over the 50 bytes (offsets 46 to 49 are written 0)
 };
 
 // The entry the door makes when a caller tags `file`, record number `record`

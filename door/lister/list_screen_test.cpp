@@ -168,7 +168,9 @@ TEST_F(ListScreenTest, PagesOfNineteenRowsAndTheEndOfAreaLine) {
     DrawPage(door());
     EXPECT_EQ(lister().SpotCount, std::min(c.files, 19));
     EXPECT_EQ(LocalRow(22) == "  [end of area]", c.end_shown_on_first_page);
-    if (c.files == 19) EXPECT_EQ(LocalRow(22), EntryRow("FILE19.ZIP", false, "2048", "000", "Description of file 19"));
+    if (c.files == 19) {
+      EXPECT_EQ(LocalRow(22), EntryRow("FILE19.ZIP", false, "2048", "000", "Description of file 19"));
+    }
     EXPECT_EQ(lister().TopLine, std::min(c.files, 19) + 1);
     EXPECT_TRUE(Agree());
   }
