@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "door/lister/area_selection.h"
 #include "door/lister/lister_wiring.h"
 #include "door/search/searches.h"
 #include "door/session/door_host.h"
@@ -17,6 +18,7 @@ namespace {
 void WireSubsystems(kelvane::DoorSession& door) {
   kelvane::WireLister(door);
   kelvane::WireSearches(door);
+  kelvane::WireAreaSelection(door);
 }
 
 }  // namespace
