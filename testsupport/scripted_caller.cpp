@@ -205,6 +205,14 @@ bool DoorProcess::Start(const DoorProcessOptions& options) {
 }
 
 std::optional<int> DoorProcess::Wait(int guard_ms) {
+  return WaitDraining(nullptr, guard_ms);
+}
+
+std::optional<int> DoorProcess::Wait(ScriptedCaller& caller, int guard_ms) {
+  return WaitDraining(&caller, guard_ms);
+}
+
+std::optional<int> DoorProcess::WaitDraining(ScriptedCaller* caller, int guard_ms) {
   if (pid_ <= 0) return std::nullopt;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(guard_ms);
   int status = 0;
@@ -218,6 +226,7 @@ std::optional<int> DoorProcess::Wait(int guard_ms) {
       pid_ = -1;
       return std::nullopt;
     }
+    if (caller != nullptr) caller->Poll();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   pid_ = -1;

@@ -105,6 +105,9 @@ class DoorProcess {
   // The exit code, or nothing when the program did not end within the guard
   // time (it is then killed) or ended by a signal.
   std::optional<int> Wait(int guard_ms = kGuardMs);
+  // The same, reading what the door sends to `caller` meanwhile, so that a
+  // door still writing is never blocked by a full connection.
+  std::optional<int> Wait(ScriptedCaller& caller, int guard_ms = kGuardMs);
   // What the program wrote to its standard output and error (after Wait).
   std::string StandardOutput() const;
   std::string StandardError() const;
@@ -112,6 +115,8 @@ class DoorProcess {
   int signal() const { return signal_; }
 
  private:
+  std::optional<int> WaitDraining(ScriptedCaller* caller, int guard_ms);
+
   pid_t pid_ = -1;
   std::string stdout_path_{};
   std::string stderr_path_{};

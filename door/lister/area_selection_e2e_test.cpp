@@ -80,7 +80,7 @@ class AreaSelectionEndToEndTest : public ::testing::Test {
 
   void Quit() {
     caller_.Send("q");
-    EXPECT_EQ(door_.Wait(), 0);
+    EXPECT_EQ(door_.Wait(caller_), 0);
     EXPECT_TRUE(caller_.WaitForClose());
   }
 

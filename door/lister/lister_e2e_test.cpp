@@ -115,7 +115,7 @@ TEST_F(ListerEndToEndTest, ACallerPagesTagsReviewsReadsTheHelpAndQuits) {
   Press(" ", "FILE19.ZIP");
 
   Press("q", "Goodbye now");
-  EXPECT_EQ(door_.Wait(), 0);
+  EXPECT_EQ(door_.Wait(caller_), 0);
   EXPECT_TRUE(caller_.WaitForClose());
 
   const fs::path session = board_.SessionHostDir(0);
@@ -140,7 +140,7 @@ TEST_F(ListerEndToEndTest, HangingUpInTheListLeavesTheTagListAsItWas) {
   Start();
   Press("f\r", "[6    ] kb in [2  ]");
   caller_.HangUp();
-  EXPECT_EQ(door_.Wait(), 101);
+  EXPECT_EQ(door_.Wait(caller_), 101);
   EXPECT_EQ(testsupport::ReadHostFile(board_.SessionHostDir(0) / "TAGLIST.RA"), before);
 }
 

@@ -110,7 +110,7 @@ class SearchEndToEndTest : public ::testing::Test {
         break;
       }
     }
-    return door_.Wait().value_or(-1);
+    return door_.Wait(caller_).value_or(-1);
   }
 
   // TAGLIST.RA holds the one file tagged, of area 1; EXITINFO.BBS came back

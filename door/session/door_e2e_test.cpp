@@ -63,7 +63,7 @@ class DoorEndToEndTest : public ::testing::Test {
 
   int RunWithoutCaller(std::vector<std::string> args) {
     EXPECT_TRUE(door_.Start(Options(std::move(args))));
-    return door_.Wait().value_or(-1);
+    return door_.Wait(caller_).value_or(-1);
   }
 
   Bytes ExitInfoNow() { return testsupport::ReadHostFile(board_.SessionHostDir(0) / "EXITINFO.BBS"); }
@@ -132,7 +132,7 @@ TEST_F(DoorEndToEndTest, ASessionOnASocketCarriesEveryByteOfTheRecordThrough) {
   StartOnSocket({"/LIST"});
   ASSERT_TRUE(caller_.WaitForScreenText("QUIT"));
   caller_.Send("q");
-  EXPECT_EQ(door_.Wait(), 0);
+  EXPECT_EQ(door_.Wait(caller_), 0);
   EXPECT_TRUE(caller_.WaitForClose());
   EXPECT_EQ(ExitInfoNow(), written_exit_info_);
 }
@@ -146,7 +146,7 @@ TEST_F(DoorEndToEndTest, ALocalSessionNeverTouchesExitInfo) {
 TEST_F(DoorEndToEndTest, TelnetModeOpensWithItsNegotiation) {
   WriteBoard(Kelvane());
   StartOnSocket({"/TELNET"});
-  EXPECT_EQ(door_.Wait(), 0);
+  EXPECT_EQ(door_.Wait(caller_), 0);
   caller_.WaitForClose();
   EXPECT_EQ(caller_.received().substr(0, 6), "\xFF\xFB\x01\xFF\xFB\x03");
 }
@@ -159,7 +159,7 @@ TEST_F(DoorEndToEndTest, StandardInputAndOutputAsTheCallersLine) {
   caller_.CloseDoorEnd();
   ASSERT_TRUE(caller_.WaitForScreenText("QUIT"));
   caller_.Send("q");
-  EXPECT_EQ(door_.Wait(), 0);
+  EXPECT_EQ(door_.Wait(caller_), 0);
   EXPECT_TRUE(caller_.WaitForScreenText("Kelvane v0.02"));
 }
 
@@ -180,7 +180,7 @@ TEST_F(DoorEndToEndTest, KeysAndLineInputFromTheCaller) {
   ASSERT_TRUE(caller_.WaitForScreenText("Got: xy"));
   EXPECT_EQ(caller_.screen().TrimmedRow(5), "xy");
   caller_.Send("q");
-  EXPECT_EQ(door_.Wait(), 0);
+  EXPECT_EQ(door_.Wait(caller_), 0);
   EXPECT_TRUE(caller_.WaitForScreenText("Bye"));
   EXPECT_EQ(ExitInfoNow(), written_exit_info_);
 }
@@ -190,7 +190,7 @@ TEST_F(DoorEndToEndTest, HangingUpWhileTheDoorWaitsEndsWith101AndWritesBack) {
   StartOnSocket({"/LIST"});
   ASSERT_TRUE(caller_.WaitForScreenText("QUIT"));
   caller_.HangUp();
-  EXPECT_EQ(door_.Wait(), 101);
+  EXPECT_EQ(door_.Wait(caller_), 101);
   EXPECT_FALSE(door_.ended_by_signal());
   EXPECT_EQ(ExitInfoNow(), written_exit_info_);
 }
@@ -203,7 +203,7 @@ TEST_F(DoorEndToEndTest, HangingUpOnStandardInputAndOutput) {
   caller_.CloseDoorEnd();
   ASSERT_TRUE(caller_.WaitForScreenText("QUIT"));
   caller_.HangUp();
-  EXPECT_EQ(door_.Wait(), 101);
+  EXPECT_EQ(door_.Wait(caller_), 101);
   EXPECT_NE(door_.StandardError().find("Error: Carrier lost"), std::string::npos);
 }
 
@@ -215,7 +215,7 @@ TEST_F(DoorEndToEndTest, TheTimeLimitEndsWith104AndCountsTheMinutes) {
   extra_env_.emplace_back("KELVANE_TIME_SCALE", "2000");
   WriteBoard(Kelvane());
   StartOnSocket({"/LIST"});
-  EXPECT_EQ(door_.Wait(), 104);
+  EXPECT_EQ(door_.Wait(caller_), 104);
   EXPECT_TRUE(caller_.WaitForClose());
   Bytes expected = written_exit_info_;
   testsupport::PutI16(expected, 721, 3 + 2);
@@ -234,7 +234,7 @@ TEST_F(DoorEndToEndTest, TelnetCommandsNeverReachTheKeys) {
   caller_.Send(std::string("i\xFF\xFF\r\0", 5));
   ASSERT_TRUE(caller_.WaitForBytes("Got: \xFF\xFF"));
   caller_.Send("q");
-  EXPECT_EQ(door_.Wait(), 0);
+  EXPECT_EQ(door_.Wait(caller_), 0);
 }
 
 }  // namespace
