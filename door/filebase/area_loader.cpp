@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "door/filebase/folded_search.h"
 #include "door/session/text/text_helpers.h"
 
 namespace kelvane {
@@ -34,18 +35,33 @@ bool LineHolds(const std::uint8_t* line, std::size_t length, std::string_view ke
     ++line;
     --length;
   }
+  // No LF inside: the line's bytes are its characters.
+  if (length == 0 || std::memchr(line, kLf, length) == nullptr) {
+    return ContainsFolded(line, std::min(length, kWorkingLineMax), keyword);
+  }
   char working[kWorkingLineMax];
   std::size_t used = 0;
-  if (length == 0 || std::memchr(line, kLf, length) == nullptr) {
-    // No LF inside: the line's bytes are its characters.
-    used = std::min(length, kWorkingLineMax);
-    for (std::size_t i = 0; i < used; ++i) working[i] = kUpperCase[line[i]];
-  } else {
-    for (std::size_t i = 0; i < length && used < kWorkingLineMax; ++i) {
-      if (line[i] != kLf) working[used++] = kUpperCase[line[i]];
-    }
+  for (std::size_t i = 0; i < length && used < kWorkingLineMax; ++i) {
+    if (line[i] != kLf) working[used++] = kUpperCase[line[i]];
   }
   return std::string_view(working, used).find(keyword) != std::string_view::npos;
+}
+
+// Whether the keyword might occur in some line of a description; false only
+// when it certainly does not. A line's characters are its bytes between two
+// CRs, so an occurrence in the description's upper-cased bytes is needed for
+// a line to hold the keyword, unless an LF inside a line (one not at a
+// line's start) joins characters that stand apart in the bytes.
+bool DescriptionMayHold(const std::uint8_t* bytes, std::size_t length, std::string_view keyword) {
+  if (keyword.empty()) return false;
+  for (std::size_t i = 0; i < length;) {
+    const void* found = std::memchr(bytes + i, kLf, length - i);
+    if (found == nullptr) break;
+    const std::size_t at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - bytes);
+    if (at > 0 && bytes[at - 1] != kCr && bytes[at - 1] != kLf) return true;
+    i = at + 1;
+  }
+  return ContainsFolded(bytes, length, keyword);
 }
 
 AreaLoadResult Outcome(AreaLoadOutcome outcome, platform::DosError error = platform::DosError::kNone) {
@@ -130,6 +146,9 @@ struct AreaLoader {
     const void* nul = description.empty() ? nullptr : std::memchr(bytes, kNul, description.size());
     const std::size_t length =
         nul ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - bytes) : description.size();
+    // Most files of a keyword search hold no match at all: settle those
+    // without cutting them into lines.
+    if (keyword_filter && !DescriptionMayHold(bytes, length, keyword)) return FileLines::kRejected;
     bool matched = false;
     bool room = OpenLine(slot, 1, 1);
     std::size_t line_start = 0;  // index from 0 of the current line's first byte
