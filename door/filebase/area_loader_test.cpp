@@ -442,7 +442,7 @@ TEST_F(AreaLoaderTest, DescriptionsInAnyOrderMatchDirectReads) {
     offsets.push_back(static_cast<std::uint32_t>(text_file.size()));
     text_file += description + "\0"s;
   }
-  // Headers in a scrambled order of their descriptions; the first spec
+  // Headers in a scrambled order of their descriptions; the first file
   // carries the whole description file.
   std::vector<FileSpec> files;
   std::vector<std::vector<std::string>> expected_lines;

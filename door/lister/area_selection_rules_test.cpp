@@ -59,10 +59,10 @@ TEST(CallerAgeTest, AYearThatIsNoNumberCountsAsZero) {
 }
 
 GroupRecord Group(std::string_view name, std::uint16_t security) {
-  testsupport::GroupSpec spec;
-  spec.name = std::string(name);
-  spec.security = security;
-  const testsupport::Bytes bytes = testsupport::EncodeGroupRecord(spec, 1);
+  testsupport::GroupSpec description;
+  description.name = std::string(name);
+  description.security = security;
+  const testsupport::Bytes bytes = testsupport::EncodeGroupRecord(description, 1);
   GroupRecord record;
   std::copy(bytes.begin(), bytes.end(), record.bytes.begin());
   return record;
@@ -70,13 +70,13 @@ GroupRecord Group(std::string_view name, std::uint16_t security) {
 
 AreaRecord Area(std::uint16_t group, std::array<std::uint16_t, 3> alt_groups, std::uint16_t security,
                 std::uint8_t minimum_age) {
-  testsupport::AreaSpec spec;
-  spec.name = "Area";
-  spec.group = group;
-  spec.alt_groups = alt_groups;
-  spec.list_security = security;
-  spec.minimum_age = minimum_age;
-  const testsupport::Bytes bytes = testsupport::EncodeAreaRecord(spec, 1);
+  testsupport::AreaSpec description;
+  description.name = "Area";
+  description.group = group;
+  description.alt_groups = alt_groups;
+  description.list_security = security;
+  description.minimum_age = minimum_age;
+  const testsupport::Bytes bytes = testsupport::EncodeAreaRecord(description, 1);
   AreaRecord record;
   std::copy(bytes.begin(), bytes.end(), record.bytes.begin());
   return record;

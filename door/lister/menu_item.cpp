@@ -47,9 +47,9 @@ constexpr std::array<MenuItemSpec, 8> kSearchFinalMenu = {{
 }};
 
 template <std::size_t N>
-std::array<MenuItem, N> MakeTable(const std::array<MenuItemSpec, N>& specs) {
+std::array<MenuItem, N> MakeTable(const std::array<MenuItemSpec, N>& rows) {
   std::array<MenuItem, N> items{};
-  std::transform(specs.begin(), specs.end(), items.begin(), MakeMenuItem);
+  std::transform(rows.begin(), rows.end(), items.begin(), MakeMenuItem);
   return items;
 }
 
@@ -69,16 +69,16 @@ void MenuItem::SetHandler(MenuAction action) {
   bytes[kInteractiveOffset] = IsInteractiveAction(action) ? 1 : 0;
 }
 
-MenuItem MakeMenuItem(const MenuItemSpec& spec) {
+MenuItem MakeMenuItem(const MenuItemSpec& row) {
   MenuItem item;
-  item.bytes[MenuItem::kHotKeyOffset] = static_cast<std::uint8_t>(spec.hot_key);
-  item.bytes[MenuItem::kColumnOffset] = spec.column;
-  const auto& unread = spec.label == "NEXT!" ? kNextUnreadBytes : kUnreadBytes;
+  item.bytes[MenuItem::kHotKeyOffset] = static_cast<std::uint8_t>(row.hot_key);
+  item.bytes[MenuItem::kColumnOffset] = row.column;
+  const auto& unread = row.label == "NEXT!" ? kNextUnreadBytes : kUnreadBytes;
   std::copy(unread.begin(), unread.end(), item.bytes.begin() + MenuItem::kUnreadOffset);
-  StorePascalString(item.bytes, MenuItem::kLabelOffset, MenuItem::kLabelCapacity, spec.label);
-  item.bytes[MenuItem::kRightItemOffset] = spec.right_item;
-  item.bytes[MenuItem::kLeftItemOffset] = spec.left_item;
-  item.SetHandler(spec.action);
+  StorePascalString(item.bytes, MenuItem::kLabelOffset, MenuItem::kLabelCapacity, row.label);
+  item.bytes[MenuItem::kRightItemOffset] = row.right_item;
+  item.bytes[MenuItem::kLeftItemOffset] = row.left_item;
+  item.SetHandler(row.action);
   return item;
 }
 

@@ -95,7 +95,7 @@ struct MenuItemSpec {
 
 // The record of an item: the unread bytes 24, 15, 1, 7, 0 (24, 0, 0, 0, 0
 // for the NEXT! items), Interactive from the action.
-MenuItem MakeMenuItem(const MenuItemSpec& spec);
+MenuItem MakeMenuItem(const MenuItemSpec& row);
 
 // The seven tables: the list menu, and for each of the three searches a
 // browse menu (used during the area scan) and a final menu.
