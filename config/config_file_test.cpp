@@ -108,6 +108,27 @@ TEST_F(ConfigFileTest, AMissingFileIsReportedAndLeavesTheRecordAlone) {
   EXPECT_EQ(Bytes(record), Bytes(DefaultConfig("")));
 }
 
+TEST_F(ConfigFileTest, AReadOnlyFileLoadsForReadingButCountsAsMissingForUpdate) {
+  WriteFile(std::vector<std::uint8_t>(kConfigRecordSize, 0x22));
+  fs::permissions(path_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  // Root may write any file: the loads run in a child that gives up root.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    ConfigRecord record;
+    if (LoadConfig(path_, record, ConfigAccess::kReadOnly).outcome != ConfigLoadOutcome::kLoaded) _exit(3);
+    if (record.RaVersion != 0x22) _exit(4);
+    if (LoadConfig(path_, record, ConfigAccess::kReadWrite).outcome != ConfigLoadOutcome::kNotOpened) _exit(5);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no other user to run as";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "3/4: the read-only load failed; 5: the update load was not refused";
+}
+
 TEST_F(ConfigFileTest, SaveWritesExactly1058BytesOverALongerFile) {
   WriteFile(std::vector<std::uint8_t>(2000, 0xEE));
   ConfigRecord record = DefaultConfig("c:\\ra");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -52,11 +53,24 @@ TEST_F(DosFileTest, OpenFailuresCarryDosNumbers) {
 }
 
 TEST_F(DosFileTest, UpdateOpenIsRefusedForAReadOnlyFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
-  fs::permissions(root_ / "NODE1" / "EXITINFO.BBS", fs::perms::owner_read);
-  DosFile file;
-  EXPECT_EQ(DosFile::OpenForUpdate("D:\\NODE1\\EXITINFO.BBS", file), DosError::kAccessDenied);
-  EXPECT_EQ(DosFile::OpenForReading("D:\\NODE1\\EXITINFO.BBS", file), DosError::kNone);
+  fs::permissions(root_ / "NODE1" / "EXITINFO.BBS",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  // Root may write any file: the check runs in a child that gives up root
+  // when it has it, as a door's user on a board would be.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    DosFile file;
+    if (DosFile::OpenForUpdate("D:\\NODE1\\EXITINFO.BBS", file) != DosError::kAccessDenied) _exit(3);
+    if (DosFile::OpenForReading("D:\\NODE1\\EXITINFO.BBS", file) != DosError::kNone) _exit(4);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no other user to run as";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: the update open was not refused; 4: the read open failed";
 }
 
 TEST_F(DosFileTest, AtomicReplacementKeepsTheExistingNameAndMode) {
