@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "door/session/door_run.h"
+#include "door/session/program_paths.h"
 #include "door/session/text/text_helpers.h"
 #include "platform/terminal_keyboard.h"
 
@@ -176,6 +178,19 @@ void RealDoorHost::Close() {
   if (owns_console_fd_ && console_in_fd_ >= 0) ::close(console_in_fd_);
   owns_console_fd_ = false;
   console_in_fd_ = console_out_fd_ = -1;
+}
+
+int RunDoorOnRealHost(int argc, char** argv, const DoorStep& wire) {
+  std::vector<std::string> words(argv + 1, argv + argc);
+  RealDoorHost host(words);
+  DoorSession door(host.services(), std::move(words));
+  host.ShowScreen(door.screen);
+  door.host = host.services();
+  door.paths = ProgramPathsFromHost();
+  if (wire) wire(door);
+  const int code = RunDoor(door);
+  host.Close();
+  return code;
 }
 
 }  // namespace kelvane

@@ -97,4 +97,11 @@ class RealDoorHost {
   int log_fd_ = -1;
 };
 
+// Runs the door for the command line of a program on the real host: builds
+// the host from the switches before the door reads them (so the sysop's
+// terminal shows even the earliest end), the session with the program's own
+// paths, lets `wire` fill in the subsystems, runs the door and gives the
+// host back. Returns the exit code for the BBS.
+int RunDoorOnRealHost(int argc, char** argv, const DoorStep& wire);
+
 }  // namespace kelvane

@@ -10,10 +10,8 @@
 #include <vector>
 
 #include "door/session/door_host.h"
-#include "door/session/door_run.h"
 #include "door/session/door_session.h"
 #include "door/session/key_input.h"
-#include "door/session/program_paths.h"
 #include "door/session/terminal_output.h"
 #include "door/session/text/text_helpers.h"
 
@@ -35,18 +33,15 @@ void ProbeMode(kelvane::DoorSession& door) {
   }
 }
 
+// The probe mode in place of the lister, and a closing line to show the
+// normal end.
+void WireProbe(kelvane::DoorSession& door) {
+  door.stages.modes[static_cast<std::size_t>(kelvane::RunMode::kList)] = ProbeMode;
+  door.stages.closing = [](kelvane::DoorSession& d) { kelvane::WriteLine(d, "Bye"); };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> words(argv + 1, argv + argc);
-  kelvane::RealDoorHost host(words);
-  kelvane::DoorSession door(host.services(), std::move(words));
-  host.ShowScreen(door.screen);
-  door.host = host.services();
-  door.paths = kelvane::ProgramPathsFromHost();
-  door.stages.modes[static_cast<std::size_t>(kelvane::RunMode::kList)] = ProbeMode;
-  door.stages.closing = [](kelvane::DoorSession& d) { kelvane::WriteLine(d, "Bye"); };
-  const int code = kelvane::RunDoor(door);
-  host.Close();
-  return code;
+  return kelvane::RunDoorOnRealHost(argc, argv, WireProbe);
 }
