@@ -4,6 +4,8 @@
 
 #include <array>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "door/session/door_end.h"
 #include "door/session/door_link.h"
@@ -98,6 +100,10 @@ void WriteExitText(DoorSession& door, std::string_view line) {
   if (NobodyWatches(door)) WriteLog(door, line);
 }
 
+void AddExitStep(DoorSession& door, DoorStep step) {
+  door.hooks.exit_chain.push_back(std::move(step));
+}
+
 int DoorExit(DoorSession& door, int code) {
   RemoveTimer(door);
   StoreMinutes(door);
@@ -120,6 +126,14 @@ int DoorExit(DoorSession& door, int code) {
     if (!door.switches.keep_port) ClosePort(door);
     if (door.hooks.exit) door.hooks.exit(door);
   } catch (const DoorEnd&) {
+  }
+  std::vector<DoorStep> chain = std::move(door.hooks.exit_chain);
+  door.hooks.exit_chain.clear();
+  for (auto step = chain.rbegin(); step != chain.rend(); ++step) {
+    try {
+      (*step)(door);
+    } catch (const DoorEnd&) {
+    }
   }
 
   if (door.exit_info_loaded) {

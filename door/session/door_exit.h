@@ -5,6 +5,7 @@
 // left alone) with the cursor at column 1, row 3; for a non-zero code the
 // small square, " Error: " and the code's message follow; the caller's line
 // is given back unless KeepPort; the exit hook runs (the usage text); the
+// clean-up steps of the exit chain run, the last one linked first; the
 // EXITINFO.BBS record, with the minutes, the download allowance and the file
 // area and group as they stand, replaces the file when it was loaded; a
 // pause of one second lets the sysop read the screen.
@@ -27,6 +28,11 @@ const platform::ScreenImage& ClosingScreen();
 // The message line of an exit code; empty for 0 and for codes without one
 // (DOS error numbers).
 std::string ExitMessage(const DoorSession& door, int code);
+
+// Links a clean-up step into the exit chain. Every end of the door, normal
+// or not, runs each linked step once; a step that ends the door itself
+// (EndDoor) only ends its own step.
+void AddExitStep(DoorSession& door, DoorStep step);
 
 // Runs the exit routine for `code`; returns the code the program ends with
 // (the DOS error number when writing EXITINFO.BBS back failed).

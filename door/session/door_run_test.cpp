@@ -329,6 +329,24 @@ TEST_F(DoorRunTest, AnEndInsideTheExitHookDoesNotRunTheExitRoutineAgain) {
   EXPECT_EQ(fake_->delay.total_ms(), 1000u);
 }
 
+TEST_F(DoorRunTest, TheExitChainRunsOnceLastLinkedFirstAtEveryEnd) {
+  for (const int code : {kExitNormal, kExitCarrierLost, kExitFatalError}) {
+    Make({"/LIST"});
+    std::vector<std::string> ran;
+    AddExitStep(door(), [&](DoorSession&) { ran.push_back("first"); });
+    AddExitStep(door(), [&](DoorSession&) {
+      ran.push_back("second");
+      EndDoor(kExitTimeLimit);  // ends only this step
+    });
+    door().stages.modes[0] = [&](DoorSession&) {
+      if (code == kExitFatalError) FatalError("boom");
+      if (code != kExitNormal) EndDoor(code);
+    };
+    EXPECT_EQ(RunDoor(door()), code);
+    EXPECT_EQ(ran, (std::vector<std::string>{"second", "first"})) << "exit code " << code;
+  }
+}
+
 TEST_F(DoorRunTest, AFailedWriteBackEndsWithItsErrorNumber) {
   Make({"/LIST"});
   door().stages.modes[0] = [&](DoorSession&) { fs::remove_all(root() / "RA"); };

@@ -79,6 +79,9 @@ struct DoorHooks {
   DoorStep exit;  // called by the exit routine (the usage text)
   DoorStep idle;  // called by GetKey while the caller is idle (the tips)
   DoorStep chat;  // called by GetKey for the local Alt-C key (the chat program)
+  // The clean-up steps the subsystems link in (AddExitStep, door_exit.h);
+  // the exit routine runs them once, the last one linked first.
+  std::vector<DoorStep> exit_chain;
 };
 
 // The counters the timer tick shares with the main flow. Every change is one
