@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "door/session/key_input.h"
+#include "testsupport/case_names.h"
 
 namespace kelvane {
 namespace {
@@ -18,9 +19,7 @@ struct Case {
   Keys keys;
 };
 
-void PrintTo(const Case& c, std::ostream* os) {
-  *os << c.name;
-}
+using testsupport::PrintTo;
 
 Keys Decode(CallerKeyDecoder& decoder, const std::string& bytes) {
   Keys keys;
@@ -73,8 +72,7 @@ const Case kCases[] = {
     {"nul_is_a_key", std::string("\0", 1), {0}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, CallerKeyDecoderCases, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, CallerKeyDecoderCases, ::testing::ValuesIn(kCases), testsupport::CaseName());
 
 TEST(CallerKeyDecoder, ALoneEscIsEscAtTheTimeout) {
   CallerKeyDecoder decoder;
