@@ -107,7 +107,7 @@ class AreaLoaderTest : public ::testing::Test {
     for (std::uint16_t n = 1; n <= listing_->LineCount(); ++n) {
       const ListLine& line = listing_->Line(n);
       if (line.FirstLine) {
-        EXPECT_EQ(listing_->ReadDescription(text, listing_->HeaderOf(line)), platform::DosError::kNone);
+        EXPECT_FALSE(listing_->ReadDescription(text, listing_->HeaderOf(line)).failed());
       }
       std::string shown;
       for (std::uint8_t b : listing_->LineBytes(line)) {
@@ -218,7 +218,7 @@ TEST_F(AreaLoaderTest, HeaderCutShortEndsWithReadFault) {
   testsupport::WriteHostFile(HostFile("HDR\\FDB1.HDR"), header_file);
   const AreaLoadResult result = Load();
   EXPECT_EQ(result.outcome, AreaLoadOutcome::kFailed);
-  EXPECT_EQ(result.error, platform::DosError::kReadFault);
+  EXPECT_EQ(result.failure.error, platform::DosError::kReadFault);
 }
 
 TEST_F(AreaLoaderTest, OnlyTheFirstThousandHeadersAreExamined) {

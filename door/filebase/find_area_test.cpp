@@ -121,7 +121,7 @@ TEST_F(FindAreaTest, RecordCutShortEndsWithReadFault) {
   WriteFilesRa(bytes);
   const FindAreaResult cut = Find(3, 0);
   EXPECT_EQ(cut.outcome, FindAreaOutcome::kFailed);
-  EXPECT_EQ(cut.error, platform::DosError::kReadFault);
+  EXPECT_EQ(cut.failure.error, platform::DosError::kReadFault);
   // An area before the cut is found without touching it.
   current_ = AreaRecord{};
   EXPECT_EQ(Find(2, 0).outcome, FindAreaOutcome::kDone);

@@ -97,7 +97,7 @@ TEST_F(AreaSelectionListsTest, AreaSizeSumsWholeKilobytesOfEveryHeader) {
     testsupport::WriteHostFile(Host("C:\\RA\\FILEBASE\\HDR\\FDB" + std::to_string(number) + ".HDR"),
                                testsupport::EncodeAreaFiles(files).header_file);
     const AreaSize size = AreaSizeKb(testsupport::BoardBuilder::kFileBaseDir, number);
-    EXPECT_EQ(size.error, platform::DosError::kNone) << c.what;
+    EXPECT_EQ(size.failure.error, platform::DosError::kNone) << c.what;
     EXPECT_EQ(size.kb, c.kb) << c.what;
     ++number;
   }
@@ -115,7 +115,7 @@ TEST_F(AreaSelectionListsTest, AreaSizeOverManyReads) {
 TEST_F(AreaSelectionListsTest, AreaSizeOfAMissingHeaderFileIsZero) {
   const AreaSize size = AreaSizeKb(testsupport::BoardBuilder::kFileBaseDir, 9);
   EXPECT_EQ(size.kb, 0);
-  EXPECT_EQ(size.error, platform::DosError::kNone);
+  EXPECT_EQ(size.failure.error, platform::DosError::kNone);
 }
 
 TEST_F(AreaSelectionListsTest, AreaSizeOfAHeaderCutShortIsAReadFault) {
@@ -123,7 +123,7 @@ TEST_F(AreaSelectionListsTest, AreaSizeOfAHeaderCutShortIsAReadFault) {
   bytes.resize(bytes.size() - 1);
   testsupport::WriteHostFile(Host("C:\\RA\\FILEBASE\\HDR\\FDB2.HDR"), bytes);
   const AreaSize size = AreaSizeKb(testsupport::BoardBuilder::kFileBaseDir, 2);
-  EXPECT_EQ(size.error, platform::DosError::kReadFault);
+  EXPECT_EQ(size.failure.error, platform::DosError::kReadFault);
 }
 
 TEST_F(AreaSelectionListsTest, GroupsByTheRulesInFileOrder) {
@@ -136,7 +136,7 @@ TEST_F(AreaSelectionListsTest, GroupsByTheRulesInFileOrder) {
       .Write();
   ListingRules rules{100, 30, 5};
   const GroupListBuild build = BuildGroupList(testsupport::BoardBuilder::kSystemDir, 0, rules);
-  ASSERT_EQ(build.error, platform::DosError::kNone);
+  ASSERT_EQ(build.failure.error, platform::DosError::kNone);
   EXPECT_EQ(Names(build), (std::vector<std::string>{"General", "ABC", "Members"}));
   EXPECT_EQ(build.first_selected, 3u) << "group 5 is the third listed";
   EXPECT_EQ(build.groups[1].GroupNumber(), 3) << "numbered by position";
@@ -186,7 +186,7 @@ TEST_F(AreaSelectionListsTest, AreasByTheRulesWithTheirSizes) {
       .AddArea(Area(6, 3), {File("E.ZIP", 99999)}, AreaFilesOnDisk::kTextOnly)
       .Write();
   const AreaListBuild build = BuildAreaList(Context(0, 5), ListingRules{100, 17, 3});
-  ASSERT_EQ(build.error, platform::DosError::kNone);
+  ASSERT_EQ(build.failure.error, platform::DosError::kNone);
   EXPECT_EQ(Numbers(build), (std::vector<std::uint16_t>{1, 5, 6}));
   EXPECT_EQ(build.first_selected, 2u);
   EXPECT_EQ(build.areas[0].size_kb, 4 + 2);
@@ -223,15 +223,15 @@ TEST_F(AreaSelectionListsTest, AtMostOneThousandAreas) {
 
 TEST_F(AreaSelectionListsTest, FilesThatCannotBeReadAreReported) {
   std::filesystem::create_directories(Host("C:\\RA"));
-  EXPECT_EQ(BuildAreaList(Context(0, 1), ListingRules{}).error, platform::DosError::kFileNotFound);
-  EXPECT_EQ(BuildGroupList(testsupport::BoardBuilder::kSystemDir, 0, ListingRules{}).error,
+  EXPECT_EQ(BuildAreaList(Context(0, 1), ListingRules{}).failure.error, platform::DosError::kFileNotFound);
+  EXPECT_EQ(BuildGroupList(testsupport::BoardBuilder::kSystemDir, 0, ListingRules{}).failure.error,
             platform::DosError::kFileNotFound);
 
   testsupport::Bytes files_ra = testsupport::EncodeFilesRa({Area(1), Area(2)}, Numbering::kRecordPosition);
   files_ra.resize(files_ra.size() - 10);
   testsupport::WriteHostFile(Host("C:\\RA\\FILES.RA"), files_ra);
   const AreaListBuild cut = BuildAreaList(Context(0, 1), ListingRules{});
-  EXPECT_EQ(cut.error, platform::DosError::kReadFault);
+  EXPECT_EQ(cut.failure.error, platform::DosError::kReadFault);
   EXPECT_TRUE(cut.areas.empty());
 
   testsupport::WriteHostFile(Host("C:\\RA\\FILES.RA"),
@@ -239,7 +239,7 @@ TEST_F(AreaSelectionListsTest, FilesThatCannotBeReadAreReported) {
   testsupport::Bytes header = testsupport::EncodeAreaFiles({File("A", 1)}).header_file;
   header.resize(100);
   testsupport::WriteHostFile(Host("C:\\RA\\FILEBASE\\HDR\\FDB2.HDR"), header);
-  EXPECT_EQ(BuildAreaList(Context(0, 1), ListingRules{0, 0, 1}).error, platform::DosError::kReadFault)
+  EXPECT_EQ(BuildAreaList(Context(0, 1), ListingRules{0, 0, 1}).failure.error, platform::DosError::kReadFault)
       << "a listed area's header cut short";
 }
 

@@ -319,7 +319,7 @@ TEST_F(TagListFileTest, RecordCutShortEndsWithReadFault) {
   TagList list;
   const TagListLoadResult result = LoadTagList(kSessionDir, list);
   EXPECT_EQ(result.outcome, TagListLoadOutcome::kFailed);
-  EXPECT_EQ(result.error, platform::DosError::kReadFault);
+  EXPECT_EQ(result.failure.error, platform::DosError::kReadFault);
 }
 
 TEST_F(TagListFileTest, FileThatCannotBeCreatedIsNotAnError) {

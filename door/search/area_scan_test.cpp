@@ -96,7 +96,7 @@ class AreaScanTest : public ::testing::Test {
       EXPECT_EQ(current_.AreaNumber(), context_.CurrentArea);
     }
     EXPECT_EQ(last_.outcome, expected_end);
-    EXPECT_EQ(scan.Close(), platform::DosError::kNone);
+    EXPECT_FALSE(scan.Close().failed());
     return stops;
   }
 
@@ -177,7 +177,7 @@ TEST_F(AreaScanTest, FilesRaMissingOrCutShort) {
   files_ra.resize(files_ra.size() + 20);
   testsupport::WriteHostFile(scratch_.path() / "RA" / "FILES.RA", files_ra);
   EXPECT_EQ(ScanAll(AreaScanOutcome::kFailed), std::vector<Stop>{});
-  EXPECT_EQ(last_.error, platform::DosError::kReadFault);
+  EXPECT_EQ(last_.failure.error, platform::DosError::kReadFault);
   EXPECT_EQ(records_read_, 2);
 }
 
