@@ -37,7 +37,7 @@ std::string ReadFile(const std::string& path) {
 
 }  // namespace
 
-ScriptedCaller::ScriptedCaller() {
+ScriptedCaller::ScriptedCaller(AnsiScreenModel::Charset charset) : screen_(charset) {
   int fds[2] = {-1, -1};
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) == 0) {
     caller_fd_ = fds[0];

@@ -34,7 +34,7 @@ inline constexpr int kGuardMs = 20000;
 
 class ScriptedCaller {
  public:
-  ScriptedCaller();
+  explicit ScriptedCaller(AnsiScreenModel::Charset charset = AnsiScreenModel::Charset::kCp437);
   ~ScriptedCaller();
   ScriptedCaller(const ScriptedCaller&) = delete;
   ScriptedCaller& operator=(const ScriptedCaller&) = delete;

@@ -3,6 +3,7 @@
 #include "door/session/door_end.h"
 #include "door/session/key_input.h"
 #include "door/session/time_guard.h"
+#include "platform/cp437.h"
 
 namespace kelvane {
 
@@ -32,7 +33,13 @@ void CheckCarrier(DoorSession& door) {
 
 void SendBytes(DoorSession& door, std::string_view bytes) {
   if (door.switches.local_mode || bytes.empty()) return;
-  if (door.host.link != nullptr) door.host.link->Send(bytes);
+  if (door.host.link != nullptr) {
+    if (door.switches.utf8) {
+      door.host.link->Send(platform::Cp437StreamToUtf8(bytes));
+    } else {
+      door.host.link->Send(bytes);
+    }
+  }
   CheckCarrier(door);
 }
 

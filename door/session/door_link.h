@@ -4,7 +4,9 @@
 // In local mode no operation touches the line. Outside it, every send,
 // receive and peek is followed by CheckCarrier, which ends the door with
 // code 101 once the line has dropped (not while SettingUp is on). A send
-// hands a whole string to the line in one write.
+// hands a whole string to the line in one write; with the UTF8 switch the
+// string's bytes of 80h and up go as the UTF-8 form of their CP437
+// character, the rest as they are.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +22,8 @@ void OpenPort(DoorSession& door);
 // Gives the line back as it was found; nothing in local mode.
 void ClosePort(DoorSession& door);
 
-// Sends the bytes, then tests the carrier; nothing in local mode.
+// Sends the bytes (in UTF-8 with the UTF8 switch), then tests the carrier;
+// nothing in local mode.
 void SendBytes(DoorSession& door, std::string_view bytes);
 // Takes one byte from the line, waiting for it (the time limit and the
 // carrier are watched while it waits); 0 in local mode.
