@@ -72,7 +72,7 @@ TEST(AnsiScreenModel, AUtf8TerminalShowsCharactersAsTheirCp437Bytes) {
   screen.Feed("\x97 Caf\xC3\xA9\r\n€\xC3x\xA9\xC0\xAF!");
   EXPECT_EQ(screen.TrimmedRow(1), "\xC9\xCD\xBB Caf\x82");
   EXPECT_EQ(screen.At(1, 1).attribute, 14);
-  EXPECT_EQ(screen.TrimmedRow(2), "??x??!");  // no CP437 character, broken off, lone, overlong
+  EXPECT_EQ(screen.TrimmedRow(2), "\?\?x\?\?!");  // no CP437 character, broken off, lone, overlong
 }
 
 }  // namespace

@@ -143,7 +143,7 @@ TEST_F(ListerEndToEndTest, ACallerPagesTagsReviewsReadsTheHelpAndQuits) {
 // With /UTF8 a UTF-8 terminal shows the list: everything the door sends is
 // UTF-8 of CP437 characters.
 TEST_F(ListerEndToEndTest, AUtf8CallerReadsTheList) {
-  ScriptedCaller caller(testsupport::AnsiScreenModel::Charset::kUtf8);
+  ScriptedCaller caller(testsupport::CallerConnection::kSocketPair, testsupport::AnsiScreenModel::Charset::kUtf8);
   StartWith(caller, {"/LIST", "/UTF8"});
   ASSERT_TRUE(caller.WaitForScreenText("QUIT"));
   EXPECT_EQ(caller.screen().TrimmedRow(4).substr(0, 11), "  FILE1.ZIP");

@@ -6,7 +6,11 @@
 // code 101 once the line has dropped (not while SettingUp is on). A send
 // hands a whole string to the line in one write; with the UTF8 switch the
 // string's bytes of 80h and up go as the UTF-8 form of their CP437
-// character, the rest as they are.
+// character, the rest as they are. When the caller takes no more bytes, the
+// send waits for the line only while the caller has time left: the time
+// limit passing during the wait ends the door with 104, the line going with
+// 101. In the exit routine a send never waits: what the line does not take
+// at once is dropped.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +27,8 @@ void OpenPort(DoorSession& door);
 void ClosePort(DoorSession& door);
 
 // Sends the bytes (in UTF-8 with the UTF8 switch), then tests the carrier;
-// nothing in local mode.
+// nothing in local mode. Ends the door with 104 when the time limit passes
+// while the line takes nothing.
 void SendBytes(DoorSession& door, std::string_view bytes);
 // Takes one byte from the line, waiting for it (the time limit and the
 // carrier are watched while it waits); 0 in local mode.
