@@ -6,6 +6,7 @@ namespace kelvane {
 
 void TimerTick(TimeCounters& time) {
   time.inactivity_ticks.fetch_add(1);
+  time.elapsed_ticks.fetch_add(1);
   if (time.minute_ticks.fetch_add(1) + 1 > kTicksPerDoorMinute - 1) {
     time.minute_ticks.store(0);
     const std::int16_t used = static_cast<std::int16_t>(time.minutes_used.fetch_add(1) + 1);
