@@ -51,8 +51,8 @@ bool ScreenShareServer::Listen(const std::string& path, std::string* error) {
 }
 
 bool ScreenShareServer::UserAllowed(uid_t uid) const {
-  return uid == 0 || std::find(options_.allowed_users.begin(), options_.allowed_users.end(), uid) !=
-                         options_.allowed_users.end();
+  return uid == 0 ||
+         std::find(options_.allowed_users.begin(), options_.allowed_users.end(), uid) != options_.allowed_users.end();
 }
 
 void ScreenShareServer::Refuse(int fd, const std::string& reason) {

@@ -76,8 +76,8 @@ TEST(ScreenShare, ABellRingsTheCopyOnceForEachMessageThatCountedOne) {
 }
 
 TEST(ScreenShare, MessagesSplitAnywhereComeOutWhole) {
-  const std::string stream = EncodeHello() + EncodeScreen(CaptureScreen(SampleScreen())) +
-                             EncodeKey({0, scan::kPgUp}) + EncodeRefused("no");
+  const std::string stream =
+      EncodeHello() + EncodeScreen(CaptureScreen(SampleScreen())) + EncodeKey({0, scan::kPgUp}) + EncodeRefused("no");
   ShareMessageReader reader;
   std::vector<ShareMessage> messages;
   for (char byte : stream) {
@@ -144,7 +144,8 @@ TEST(ScreenShare, PayloadsThatDoNotFitTheirTypeAreRejectedAndChangeNothing) {
 }
 
 TEST(ScreenShare, KeysCarryBothHalvesOfTheBiosKey) {
-  for (const BiosKey key : {BiosKey{'a', 0x1E}, BiosKey{0, scan::kCtrlPgUp}, BiosKey{0, scan::kAltC}, BiosKey{0xE1, 0}}) {
+  for (const BiosKey key :
+       {BiosKey{'a', 0x1E}, BiosKey{0, scan::kCtrlPgUp}, BiosKey{0, scan::kAltC}, BiosKey{0xE1, 0}}) {
     const std::vector<ShareMessage> messages = ReadAll(EncodeKey(key));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(DecodeKey(messages[0]), key);

@@ -51,9 +51,9 @@ CommandResult TmuxServer::Run(std::vector<std::string> args) {
 }
 
 bool TmuxServer::NewSession(const std::string& name, const std::string& command, int columns, int rows) {
-  const bool made = Run({"new-session", "-d", "-x", std::to_string(columns), "-y", std::to_string(rows), "-s", name,
-                         command})
-                        .status == 0;
+  const bool made =
+      Run({"new-session", "-d", "-x", std::to_string(columns), "-y", std::to_string(rows), "-s", name, command})
+          .status == 0;
   started_ = started_ || made;
   return made;
 }
