@@ -141,14 +141,10 @@ std::uint8_t GetKey(DoorSession& door) {
       case SysopAction::kResult:
         return entry->result;
       case SysopAction::kMoreTime:
-        time.minutes_left.fetch_add(1);
-        time.minutes_used.fetch_sub(1);
-        time.minute_ticks.store(0);
+        GiveMinute(time);
         break;  // and wait again
       case SysopAction::kLessTime:
-        time.minutes_used.fetch_add(1);
-        time.minutes_left.fetch_sub(1);
-        time.minute_ticks.store(0);
+        TakeMinute(time);
         break;
       case SysopAction::kRaiseDownload:
         if (door.exit_info.DownloadLimit() < kDownloadRaiseBelow) {
