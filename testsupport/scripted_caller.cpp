@@ -87,7 +87,7 @@ bool MakeSmallBufferTcpConnection(int& door_fd, int& caller_fd) {
   return true;
 }
 
-ScriptedCaller::ScriptedCaller(CallerConnection connection) {
+ScriptedCaller::ScriptedCaller(CallerConnection connection, AnsiScreenModel::Charset charset) : screen_(charset) {
   if (connection == CallerConnection::kTcpWithSmallBuffers) {
     MakeSmallBufferTcpConnection(door_fd_, caller_fd_);
     return;
@@ -317,6 +317,10 @@ std::filesystem::path CopyProgram(const std::filesystem::path& program, const st
   std::filesystem::create_hard_link(program, target, linked);
   if (linked) std::filesystem::copy_file(program, target);
   return target;
+}
+
+bool DoorProcess::Signal(int signal_number) {
+  return pid_ > 0 && kill(pid_, signal_number) == 0;
 }
 
 std::string DoorProcess::StandardOutput() const {

@@ -73,9 +73,11 @@ AreaSize AreaSizeKb(std::string_view file_base_dir, std::uint16_t area) {
     // A read that does not fill the space has reached the end of the file.
     if (count < space.size()) break;
   }
-  const platform::DosError close_error = file.Close();
-  if (held != 0) return {0, file.Failure(platform::DosError::kReadFault, platform::FileOperation::kRead)};
-  if (close_error != platform::DosError::kNone) return {0, file.Failure(close_error, platform::FileOperation::kClose)};
+  // A part-record the file ends in (`held`) counts for nothing, as
+  // everywhere a record file is read.
+  if (const platform::DosError error = file.Close(); error != platform::DosError::kNone) {
+    return {0, file.Failure(error, platform::FileOperation::kClose)};
+  }
   return {static_cast<std::uint16_t>(total), {}};
 }
 

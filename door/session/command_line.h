@@ -3,9 +3,10 @@
 // Every word begins with "-", "/" or "\"; what follows is compared without
 // regard to case. Session switches are known by their first letter (C, L, M,
 // *), mode words (LIST, KEYWORD, NEWFILES, COMBI, GROUP, AREA) by the whole
-// word. Two host switches tell the door how it reaches the caller on Linux:
+// word. Host switches tell the door how it reaches the caller on Linux:
 // H<n> (the connection is the already-open file descriptor n, handed over by
-// the BBS) and TELNET (the connection speaks the telnet protocol).
+// the BBS), TELNET (the connection speaks the telnet protocol) and UTF8 (the
+// caller's terminal shows UTF-8 rather than CP437).
 #pragma once
 
 #include <cstdint>
@@ -33,6 +34,7 @@ struct SessionSwitches {
   bool keep_port = false;
   std::optional<int> caller_handle;  // H<n>
   bool telnet = false;               // TELNET
+  bool utf8 = false;                 // UTF8
   // The first word without a prefix, when one was met; the scan stops there
   // and the door ends with "Incorrect commandline".
   std::optional<std::string> bad_word;
@@ -41,6 +43,18 @@ struct SessionSwitches {
 // Reads the session switches in command-line order; a later switch overrides
 // an earlier one. Words that are no session switch are passed over.
 SessionSwitches ScanSessionSwitches(std::span<const std::string> words);
+
+// The WATCH word: `kelvane /WATCH<n>` watches the door running on node n
+// (its session directory as M<n> makes it); /WATCH without a number watches
+// the door started without M. Such a run is no door session.
+struct WatchRequest {
+  bool node_given = false;
+  std::uint16_t node_number = 0;
+  bool valid = true;  // false when what follows WATCH is no node number
+};
+
+// The first WATCH word of the command line, when there is one.
+std::optional<WatchRequest> FindWatchRequest(std::span<const std::string> words);
 
 // The usage text for the local screen: the 13 lines of the door, then the
 // lines of the host switches.

@@ -6,6 +6,7 @@
 
 #include "door/session/caller_key_decoder.h"
 #include "door/session/door_link.h"
+#include "door/session/node_watch.h"
 #include "door/session/status_line.h"
 #include "door/session/terminal_output.h"
 #include "door/session/time_guard.h"
@@ -60,6 +61,7 @@ std::uint32_t CallerEscapeDelayMs(const DoorSession& door) {
 // lone ESC waits up to the escape delay for a byte that continues it.
 std::optional<std::uint8_t> ReadCallerKey(DoorSession& door) {
   CallerKeyDecoder& decoder = door.State<CallerKeyDecoder>();
+  decoder.SetCharset(door.switches.utf8 ? CallerKeyDecoder::Charset::kUtf8 : CallerKeyDecoder::Charset::kCp437);
   for (;;) {
     while (RemoteKeyWaiting(door)) {
       if (const std::optional<std::uint8_t> key = decoder.Feed(ReceiveByte(door))) return key;
@@ -98,6 +100,7 @@ bool AnyKeyWaiting(DoorSession& door) {
 
 void Present(DoorSession& door) {
   if (door.host.renderer != nullptr && door.host.renderer->IsOpen()) door.host.renderer->Refresh();
+  ServeNodeWatchers(door);
 }
 
 void Pause(DoorSession& door, std::uint32_t ms) {
