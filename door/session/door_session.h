@@ -136,6 +136,7 @@ struct DoorSession {
   ProgramPaths paths;        // ProgramDir, ProgramName, SystemDir, SessionDir, TempDir
   SessionSwitches switches;  // ComPort, NodeNumber, LocalMode, KeepPort and the host switches
   bool setting_up = false;   // SettingUp: no carrier test while on
+  bool exiting = false;      // the exit routine runs: a send never waits for the line
   ConfigRecord config{};
   LanguageTable language;
   ExitInfo exit_info;
