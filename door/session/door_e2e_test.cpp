@@ -297,7 +297,9 @@ TEST_F(DoorEndToEndTest, ACallerWhoStopsReadingIsEndedAtTheTimeLimit) {
     const double limit_seconds = c.minutes_left * 1021 / (1193182.0 / 65536.0) / c.time_scale;
     EXPECT_EQ(code, 104) << c.minutes_left;
     EXPECT_GT(seconds, limit_seconds * 0.9) << c.minutes_left;
-    if (c.timed) EXPECT_LT(seconds, limit_seconds + 4.0) << c.minutes_left;
+    if (c.timed) {
+      EXPECT_LT(seconds, limit_seconds + 4.0) << c.minutes_left;
+    }
     // The door was held up: most of its echo never went out.
     caller.WaitForClose();
     EXPECT_LT(caller.received().size(), kKeys * 4) << c.minutes_left;
