@@ -319,6 +319,10 @@ std::filesystem::path CopyProgram(const std::filesystem::path& program, const st
   return target;
 }
 
+bool DoorProcess::Signal(int signal_number) {
+  return pid_ > 0 && kill(pid_, signal_number) == 0;
+}
+
 std::string DoorProcess::StandardOutput() const {
   return ReadFile(stdout_path_);
 }

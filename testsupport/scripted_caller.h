@@ -124,6 +124,8 @@ class DoorProcess {
   // The same, reading what the door sends to `caller` meanwhile, so that a
   // door still writing is never blocked by a full connection.
   std::optional<int> Wait(ScriptedCaller& caller, int guard_ms = kGuardMs);
+  // Sends the running program a signal; false when it is not running.
+  bool Signal(int signal_number);
   // What the program wrote to its standard output and error (after Wait).
   std::string StandardOutput() const;
   std::string StandardError() const;

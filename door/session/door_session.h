@@ -93,6 +93,9 @@ struct TimeCounters {
   std::atomic<std::int16_t> minutes_used{0};
   std::atomic<std::uint16_t> minutes_left{0};
   std::atomic<bool> limit_reached{false};
+  // Every tick since the handler was first installed: the door's own clock
+  // for what must happen after a while (dropping a watcher that stalls).
+  std::atomic<std::uint32_t> elapsed_ticks{0};
   std::uint16_t start_minutes_left = 0;  // set before the handler is installed
   bool live = false;
 };

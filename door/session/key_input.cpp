@@ -6,6 +6,7 @@
 
 #include "door/session/caller_key_decoder.h"
 #include "door/session/door_link.h"
+#include "door/session/node_watch.h"
 #include "door/session/status_line.h"
 #include "door/session/terminal_output.h"
 #include "door/session/time_guard.h"
@@ -98,6 +99,7 @@ bool AnyKeyWaiting(DoorSession& door) {
 
 void Present(DoorSession& door) {
   if (door.host.renderer != nullptr && door.host.renderer->IsOpen()) door.host.renderer->Refresh();
+  ServeNodeWatchers(door);
 }
 
 void Pause(DoorSession& door, std::uint32_t ms) {

@@ -48,7 +48,8 @@ std::string InputLine(DoorSession& door, std::uint8_t column, std::uint8_t row, 
 bool AnyKeyWaiting(DoorSession& door);
 bool LocalKeyWaiting(DoorSession& door);
 
-// Shows the local screen on the sysop's terminal, if there is one.
+// Shows the local screen on the sysop's terminal, if there is one, and to
+// the sysops watching the node from elsewhere.
 void Present(DoorSession& door);
 // Waits ms milliseconds, with the sysop's terminal brought up to date first.
 void Pause(DoorSession& door, std::uint32_t ms);

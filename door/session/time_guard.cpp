@@ -27,6 +27,7 @@ T StepWithinRange(std::atomic<T>& counter, int step) {
 
 void TimerTick(TimeCounters& time) {
   time.inactivity_ticks.fetch_add(1);
+  time.elapsed_ticks.fetch_add(1);
   // The minutes stop at the limit: however long the door takes to end from
   // here (a caller who stopped reading), the BBS gets these figures back.
   if (time.limit_reached.load()) return;
