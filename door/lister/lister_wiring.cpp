@@ -29,6 +29,7 @@ void BindListerActions(DoorSession& door) {
 void ListerStart(DoorSession& door) {
   ListerState& state = Lister(door);
   door.hooks.idle = ShowTip;
+  door.hooks.allowance = RedrawTagFigures;
   state.Filters = SearchFilters{};
   state.TipsOn = true;
   ListingOf(door);
