@@ -44,21 +44,22 @@ void BM_ProcessSpawner(benchmark::State& state) {
 }
 BENCHMARK(BM_ProcessSpawner)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-void BM_RunProgram(benchmark::State& state) {
+// RunProgram on a door with a caller's line, no sysop terminal.
+void RunProgramOnADoor(benchmark::State& state, std::string_view program, std::string_view args) {
   kelvane::testing::FakeDoor fake({"/M1"});
   platform::ProcessSpawner spawner;
   fake.door.host.spawner = &spawner;
   fake.StartSession(/*local=*/false);
-  for (auto _ : state) benchmark::DoNotOptimize(kelvane::RunProgram(fake.door, "/bin/true", ""));
+  for (auto _ : state) benchmark::DoNotOptimize(kelvane::RunProgram(fake.door, program, args));
+}
+
+void BM_RunProgram(benchmark::State& state) {
+  RunProgramOnADoor(state, "/bin/true", "");
 }
 BENCHMARK(BM_RunProgram)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_RunCommandThroughTheShell(benchmark::State& state) {
-  kelvane::testing::FakeDoor fake({"/M1"});
-  platform::ProcessSpawner spawner;
-  fake.door.host.spawner = &spawner;
-  fake.StartSession(/*local=*/false);
-  for (auto _ : state) benchmark::DoNotOptimize(kelvane::RunProgram(fake.door, "/bin/sh", "/C true"));
+  RunProgramOnADoor(state, "/bin/sh", "/C true");
 }
 BENCHMARK(BM_RunCommandThroughTheShell)->UseRealTime()->Unit(benchmark::kMicrosecond);
 

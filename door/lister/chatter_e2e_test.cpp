@@ -61,20 +61,6 @@ AnsiScreenModel ScreenAfter(const std::string& received, std::size_t end) {
   return model;
 }
 
-::testing::AssertionResult SameWindow(const AnsiScreenModel& before, const AnsiScreenModel& after) {
-  for (int row = 1; row <= 24; ++row) {
-    for (int column = 1; column <= 79; ++column) {
-      const AnsiScreenModel::Cell& a = before.At(column, row);
-      const AnsiScreenModel::Cell& b = after.At(column, row);
-      if (a.ch != b.ch || a.attribute != b.attribute) {
-        return ::testing::AssertionFailure() << "cell (" << column << ", " << row << ")\n before: " << before.Row(row)
-                                             << "\n after:  " << after.Row(row);
-      }
-    }
-  }
-  return ::testing::AssertionSuccess();
-}
-
 class ChatterEndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -149,7 +135,7 @@ TEST_F(ChatterEndToEndTest, AltCRunsTheChatProgramOnTheCallersLineAndTheDoorCome
   const std::size_t painted = received.find("\x1b[u", chat_output);
   ASSERT_NE(chat_start, std::string::npos);
   EXPECT_TRUE(ScreenAfter(received, chat_start).Contains("QUIT"));
-  EXPECT_TRUE(SameWindow(ScreenAfter(received, chat_start), ScreenAfter(received, painted + 3)));
+  EXPECT_TRUE(kelvane::testing::SameWindow(ScreenAfter(received, chat_start), ScreenAfter(received, painted + 3)));
 
   caller_.Send("q");
   ASSERT_TRUE(caller_.WaitForScreenText("Goodbye now"));
