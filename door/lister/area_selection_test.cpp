@@ -500,9 +500,14 @@ class AreaSelectionMenuStateTest : public AreaSelectionTest {
 TEST_F(AreaSelectionMenuStateTest, TheMenuStateFileIsReadWhenTheAreaListEnds) {
   AddAreas(1, 2);
   Show();
-  testsupport::Bytes state(250, 0);
+  // The list menu with GROUP selected, as another program might leave it.
+  testsupport::Bytes state;
+  for (const MenuItem& item : MenuTableItems(MenuTable::kList))
+    state.insert(state.end(), item.bytes.begin(), item.bytes.end());
+  state.resize(250, 0);
   state.push_back(7);
   testsupport::WriteHostFile(root() / "CWD" / "-.-", state);
+  lister().MenuItemCount = 9;
   Keys({kEsc});
   AreaCommand(door());
   EXPECT_FALSE(fs::exists(root() / "CWD" / "-.-"));
