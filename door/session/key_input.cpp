@@ -151,11 +151,13 @@ std::uint8_t GetKey(DoorSession& door) {
         if (door.exit_info.DownloadLimit() < kDownloadRaiseBelow) {
           door.exit_info.SetDownloadLimit(static_cast<std::uint16_t>(door.exit_info.DownloadLimit() + kDownloadStep));
         }
+        if (door.hooks.allowance) door.hooks.allowance(door);
         return 0;
       case SysopAction::kLowerDownload:
         if (door.exit_info.DownloadLimit() > kDownloadLowerAbove) {
           door.exit_info.SetDownloadLimit(static_cast<std::uint16_t>(door.exit_info.DownloadLimit() - kDownloadStep));
         }
+        if (door.hooks.allowance) door.hooks.allowance(door);
         return 0;
       case SysopAction::kChat:
         if (door.hooks.chat) door.hooks.chat(door);
