@@ -19,6 +19,7 @@
 //     otherwise it is used as given.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,14 @@ struct ResolvedPath {
 };
 
 ResolvedPath ResolveDosPath(std::string_view dos_path, PathUse use = PathUse::kExisting);
+
+// The host path a DOS path names when each of its components exists under
+// its exact name, without looking whether they do; nothing for a path on an
+// unmapped drive, an empty one, or one with "." or "..". Opening it directly
+// saves the lookup of ResolveDosPath when the names match exactly, as they
+// do on a board kept in one case; when the open finds nothing there,
+// ResolveDosPath has the answer.
+std::optional<std::string> ExactHostPath(std::string_view dos_path);
 
 // The environment variable that maps a drive letter: KELVANE_DRIVE_C for c or C.
 std::string DriveVariableName(char drive_letter);

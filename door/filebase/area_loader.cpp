@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "door/filebase/folded_search.h"
@@ -48,6 +49,16 @@ bool LineHolds(const std::uint8_t* line, std::size_t length, std::string_view ke
   return std::string_view(working, used).find(keyword) != std::string_view::npos;
 }
 
+// How many bytes from `offset` a read into `room` bytes asks for: no more
+// than a regular file held when it was opened, so that the read that reaches
+// its end is not followed by another that only finds it. A size of 0 is no
+// guide (files of /proc and some network file systems say 0 and hold bytes).
+std::size_t ReadSize(const platform::DosFile& file, std::uint64_t offset, std::size_t room) {
+  const std::optional<std::uint64_t> size = file.size_when_opened();
+  if (!size || *size == 0) return room;
+  return *size > offset ? static_cast<std::size_t>(std::min<std::uint64_t>(room, *size - offset)) : 0;
+}
+
 AreaLoadResult Outcome(AreaLoadOutcome outcome, platform::FileFailure failure = {}) {
   AreaLoadResult result;
   result.outcome = outcome;
@@ -88,12 +99,9 @@ struct AreaLoader {
                         (start + AreaListing::kDescBufferSize <= window_begin + window_length || window_at_end);
     if (!inside) {
       window_valid = false;
-      if (const platform::DosError error = text.Seek(start); error != platform::DosError::kNone) {
-        return text.Failure(error, platform::FileOperation::kSeek);
-      }
       std::size_t count = 0;
-      if (const platform::DosError error =
-              text.Read({listing.desc_window_->bytes, AreaListing::kDescWindowSize}, count);
+      if (const platform::DosError error = text.ReadAt(
+              start, {listing.desc_window_->bytes, ReadSize(text, start, AreaListing::kDescWindowSize)}, count);
           error != platform::DosError::kNone) {
         return text.Failure(error, platform::FileOperation::kRead);
       }
@@ -196,9 +204,10 @@ struct AreaLoader {
     // them are examined whatever the filters do with them, so the 1001st and
     // later records are never read.
     std::size_t header_bytes = 0;
-    if (const platform::DosError error = headers.Read({reinterpret_cast<std::uint8_t*>(listing.header_pool_->slots),
-                                                       std::size_t{AreaListing::kHeaderSlotCount} * FileHeader::kSize},
-                                                      header_bytes);
+    const std::size_t header_room = std::size_t{AreaListing::kHeaderSlotCount} * FileHeader::kSize;
+    if (const platform::DosError error = headers.Read(
+            {reinterpret_cast<std::uint8_t*>(listing.header_pool_->slots), ReadSize(headers, 0, header_room)},
+            header_bytes);
         error != platform::DosError::kNone) {
       return Outcome(AreaLoadOutcome::kFailed, headers.Failure(error, platform::FileOperation::kRead));
     }

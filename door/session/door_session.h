@@ -148,8 +148,9 @@ struct DoorSession {
   ExitInfo exit_info;
   bool exit_info_loaded = false;
   TimeCounters time;
-  std::uint16_t current_area = 0;  // CurrentArea
-  std::string error_text;          // ErrorText of the last FatalError
+  std::uint16_t current_area = 0;       // CurrentArea
+  std::string error_text;               // ErrorText of the last FatalError
+  std::string* remote_batch = nullptr;  // while a RemoteBatch collects (terminal_output.h)
   // How often ClearScreen has run: what was drawn before the last clear is
   // gone from both screens.
   std::uint32_t screen_clears = 0;
