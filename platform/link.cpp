@@ -5,6 +5,7 @@
 #include "platform/link.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -13,6 +14,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -38,6 +40,8 @@ constexpr int kReadChunk = 512;
 // How long one wait inside a blocking operation lasts before the SIGHUP flag
 // is looked at again (a signal may be delivered to another thread).
 constexpr int kBlockingSliceMs = 100;
+// How long closing a serial device waits for its output to drain.
+constexpr int kCloseDrainMs = 2000;
 
 bool IsSocket(int fd) {
   struct stat info {};
@@ -68,23 +72,55 @@ termios RawSettings(termios settings, bool serial) {
   return settings;
 }
 
+// How the link's writes are kept from blocking.
+enum class WriteMode : std::uint8_t {
+  kSocket,    // send with MSG_DONTWAIT
+  kDirect,    // the descriptor is non-blocking already, or a regular file
+  kReopened,  // a description of our own on the same pipe or terminal, opened non-blocking
+  kPolled,    // no description of our own: a write only after poll finds room, a pipe buffer at most
+};
+
+// A non-blocking description of our own for the pipe or terminal behind fd,
+// so the flags of the one shared with the BBS stay untouched; -1 when fd
+// needs none or none can be had.
+int OpenNonBlockingWriter(int fd, WriteMode& mode) {
+  struct stat info {};
+  const int flags = fcntl(fd, F_GETFL);
+  if (fstat(fd, &info) != 0 || flags < 0 || (flags & O_NONBLOCK) != 0 ||
+      !(S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode))) {
+    mode = WriteMode::kDirect;
+    return -1;
+  }
+  const std::string own = "/proc/self/fd/" + std::to_string(fd);
+  const int writer = ::open(own.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  mode = writer >= 0 ? WriteMode::kReopened : WriteMode::kPolled;
+  return writer;
+}
+
 class DescriptorLink final : public CallerLink {
  public:
   DescriptorLink(int read_fd, int write_fd, LineKind kind, LinkOptions options, bool owns_fd)
-      : read_fd_(read_fd),
-        write_fd_(write_fd),
-        kind_(kind),
-        write_is_socket_(read_fd >= 0 && IsSocket(write_fd)),
-        options_(options),
-        owns_fd_(owns_fd) {
+      : read_fd_(read_fd), write_fd_(write_fd), kind_(kind), options_(options), owns_fd_(owns_fd) {
     InstallLineSignalHandlers();
     struct stat info {};
-    if (read_fd_ < 0 || fstat(read_fd_, &info) != 0 || fstat(write_fd_, &info) != 0) hung_up_ = true;
+    if (read_fd_ < 0 || fstat(read_fd_, &info) != 0 || fstat(write_fd_, &info) != 0) {
+      hung_up_ = true;
+      return;
+    }
+    if (IsSocket(write_fd_)) {
+      write_mode_ = WriteMode::kSocket;
+    } else {
+      writer_fd_ = OpenNonBlockingWriter(write_fd_, write_mode_);
+    }
   }
 
   ~DescriptorLink() override {
     RestoreSettings();
-    if (owns_fd_ && read_fd_ >= 0) ::close(read_fd_);
+    if (writer_fd_ >= 0) ::close(writer_fd_);
+    if (owns_fd_ && read_fd_ >= 0) {
+      DrainBriefly();
+      ::close(read_fd_);
+    }
   }
 
   void Open() override {
@@ -97,7 +133,7 @@ class DescriptorLink final : public CallerLink {
     }
     if (options_.telnet && !telnet_opened_) {
       telnet_opened_ = true;
-      WriteAll(telnet_.OpeningRequest());
+      QueueOwnBytes(telnet_.OpeningRequest());
     }
   }
 
@@ -106,13 +142,28 @@ class DescriptorLink final : public CallerLink {
   // processed and goes out unchanged.
   void Close() override { RestoreSettings(); }
 
-  void Send(std::string_view bytes) override {
-    if (bytes.empty() || hung_up_) return;
+  SendOutcome Send(std::string_view bytes, const SendWaitCheck& keep_waiting) override {
+    if (hung_up_) return SendOutcome::kHungUp;
+    std::string escaped;
     if (options_.telnet) {
-      WriteAll(TelnetFilter::EscapeOutgoing(bytes));
-    } else {
-      WriteAll(bytes);
+      escaped = TelnetFilter::EscapeOutgoing(bytes);
+      bytes = escaped;
     }
+    // The link's own bytes the kernel did not take yet go first, in the same write.
+    std::string joined;
+    if (!unsent_.empty()) {
+      joined = std::move(unsent_);
+      unsent_.clear();
+      joined += bytes;
+      bytes = joined;
+    }
+    std::size_t done = WriteAvailable(bytes);
+    while (done < bytes.size() && !hung_up_) {
+      if (!keep_waiting || !keep_waiting()) return SendOutcome::kGivenUp;
+      WaitForRoom(kSendWaitSliceMs);
+      done += WriteAvailable(bytes.substr(done));
+    }
+    return hung_up_ ? SendOutcome::kHungUp : SendOutcome::kSent;
   }
 
   bool ByteWaiting() override {
@@ -145,11 +196,7 @@ class DescriptorLink final : public CallerLink {
   bool CarrierPresent() override {
     if (hung_up_) return false;
     PollLine(0);
-    if (!hung_up_ && kind_ == LineKind::kSerial) {
-      int status = 0;
-      // A device without modem lines (ENOTTY, EINVAL) counts as connected.
-      if (ioctl(read_fd_, TIOCMGET, &status) == 0 && (status & TIOCM_CAR) == 0) hung_up_ = true;
-    }
+    CheckModemLines();
     return !hung_up_;
   }
 
@@ -162,6 +209,27 @@ class DescriptorLink final : public CallerLink {
     if (!settings_changed_) return;
     tcsetattr(read_fd_, TCSANOW, &saved_settings_);
     settings_changed_ = false;
+  }
+
+  // A lost DCD line on a serial device is a hang-up. A device without modem
+  // lines (ENOTTY, EINVAL) counts as connected.
+  void CheckModemLines() {
+    if (hung_up_ || kind_ != LineKind::kSerial) return;
+    int status = 0;
+    if (ioctl(read_fd_, TIOCMGET, &status) == 0 && (status & TIOCM_CAR) == 0) hung_up_ = true;
+  }
+
+  // Closing a serial device waits for its output to drain, for half a minute
+  // on a stalled line; the door gives it a moment, then drops the rest.
+  void DrainBriefly() {
+    if (kind_ != LineKind::kSerial) return;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kCloseDrainMs);
+    int queued = 0;
+    while (ioctl(read_fd_, TIOCOUTQ, &queued) == 0 && queued > 0 && Clock::now() < deadline) {
+      poll(nullptr, 0, kBlockingSliceMs / 5);
+    }
+    tcflush(read_fd_, TCOFLUSH);
   }
 
   // Waits up to timeout_ms for input; notes a hang-up. True when a read would
@@ -182,12 +250,38 @@ class DescriptorLink final : public CallerLink {
       if (HangupSignalReceived()) hung_up_ = true;
       return false;
     }
-    constexpr short kHangupEvents = POLLHUP | POLLRDHUP | POLLERR | POLLNVAL;
-    if ((fds[0].revents & kHangupEvents) != 0 || (count == 2 && (fds[1].revents & kHangupEvents) != 0)) {
-      hung_up_ = true;
-      return false;
-    }
+    if (HungUpIn(fds, count)) return false;
     return (fds[0].revents & POLLIN) != 0;
+  }
+
+  // Waits up to timeout_ms for room to write; notes a hang-up on either side.
+  void WaitForRoom(int timeout_ms) {
+    if (HangupSignalReceived()) hung_up_ = true;
+    if (hung_up_) return;
+    std::array<pollfd, 2> fds{};
+    fds[0] = {write_fd_, static_cast<short>(POLLOUT), 0};
+    nfds_t count = 1;
+    if (write_fd_ != read_fd_) {
+      fds[1] = {read_fd_, static_cast<short>(POLLRDHUP), 0};
+      count = 2;
+    } else {
+      fds[0].events = static_cast<short>(fds[0].events | POLLRDHUP);
+    }
+    const int ready = poll(fds.data(), count, timeout_ms);
+    if (ready < 0) {
+      if (errno != EINTR && errno != EAGAIN) hung_up_ = true;
+      if (HangupSignalReceived()) hung_up_ = true;
+      return;
+    }
+    if (!HungUpIn(fds, count)) CheckModemLines();
+  }
+
+  bool HungUpIn(const std::array<pollfd, 2>& fds, nfds_t count) {
+    constexpr short kHangupEvents = POLLHUP | POLLRDHUP | POLLERR | POLLNVAL;
+    for (nfds_t i = 0; i < count; ++i) {
+      if ((fds[i].revents & kHangupEvents) != 0) hung_up_ = true;
+    }
+    return hung_up_;
   }
 
   void ReadAvailable() {
@@ -209,20 +303,48 @@ class DescriptorLink final : public CallerLink {
     if (options_.telnet) {
       std::string replies;
       telnet_.Receive(received, pending_, replies);
-      if (!replies.empty()) WriteAll(replies);
+      if (!replies.empty()) QueueOwnBytes(replies);
     } else {
       pending_.append(reinterpret_cast<const char*>(received.data()), received.size());
     }
   }
 
-  void WriteAll(std::string_view bytes) {
+  // The link's own bytes (telnet negotiation): written at once as far as the
+  // kernel takes them, the rest ahead of the next send; never waited for.
+  void QueueOwnBytes(std::string_view bytes) {
+    unsent_ += bytes;
+    unsent_.erase(0, WriteAvailable(unsent_));
+  }
+
+  // One write that never blocks: the count taken, or -1 with errno (EAGAIN
+  // when the line takes nothing now).
+  ssize_t WriteOnce(const char* data, std::size_t size) {
+    if (write_mode_ == WriteMode::kPolled) {
+      pollfd fd{write_fd_, POLLOUT, 0};
+      if (poll(&fd, 1, 0) <= 0 || (fd.revents & POLLOUT) == 0) {
+        errno = (fd.revents & (POLLHUP | POLLERR)) != 0 ? EPIPE : EAGAIN;
+        return -1;
+      }
+      size = std::min<std::size_t>(size, PIPE_BUF);
+    }
+    ++counters_.write_calls;
+    switch (write_mode_) {
+      case WriteMode::kSocket:
+        return ::send(write_fd_, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+      case WriteMode::kReopened:
+        return ::write(writer_fd_, data, size);
+      case WriteMode::kDirect:
+      case WriteMode::kPolled:
+        break;
+    }
+    return ::write(write_fd_, data, size);
+  }
+
+  // Writes as much as the kernel takes now; the count written.
+  std::size_t WriteAvailable(std::string_view bytes) {
     std::size_t done = 0;
     while (done < bytes.size() && !hung_up_) {
-      const char* data = bytes.data() + done;
-      const std::size_t size = bytes.size() - done;
-      const ssize_t put =
-          write_is_socket_ ? ::send(write_fd_, data, size, MSG_NOSIGNAL) : ::write(write_fd_, data, size);
-      ++counters_.write_calls;
+      const ssize_t put = WriteOnce(bytes.data() + done, bytes.size() - done);
       if (put > 0) {
         done += static_cast<std::size_t>(put);
         counters_.bytes_sent += static_cast<std::uint64_t>(put);
@@ -232,32 +354,23 @@ class DescriptorLink final : public CallerLink {
         if (HangupSignalReceived()) hung_up_ = true;
         continue;
       }
-      if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        WaitWritable();
-        continue;
-      }
+      if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
       hung_up_ = true;  // EPIPE, ECONNRESET, EIO: the far end is gone
     }
-  }
-
-  // For a descriptor the BBS left non-blocking: waits until the kernel takes
-  // more, the way a transmit-with-wait waits for room in its buffer.
-  void WaitWritable() {
-    pollfd fd{write_fd_, POLLOUT, 0};
-    const int ready = poll(&fd, 1, kBlockingSliceMs);
-    if (HangupSignalReceived()) hung_up_ = true;
-    if (ready > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) hung_up_ = true;
+    return done;
   }
 
   int read_fd_;
   int write_fd_;
   LineKind kind_;
-  bool write_is_socket_;
   LinkOptions options_;
   bool owns_fd_;
+  WriteMode write_mode_ = WriteMode::kDirect;
+  int writer_fd_ = -1;
   bool hung_up_ = false;
   std::string pending_;
   std::size_t pending_pos_ = 0;
+  std::string unsent_;
   TelnetFilter telnet_;
   bool telnet_opened_ = false;
   termios saved_settings_{};

@@ -11,7 +11,12 @@
 //   - a serial device, whose carrier is the modem's DCD line.
 // Each Send hands the whole string to the kernel in one write (more only when
 // the kernel takes less), and returns when every byte is taken, the way a
-// transmit-with-wait does. A hang-up is noticed the way door kits notice it:
+// transmit-with-wait does. Every write is non-blocking: when the line takes
+// no more bytes (a caller who stopped reading, a full window), the send waits
+// for room with poll in slices, and before each slice asks its caller whether
+// to go on waiting, so a far end that never reads cannot hold the door. The
+// link's own bytes (telnet answers) never wait: what the kernel does not take
+// goes out ahead of the next send. A hang-up is noticed the way door kits notice it:
 // a read of 0 bytes, POLLHUP/POLLRDHUP/POLLERR on the descriptor, EPIPE or
 // ECONNRESET on a send (SIGPIPE never kills the door), SIGHUP, or a lost DCD
 // line. Once noticed, a hang-up is final.
@@ -21,6 +26,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,6 +39,18 @@ struct LinkCounters {
   std::uint64_t bytes_sent = 0;   // bytes handed to the kernel, telnet doubling included
 };
 
+// How a send ended.
+enum class SendOutcome : std::uint8_t {
+  kSent,     // the kernel took every byte
+  kHungUp,   // the line is gone (now or before)
+  kGivenUp,  // the line took no more bytes and the wait check said stop; the rest is dropped
+};
+
+// Asked by a send each time the line takes no more bytes, before it waits up
+// to kSendWaitSliceMs for room: true to wait, false to give the rest up.
+using SendWaitCheck = std::function<bool()>;
+inline constexpr int kSendWaitSliceMs = 50;
+
 class CallerLink {
  public:
   virtual ~CallerLink() = default;
@@ -41,9 +59,9 @@ class CallerLink {
   virtual void Open() = 0;
   // Gives the line back as Open found it. The descriptor stays open.
   virtual void Close() = 0;
-  // Sends every byte of the string; returns when the kernel has taken them or
-  // the line has hung up.
-  virtual void Send(std::string_view bytes) = 0;
+  // Sends every byte of the string; returns when the kernel has taken them,
+  // the line has hung up or `keep_waiting` gave the wait for room up.
+  virtual SendOutcome Send(std::string_view bytes, const SendWaitCheck& keep_waiting) = 0;
   // True when a data byte can be received without waiting.
   virtual bool ByteWaiting() = 0;
   // Waits up to timeout_ms milliseconds for a data byte; true when one waits.

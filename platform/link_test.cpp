@@ -10,10 +10,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "platform/link_telnet.h"
+#include "testsupport/scripted_caller.h"
 
 namespace platform {
 namespace {
@@ -57,8 +60,8 @@ TEST_F(SocketLinkTest, SendsEachStringInOneWriteAndBytesUnchanged) {
   auto link = MakeDescriptorLink(door_fd(), door_fd(), {});
   link->Open();
   const std::string screen = std::string("\x1b[1;1H") + std::string(2000, '\xDB') + "\xFF\r\n";
-  link->Send(screen);
-  link->Send("");
+  link->Send(screen, {});
+  link->Send("", {});
   EXPECT_EQ(link->counters().write_calls, 1u);
   EXPECT_EQ(link->counters().bytes_sent, screen.size());
   EXPECT_EQ(Drain(caller_fd()), screen);
@@ -92,8 +95,8 @@ TEST_F(SocketLinkTest, PeerClosingIsAHangup) {
 TEST_F(SocketLinkTest, SendingToAClosedPeerNeitherKillsNorBlocks) {
   auto link = MakeDescriptorLink(door_fd(), door_fd(), {});
   ClosePeer();
-  link->Send("hello");  // EPIPE, not SIGPIPE
-  link->Send("again");
+  link->Send("hello", {});  // EPIPE, not SIGPIPE
+  link->Send("again", {});
   EXPECT_FALSE(link->CarrierPresent());
 }
 
@@ -113,7 +116,7 @@ TEST_F(SocketLinkTest, TelnetModeNegotiatesFiltersAndDoubles) {
   EXPECT_EQ(Drain(caller_fd()), std::string({char(kIac), char(kWill), char(kOptionEcho), char(kIac), char(kWill),
                                              char(kOptionSuppressGoAhead)}));
   link->Open();  // reopened after a child program: no second request
-  link->Send("\xFF!");
+  link->Send("\xFF!", {});
   EXPECT_EQ(Drain(caller_fd()), "\xFF\xFF!");
 
   // Only negotiation arrives: nothing for the door, and the refusal goes back.
@@ -150,7 +153,7 @@ TEST(TerminalLinkTest, RawModeWhileOpenAndHangupWhenTheMasterCloses) {
     EXPECT_EQ(link->ReceiveByte(), '\r');
     EXPECT_TRUE(link->WaitForByte(1000));
     EXPECT_EQ(link->ReceiveByte(), 0x03);
-    link->Send("a\nb");
+    link->Send("a\nb", {});
     EXPECT_EQ(Drain(master), "a\nb");
 
     link->Close();
@@ -183,7 +186,7 @@ TEST(StdioLinkTest, DescriptorZeroIsALineAndItsHangupIsSeen) {
     auto link = MakeDescriptorLink(0, 1, {});
     link->Open();
     if (!link->WaitForByte(5000) || link->ReceiveByte() != 'k') _exit(2);
-    link->Send("ok");
+    link->Send("ok", {});
     while (link->CarrierPresent()) link->WaitForByte(100);
     _exit(0);
   }
@@ -214,7 +217,7 @@ TEST(StdioLinkTest, ReaderOfTheOutputGoneIsAHangupWithoutSigpipe) {
     char byte = 0;
     if (::read(0, &byte, 1) != 1) _exit(2);
     auto link = MakeDescriptorLink(0, 1, {});
-    link->Send("lost");
+    link->Send("lost", {});
     _exit(link->CarrierPresent() ? 3 : 0);
   }
   ::close(to_door[0]);
@@ -254,7 +257,7 @@ TEST(SerialLinkTest, ADeviceThatCannotBeOpenedHasNoCarrier) {
   auto link = MakeSerialLink("/nonexistent/ttyS9", {}, &error);
   EXPECT_NE(error.find("/nonexistent/ttyS9"), std::string::npos);
   link->Open();
-  link->Send("x");
+  link->Send("x", {});
   EXPECT_FALSE(link->CarrierPresent());
   EXPECT_FALSE(link->ByteWaiting());
 }
@@ -283,7 +286,7 @@ TEST(SerialLinkTest, OpenKeepsFramingAndFlowControlAndCloseRestores) {
     EXPECT_EQ(raw.c_cflag, before.c_cflag);
     EXPECT_NE(raw.c_iflag & IXON, 0u);
     EXPECT_TRUE(link->CarrierPresent());
-    link->Send("AT");
+    link->Send("AT", {});
     EXPECT_EQ(Drain(master), "AT");
     link->Close();
     termios after{};
@@ -292,6 +295,180 @@ TEST(SerialLinkTest, OpenKeepsFramingAndFlowControlAndCloseRestores) {
   }
   ::close(master);
   ::close(slave);
+}
+
+// A line whose far end stops reading: a TCP connection with small buffers,
+// a pty whose master is not read, a pipe nobody reads. The door's sends
+// stall there once the kernel's buffers are full.
+struct StalledLine {
+  int door_read = -1;
+  int door_write = -1;
+  int peer = -1;        // the far end: read it to let the line move again
+  int peer_input = -1;  // the door's input from the far end, when it is a separate pipe
+
+  ~StalledLine() {
+    if (door_write != door_read && door_write >= 0) ::close(door_write);
+    for (int fd : {door_read, peer, peer_input}) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  void ClosePeer() {
+    ::close(peer);
+    peer = -1;
+    if (peer_input >= 0) ::close(peer_input);
+    peer_input = -1;
+  }
+};
+
+enum class StalledKind : unsigned char { kTcp, kPty, kPipe };
+
+bool MakeStalledLine(StalledKind kind, StalledLine& line) {
+  switch (kind) {
+    case StalledKind::kTcp:
+      if (!testsupport::MakeSmallBufferTcpConnection(line.door_read, line.peer)) return false;
+      line.door_write = line.door_read;
+      return true;
+    case StalledKind::kPty:
+      if (openpty(&line.peer, &line.door_read, nullptr, nullptr, nullptr) != 0) return false;
+      line.door_write = line.door_read;
+      return true;
+    case StalledKind::kPipe: {
+      int output[2];
+      int input[2];
+      if (pipe(output) != 0 || pipe(input) != 0) return false;
+      line.door_write = output[1];
+      line.peer = output[0];
+      line.door_read = input[0];
+      line.peer_input = input[1];
+      return true;
+    }
+  }
+  return false;
+}
+
+const char* KindName(StalledKind kind) {
+  switch (kind) {
+    case StalledKind::kTcp:
+      return "tcp";
+    case StalledKind::kPty:
+      return "pty";
+    case StalledKind::kPipe:
+      return "pipe";
+  }
+  return "?";
+}
+
+constexpr StalledKind kStalledKinds[] = {StalledKind::kTcp, StalledKind::kPty, StalledKind::kPipe};
+
+// More than any of the lines buffers.
+std::string ManyBytes() {
+  std::string bytes(1 << 20, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('A' + i % 26);
+  return bytes;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST(StalledLineTest, ASendThatFindsNoRoomWaitsOnlyWhileItsCheckSaysSo) {
+  const std::string bytes = ManyBytes();
+  for (const StalledKind kind : kStalledKinds) {
+    StalledLine line;
+    ASSERT_TRUE(MakeStalledLine(kind, line)) << KindName(kind);
+    const int flags_before = fcntl(line.door_write, F_GETFL);
+    auto link = MakeDescriptorLink(line.door_read, line.door_write, {});
+    link->Open();
+    int asked = 0;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(link->Send(bytes, [&] { return ++asked < 3; }), SendOutcome::kGivenUp) << KindName(kind);
+    // Two waits of a slice each, then the answer no.
+    EXPECT_EQ(asked, 3) << KindName(kind);
+    EXPECT_LT(SecondsSince(start), 2.0) << KindName(kind);
+    EXPECT_GT(link->counters().bytes_sent, 0u) << KindName(kind);
+    EXPECT_LT(link->counters().bytes_sent, bytes.size()) << KindName(kind);
+    EXPECT_TRUE(link->CarrierPresent()) << KindName(kind);
+    // The descriptor the BBS shares with the door keeps its blocking mode.
+    EXPECT_EQ(fcntl(line.door_write, F_GETFL), flags_before) << KindName(kind);
+    link->Close();
+  }
+}
+
+TEST(StalledLineTest, AStallThatEndsDeliversEveryByteInOrder) {
+  const std::string bytes = ManyBytes();
+  for (const StalledKind kind : kStalledKinds) {
+    StalledLine line;
+    ASSERT_TRUE(MakeStalledLine(kind, line)) << KindName(kind);
+    auto link = MakeDescriptorLink(line.door_read, line.door_write, {});
+    link->Open();  // raw mode on the pty: the bytes pass unchanged
+    std::string received;
+    std::thread reader;
+    // The far end starts reading once the send has had to wait.
+    const SendOutcome outcome = link->Send(bytes, [&] {
+      if (!reader.joinable()) {
+        reader = std::thread([&] {
+          while (received.size() < bytes.size()) {
+            char buffer[65536];
+            const ssize_t got = ::read(line.peer, buffer, sizeof buffer);
+            if (got <= 0) break;
+            received.append(buffer, static_cast<std::size_t>(got));
+          }
+        });
+      }
+      return true;
+    });
+    if (reader.joinable()) reader.join();
+    EXPECT_EQ(outcome, SendOutcome::kSent) << KindName(kind);
+    EXPECT_TRUE(received == bytes) << KindName(kind) << ": " << received.size() << " bytes";
+    link->Close();
+  }
+}
+
+TEST(StalledLineTest, TheFarEndGoingDuringAStallIsAHangup) {
+  const std::string bytes = ManyBytes();
+  for (const StalledKind kind : kStalledKinds) {
+    StalledLine line;
+    ASSERT_TRUE(MakeStalledLine(kind, line)) << KindName(kind);
+    auto link = MakeDescriptorLink(line.door_read, line.door_write, {});
+    link->Open();
+    int asked = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const SendOutcome outcome = link->Send(bytes, [&] {
+      if (++asked == 2) line.ClosePeer();
+      return asked < 50;
+    });
+    EXPECT_EQ(outcome, SendOutcome::kHungUp) << KindName(kind);
+    EXPECT_LT(asked, 50) << KindName(kind);
+    EXPECT_LT(SecondsSince(start), 2.0) << KindName(kind);
+    EXPECT_FALSE(link->CarrierPresent()) << KindName(kind);
+  }
+}
+
+// The telnet answers are the link's own bytes: a full line never holds a
+// read up; they go out ahead of the next send.
+TEST(StalledLineTest, TelnetAnswersNeverWaitAndGoOutFirstLater) {
+  StalledLine line;
+  ASSERT_TRUE(MakeStalledLine(StalledKind::kTcp, line));
+  auto link = MakeDescriptorLink(line.door_read, line.door_write, {.telnet = true});
+  link->Open();
+  const std::string bytes = ManyBytes();
+  ASSERT_EQ(link->Send(bytes, {}), SendOutcome::kGivenUp);
+  const std::uint64_t sent = link->counters().bytes_sent;
+  using namespace telnet;
+  WriteString(line.peer, std::string({char(kIac), char(kWill), 31, 'k'}));
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(link->WaitForByte(2000));
+  EXPECT_EQ(link->ReceiveByte(), 'k');
+  EXPECT_LT(SecondsSince(start), 2.0);
+  std::string received;
+  while (received.size() < sent) {
+    const std::string got = Drain(line.peer, 1000);
+    if (got.empty()) break;
+    received += got;
+  }
+  ASSERT_EQ(link->Send("x", {}), SendOutcome::kSent);
+  received += Drain(line.peer);
+  EXPECT_EQ(received.substr(received.size() - 4), std::string({char(kIac), char(kDont), 31, 'x'}));
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 // The built kelvcfg program in a real terminal: a detached tmux session of
-// 80x25 runs it in a scratch directory, keys go in with tmux send-keys, and
-// the pane's text is read back with capture-pane. Each step polls the pane
-// for the screen it expects, a bounded number of short times, so a slow
-// machine (or a sanitizer build) only takes longer.
+// 80x25 (testsupport/tmux_server.h) runs it in a scratch directory, keys go
+// in with tmux send-keys, and the pane's text is read back with
+// capture-pane.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,92 +15,38 @@
 
 #include "testsupport/config_writer.h"
 #include "testsupport/host_files.h"
+#include "testsupport/tmux_server.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct CommandResult {
-  int status = -1;  // the exit status, -1 when it could not run or was killed
-  std::string output;
-};
-
-// Runs a program (looked up in PATH) with its standard output captured.
-CommandResult RunCommand(const std::vector<std::string>& argv) {
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return {};
-  const pid_t child = fork();
-  if (child < 0) return {};
-  if (child == 0) {
-    unsetenv("TMUX");  // also when the tests themselves run inside tmux
-    dup2(pipe_fds[1], STDOUT_FILENO);
-    close(pipe_fds[0]);
-    close(pipe_fds[1]);
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  close(pipe_fds[1]);
-  CommandResult result;
-  char buffer[4096];
-  ssize_t count;
-  while ((count = read(pipe_fds[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, count);
-  close(pipe_fds[0]);
-  int status = 0;
-  if (waitpid(child, &status, 0) == child && WIFEXITED(status)) result.status = WEXITSTATUS(status);
-  return result;
-}
-
 class KelvcfgTerminalTest : public ::testing::Test {
  protected:
-  static constexpr int kTries = 300;
-  static constexpr std::chrono::milliseconds kTryDelay{50};
+  static constexpr int kTries = testsupport::TmuxServer::kTries;
+  static constexpr std::chrono::milliseconds kTryDelay = testsupport::TmuxServer::kTryDelay;
 
   void SetUp() override {
-    if (RunCommand({"tmux", "-V"}).status != 0)
-      GTEST_SKIP() << "tmux is not installed (tools/deps.sh test installs it)";
-  }
-  void TearDown() override {
-    if (started_) Tmux({"kill-server"});
+    if (!testsupport::TmuxServer::Available()) GTEST_SKIP() << "tmux is not installed (tools/deps.sh test installs it)";
   }
 
-  CommandResult Tmux(std::vector<std::string> args) {
-    args.insert(args.begin(), {"tmux", "-S", socket_, "-f", "/dev/null"});
-    return RunCommand(args);
-  }
-
-  std::string Pane() { return Tmux({"capture-pane", "-p", "-t", "kelvcfg"}).output; }
+  std::string Pane() { return tmux_.Capture("kelvcfg"); }
 
   // Polls the pane until it shows `text`; the last pane seen otherwise.
   ::testing::AssertionResult ShowsSoon(const std::string& text) {
     std::string pane;
-    for (int i = 0; i < kTries; ++i) {
-      pane = Pane();
-      if (pane.find(text) != std::string::npos) return ::testing::AssertionSuccess();
-      std::this_thread::sleep_for(kTryDelay);
-    }
+    if (tmux_.ShowsSoon("kelvcfg", text, &pane)) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "the pane never showed \"" << text << "\"; it showed:\n" << pane;
   }
 
-  void SendKeys(std::vector<std::string> keys) {
-    keys.insert(keys.begin(), {"send-keys", "-t", "kelvcfg"});
-    ASSERT_EQ(Tmux(keys).status, 0);
-  }
+  void SendKeys(std::vector<std::string> keys) { ASSERT_TRUE(tmux_.SendKeys("kelvcfg", std::move(keys))); }
 
   bool WaitForFile(const fs::path& path) {
-    for (int i = 0; i < kTries; ++i) {
-      if (fs::exists(path)) return true;
-      std::this_thread::sleep_for(kTryDelay);
-    }
-    return false;
+    return testsupport::TmuxServer::Soon([&] { return fs::exists(path); });
   }
 
   testsupport::ScratchDir dir_{"kelvcfg-terminal"};
-  // A server of the test's own, whose socket goes with the scratch directory.
-  std::string socket_ = (dir_.path() / "tmux.socket").string();
-  bool started_ = false;
+  testsupport::TmuxServer tmux_{dir_.path()};
 };
 
 TEST_F(KelvcfgTerminalTest, RunsFromTheOpeningScreenToTheSave) {
@@ -113,8 +58,7 @@ TEST_F(KelvcfgTerminalTest, RunsFromTheOpeningScreenToTheSave) {
 
   const std::string command = "cd '" + dir_.path().string() + "' && RA='c:\\ra' '" + (bin / "kelvcfg").string() +
                               "'; echo $? > '" + exit_file.string() + "'; sleep 30";
-  ASSERT_EQ(Tmux({"new-session", "-d", "-x", "80", "-y", "25", "-s", "kelvcfg", command}).status, 0);
-  started_ = true;
+  ASSERT_TRUE(tmux_.NewSession("kelvcfg", command));
 
   ASSERT_TRUE(ShowsSoon("Welcome to the Kelvane setup program"));
   ASSERT_TRUE(ShowsSoon(" Press enter "));

@@ -1,8 +1,11 @@
 #include "testsupport/scripted_caller.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,9 +38,60 @@ std::string ReadFile(const std::string& path) {
   return out.str();
 }
 
+// The smallest buffers the kernel gives (it doubles the figure and keeps a
+// floor of its own).
+constexpr int kSmallBufferBytes = 2048;
+constexpr int kLargeBufferBytes = 1 << 20;
+
+void SetBuffer(int fd, int option) {
+  const int bytes = kSmallBufferBytes;
+  setsockopt(fd, SOL_SOCKET, option, &bytes, sizeof bytes);
+}
+
 }  // namespace
 
-ScriptedCaller::ScriptedCaller() {
+bool MakeSmallBufferTcpConnection(int& door_fd, int& caller_fd) {
+  door_fd = caller_fd = -1;
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listener < 0) return false;
+  // Set before listen, so the accepted socket has it from the handshake on
+  // and advertises a small window.
+  SetBuffer(listener, SO_RCVBUF);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = 0;
+  socklen_t length = sizeof address;
+  const bool listening = ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                         ::listen(listener, 1) == 0 &&
+                         ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+  const int door = listening ? ::socket(AF_INET, SOCK_STREAM, 0) : -1;
+  if (door >= 0) {
+    SetBuffer(door, SO_SNDBUF);
+    SetBuffer(door, SO_RCVBUF);
+    if (::connect(door, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+      caller_fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    }
+  }
+  if (caller_fd >= 0) {
+    // The caller's own keys never wait: a test sends a long run of them.
+    const int bytes = kLargeBufferBytes;
+    setsockopt(caller_fd, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+  }
+  ::close(listener);
+  if (caller_fd < 0) {
+    if (door >= 0) ::close(door);
+    return false;
+  }
+  door_fd = door;
+  return true;
+}
+
+ScriptedCaller::ScriptedCaller(CallerConnection connection) {
+  if (connection == CallerConnection::kTcpWithSmallBuffers) {
+    MakeSmallBufferTcpConnection(door_fd_, caller_fd_);
+    return;
+  }
   int fds[2] = {-1, -1};
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) == 0) {
     caller_fd_ = fds[0];
@@ -120,6 +174,24 @@ bool ScriptedCaller::WaitForClose(int guard_ms) {
     ReadOnce(left);
   }
   return true;
+}
+
+bool ScriptedCaller::WaitForStall(int guard_ms) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(guard_ms);
+  int unread = -1;
+  Clock::time_point unchanged_since = Clock::now();
+  while (MillisecondsLeft(deadline) > 0) {
+    int now = 0;
+    if (caller_fd_ < 0 || ioctl(caller_fd_, FIONREAD, &now) != 0) return false;
+    if (now != unread) {
+      unread = now;
+      unchanged_since = Clock::now();
+    } else if (unread > 0 && Clock::now() - unchanged_since >= std::chrono::milliseconds(100)) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
 }
 
 void ScriptedCaller::HangUp() {
@@ -245,6 +317,10 @@ std::filesystem::path CopyProgram(const std::filesystem::path& program, const st
   std::filesystem::create_hard_link(program, target, linked);
   if (linked) std::filesystem::copy_file(program, target);
   return target;
+}
+
+bool DoorProcess::Signal(int signal_number) {
+  return pid_ > 0 && kill(pid_, signal_number) == 0;
 }
 
 std::string DoorProcess::StandardOutput() const {

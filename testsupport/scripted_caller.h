@@ -32,9 +32,21 @@ namespace testsupport {
 // machine under the sanitizers, never reached when the door behaves.
 inline constexpr int kGuardMs = 20000;
 
+// The connection between the scripted caller and the door.
+enum class CallerConnection : unsigned char {
+  kSocketPair,  // a Unix socket pair
+  // TCP over the loopback interface, on a port the kernel picks, with small
+  // socket buffers on both sides: once the caller stops reading, the door's
+  // sends stall after a few kilobytes, as on a zero-window TCP peer.
+  kTcpWithSmallBuffers,
+};
+
+// Makes a kTcpWithSmallBuffers connection; false when none could be made.
+bool MakeSmallBufferTcpConnection(int& door_fd, int& caller_fd);
+
 class ScriptedCaller {
  public:
-  ScriptedCaller();
+  explicit ScriptedCaller(CallerConnection connection = CallerConnection::kSocketPair);
   ~ScriptedCaller();
   ScriptedCaller(const ScriptedCaller&) = delete;
   ScriptedCaller& operator=(const ScriptedCaller&) = delete;
@@ -61,6 +73,10 @@ class ScriptedCaller {
   bool WaitForClose(int guard_ms = kGuardMs);
   // Reads what is there now without waiting.
   void Poll();
+  // For a caller who stops reading: waits, reading nothing, until the door's
+  // bytes stop coming (some are queued unread and no more arrived for 100
+  // ms); false after the guard time.
+  bool WaitForStall(int guard_ms = kGuardMs);
 
   // The caller hangs up.
   void HangUp();
@@ -108,10 +124,14 @@ class DoorProcess {
   // The same, reading what the door sends to `caller` meanwhile, so that a
   // door still writing is never blocked by a full connection.
   std::optional<int> Wait(ScriptedCaller& caller, int guard_ms = kGuardMs);
+  // Sends the running program a signal; false when it is not running.
+  bool Signal(int signal_number);
   // What the program wrote to its standard output and error (after Wait).
   std::string StandardOutput() const;
   std::string StandardError() const;
   bool ended_by_signal() const { return signal_ != 0; }
+  // The running program's process id; -1 before Start and after Wait.
+  pid_t pid() const { return pid_; }
   int signal() const { return signal_; }
 
  private:

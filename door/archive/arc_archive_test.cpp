@@ -10,9 +10,12 @@
 #include "door/archive/testing/handmade_archives.h"
 #include "door/archive/testing/listing_checks.h"
 #include "door/archive/testing/tool_runner.h"
+#include "testsupport/case_names.h"
 
 namespace kelvane {
 namespace {
+
+using testsupport::PrintTo;
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -100,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                      false},
         HandmadeCase{
             "NoEndMarker", ArcEntry(2, "A.TXT", "a") + ArcEntry(8, "B.TXT", "bb"), {{"A.TXT", 1}, {"B.TXT", 2}}}),
-    [](const auto& info) { return info.param.name; });
+    testsupport::CaseName());
 
 }  // namespace
 }  // namespace kelvane

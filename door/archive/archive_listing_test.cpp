@@ -15,9 +15,12 @@
 #include "door/archive/testing/listing_checks.h"
 #include "door/archive/testing/tool_runner.h"
 #include "door/archive/zip_archive.h"
+#include "testsupport/case_names.h"
 
 namespace kelvane {
 namespace {
+
+using testsupport::PrintTo;
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -54,6 +57,18 @@ struct FixtureCase {
   std::vector<Listed> entries;
   LsarCheck lsar = LsarCheck::kFull;
 };
+
+// A fixture's row is known by its file.
+std::string CaseNameOf(const FixtureCase& c) {
+  std::string name = c.file;
+  std::replace_if(
+      name.begin(), name.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
+  return name;
+}
+
+void PrintTo(const FixtureCase& c, std::ostream* out) {
+  *out << c.file;
+}
 
 class FixtureListingTest : public ::testing::TestWithParam<FixtureCase> {};
 
@@ -152,12 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
         FixtureCase{"arc/squashed.arc", ExtractorKind::kArc, kArcLicense},
         FixtureCase{"arc/license.pak", ExtractorKind::kArc, kArcLicense},
         FixtureCase{"arc/license_crushed.pak", ExtractorKind::kArc, kArcLicense}),
-    [](const auto& info) {
-      std::string name = info.param.file;
-      std::replace_if(
-          name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-      return name;
-    });
+    [](const auto& info) { return CaseNameOf(info.param); });
 
 // Archives made by the real archivers from one tree: stored and
 // compressed entries, nested directories, an empty file.
@@ -183,6 +193,17 @@ struct ArchiverCase {
   bool stores_base_names;  // the listed name is the file name alone
   bool sorts_by_name;      // the archive keeps its entries in name order
 };
+
+// An archiver's row is known by the archiver.
+std::string CaseNameOf(const ArchiverCase& c) {
+  std::string name(archive_testing::ArchiverName(c.archiver));
+  std::erase_if(name, [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); });
+  return name;
+}
+
+void PrintTo(const ArchiverCase& c, std::ostream* out) {
+  *out << archive_testing::ArchiverName(c.archiver);
+}
 
 class ArchiverListingTest : public ::testing::TestWithParam<ArchiverCase> {};
 
@@ -233,11 +254,7 @@ INSTANTIATE_TEST_SUITE_P(Archivers, ArchiverListingTest,
                                            ArchiverCase{Archiver::kLhaStored, "TREE.LZH", false, true, false},
                                            ArchiverCase{Archiver::kArc, "TREE.ARC", false, true, true},
                                            ArchiverCase{Archiver::kArcStored, "TREE.ARC", false, true, true}),
-                         [](const auto& info) {
-                           std::string name(archive_testing::ArchiverName(info.param.archiver));
-                           std::erase_if(name, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); });
-                           return name;
-                         });
+                         [](const auto& info) { return CaseNameOf(info.param); });
 
 // Archives of many entries and of none, and damaged ones, for every
 // format: made by the archivers, RAR archives by hand.
@@ -470,7 +487,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, FormatTest,
                                            FormatCase{"LhaLevel2", Archiver::kLhaLevel2, "SET.LZH"},
                                            FormatCase{"Arc", Archiver::kArc, "SET.ARC"},
                                            FormatCase{"Rar", std::nullopt, "SET.RAR"}),
-                         [](const auto& info) { return info.param.name; });
+                         testsupport::CaseName());
 
 // Names longer than the 255 bytes a name can hold, in the formats that
 // store them: the entry keeps 127 characters, the rest is passed over.
@@ -496,7 +513,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, LongNameTest,
                          ::testing::Values(FormatCase{"Zip", Archiver::kZip, "LONG.ZIP"},
                                            FormatCase{"Arj", Archiver::kArj, "LONG.ARJ"},
                                            FormatCase{"Rar", std::nullopt, "LONG.RAR"}),
-                         [](const auto& info) { return info.param.name; });
+                         testsupport::CaseName());
 
 }  // namespace
 }  // namespace kelvane

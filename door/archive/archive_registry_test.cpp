@@ -12,9 +12,12 @@
 #include "door/archive/testing/handmade_archives.h"
 #include "door/archive/testing/listing_checks.h"
 #include "door/archive/testing/tool_runner.h"
+#include "testsupport/case_names.h"
 
 namespace kelvane {
 namespace {
+
+using testsupport::PrintTo;
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -133,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Bytes, PlainFormTest,
                                            PlainCase{"ProgramWithLhaPlainForm", "MZ-lx1-", ExtractorKind::kLha},
                                            PlainCase{"ProgramAlone", "MZ" + std::string(30000, '\0'), std::nullopt},
                                            PlainCase{"Text", "Just a text file.\r\n", std::nullopt}),
-                         [](const auto& info) { return info.param.name; });
+                         testsupport::CaseName());
 
 TEST_F(DetectionTest, EmptyMissingAndUnreadableFilesAreNotArchives) {
   EXPECT_EQ(DetectArchive(registry_, Write("EMPTY.ZIP", "").string()), nullptr);
@@ -294,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
         // RAR: the marker block within 6000 to 7499.
         SfxCase{"RarAt6000", kRar, 6000, 6000}, SfxCase{"RarAt7499", kRar, 7499, 7499},
         SfxCase{"RarAt5999", kRar, 5999, kNone}, SfxCase{"RarAt7500", kRar, 7500, kNone}),
-    [](const auto& info) { return info.param.name; });
+    testsupport::CaseName());
 
 // LArc: "-lz" below 1000 comes before "-lh", and the search also applies
 // to a program that is not an MZ file but carries the text "LARC V".
@@ -332,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LarcCase{"MarkAt1000", ComStub(1010, 1000), std::nullopt},
                       LarcCase{"LzAt999", ComStub(997, 10), 997}, LarcCase{"LzAt1000", ComStub(998, 10), std::nullopt},
                       LarcCase{"LzBeforeLh", MakeSfx("", 600, "") + "-lh5-" + std::string(100, '\0'), 705}),
-    [](const auto& info) { return info.param.name; });
+    testsupport::CaseName());
 
 }  // namespace
 }  // namespace kelvane

@@ -5,13 +5,17 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "testsupport/case_names.h"
 
 namespace kelvane {
 namespace {
 
+using testsupport::PrintTo;
+
 using namespace std::string_literals;
 
 struct DisplayCase {
+  std::string name;
   std::string path;
   std::string display;
 };
@@ -22,22 +26,27 @@ TEST_P(ShortDisplayNameTest, SplitsLikeDos) {
   EXPECT_EQ(ShortDisplayName(GetParam().path), GetParam().display);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, ShortDisplayNameTest,
-    ::testing::Values(DisplayCase{"DOCS/READ.ME", "...\\READ.ME     "},  //
-                      DisplayCase{"READ.ME", "    READ.ME     "},        //
-                      DisplayCase{"C:\\FILES\\UTIL\\PKZ204G.ZIP", "...\\PKZ204G.ZIP "},
-                      // Name and extension are cut to 8 and 4 characters.
-                      DisplayCase{"testshortcut.lnk", "    testshor.lnk"}, DisplayCase{"tmp.class", "    tmp.cla     "},
-                      // The extension starts at the last dot behind the directory.
-                      DisplayCase{"a.b/c.d.e", "...\\c.d.e       "}, DisplayCase{"dir.x/noext", "...\\noext       "},
-                      DisplayCase{".profile", "    .pro        "}, DisplayCase{"", "                "},
-                      // A drive alone makes a directory.
-                      DisplayCase{"C:README", "...\\README      "},
-                      // Only the first 127 characters of a path are looked at.
-                      DisplayCase{std::string(127, 'x') + "/Y.TXT", "    xxxxxxxx    "}));
+INSTANTIATE_TEST_SUITE_P(Paths, ShortDisplayNameTest,
+                         ::testing::Values(DisplayCase{"InADirectory", "DOCS/READ.ME", "...\\READ.ME     "},
+                                           DisplayCase{"BareName", "READ.ME", "    READ.ME     "},
+                                           DisplayCase{"DosPath", "C:\\FILES\\UTIL\\PKZ204G.ZIP", "...\\PKZ204G.ZIP "},
+                                           // Name and extension are cut to 8 and 4 characters.
+                                           DisplayCase{"LongName", "testshortcut.lnk", "    testshor.lnk"},
+                                           DisplayCase{"LongExtension", "tmp.class", "    tmp.cla     "},
+                                           // The extension starts at the last dot behind the directory.
+                                           DisplayCase{"DotsInTheDirectory", "a.b/c.d.e", "...\\c.d.e       "},
+                                           DisplayCase{"NoExtension", "dir.x/noext", "...\\noext       "},
+                                           DisplayCase{"LeadingDot", ".profile", "    .pro        "},
+                                           DisplayCase{"Empty", "", "                "},
+                                           // A drive alone makes a directory.
+                                           DisplayCase{"DriveAlone", "C:README", "...\\README      "},
+                                           // Only the first 127 characters of a path are looked at.
+                                           DisplayCase{"Over127Characters", std::string(127, 'x') + "/Y.TXT",
+                                                       "    xxxxxxxx    "}),
+                         testsupport::CaseName());
 
 struct CrcCase {
+  std::string name;
   std::uint32_t crc;
   bool sixteen_bits;
   std::string text;
@@ -51,9 +60,13 @@ TEST_P(CrcTextTest, IsUpperCaseHexByWords) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Crcs, CrcTextTest,
-                         ::testing::Values(CrcCase{0x1234ABCD, false, "1234ABCD"}, CrcCase{0x00FF, true, "00FF    "},
-                                           CrcCase{0, false, "00000000"}, CrcCase{0xFFFFFFFF, false, "FFFFFFFF"},
-                                           CrcCase{0xA33A, true, "A33A    "}, CrcCase{0x000ABCDE, false, "000ABCDE"}));
+                         ::testing::Values(CrcCase{"Crc32", 0x1234ABCD, false, "1234ABCD"},
+                                           CrcCase{"Crc16", 0x00FF, true, "00FF    "},
+                                           CrcCase{"Crc32Zero", 0, false, "00000000"},
+                                           CrcCase{"Crc32AllOnes", 0xFFFFFFFF, false, "FFFFFFFF"},
+                                           CrcCase{"Crc16Letters", 0xA33A, true, "A33A    "},
+                                           CrcCase{"Crc32LeadingZeros", 0x000ABCDE, false, "000ABCDE"}),
+                         testsupport::CaseName());
 
 struct SignatureCase {
   std::string name;
@@ -86,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, FindSignatureTest,
                                            SignatureCase{"LimitBeyondTheBuffer", 31, 1000, "K", 31},
                                            SignatureCase{"EmptyWindow", 20, 20, "PK", std::nullopt},
                                            SignatureCase{"FirstBeyondTheBuffer", 40, 50, "PK", std::nullopt}),
-                         [](const auto& info) { return info.param.name; });
+                         testsupport::CaseName());
 
 }  // namespace
 }  // namespace kelvane

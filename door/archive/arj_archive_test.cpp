@@ -9,9 +9,12 @@
 #include "door/archive/testing/archivers.h"
 #include "door/archive/testing/listing_checks.h"
 #include "door/archive/testing/tool_runner.h"
+#include "testsupport/case_names.h"
 
 namespace kelvane {
 namespace {
+
+using testsupport::PrintTo;
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -126,7 +129,13 @@ TEST_P(ArjExtendedHeaderTest, ArePassedOver) {
 
 INSTANTIATE_TEST_SUITE_P(Headers, ArjExtendedHeaderTest,
                          ::testing::Values(std::vector<std::size_t>{0}, std::vector<std::size_t>{1},
-                                           std::vector<std::size_t>{0, 1, 2, 3}));
+                                           std::vector<std::size_t>{0, 1, 2, 3}),
+                         // Named by the headers that get one: "Behind0", "Behind0123".
+                         [](const auto& info) {
+                           std::string name = "Behind";
+                           for (const std::size_t index : info.param) name += std::to_string(index);
+                           return name;
+                         });
 
 // A file header that cannot be a header ends the listing behind the entries
 // before it.
@@ -153,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(Damages, ArjDamageTest,
                                            DamageCase{"SizeOf2900", 2, "\x54\x0B"},
                                            DamageCase{"FirstPartBeyondTheHeader", 4, "\xF0"},
                                            DamageCase{"FirstPartTooShort", 4, "\x10"}),
-                         [](const auto& info) { return info.param.name; });
+                         testsupport::CaseName());
 
 TEST_F(ArjArchiveTest, TheNameIsFoundBehindAFirstPartOfAnyLength) {
   ARCHIVE_OR_SKIP(bytes);

@@ -9,9 +9,12 @@
 #include "door/archive/testing/archivers.h"
 #include "door/archive/testing/listing_checks.h"
 #include "door/archive/testing/tool_runner.h"
+#include "testsupport/case_names.h"
 
 namespace kelvane {
 namespace {
+
+using testsupport::PrintTo;
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -70,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(Headers, LhaStepTest,
                                            StepCase{"UnixLevel0WithExtension", "lzh/lha_unix114i/h0_lh5.lzh",
                                                     std::nullopt, 0, 12},
                                            StepCase{"SelfExtractingLevel0", "lzh/lha255e/sfx.exe", std::nullopt, 0, 0}),
-                         [](const auto& info) { return info.param.name; });
+                         testsupport::CaseName());
 
 // Damage to the header behind the first of two entries ends the listing
 // with the first.
@@ -119,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Damages, LhaDamageTest,
                              LhaDamageCase{"Level2HeaderTooShort", Archiver::kLhaLevel2, 0, "\x19\x00"s},
                              LhaDamageCase{"Level2ExtensionBeyondTheHeader", Archiver::kLhaLevel2, 24, "\xFF\x00"s},
                              LhaDamageCase{"Level2ExtensionTooShort", Archiver::kLhaLevel2, 24, "\x02\x00"s}),
-                         [](const auto& info) { return info.param.name; });
+                         testsupport::CaseName());
 
 }  // namespace
 }  // namespace kelvane

@@ -9,9 +9,12 @@
 #include "door/archive/testing/handmade_archives.h"
 #include "door/archive/testing/listing_checks.h"
 #include "door/archive/testing/tool_runner.h"
+#include "testsupport/case_names.h"
 
 namespace kelvane {
 namespace {
+
+using testsupport::PrintTo;
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -125,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
         RarCase{"NothingBehindTheEndBlock", kStart + kFileA + RarEndBlock() + kFileB + RarEndBlock(), {"A.TXT"}, false},
         RarCase{
             "EncryptedHeads", std::string(kRarMarker) + RarArchiveHeader(0x0080) + kFileA + RarEndBlock(), {}, false}),
-    [](const auto& info) { return info.param.name; });
+    testsupport::CaseName());
 
 }  // namespace
 }  // namespace kelvane

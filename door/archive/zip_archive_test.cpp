@@ -10,9 +10,12 @@
 #include "door/archive/testing/handmade_archives.h"
 #include "door/archive/testing/listing_checks.h"
 #include "door/archive/testing/tool_runner.h"
+#include "testsupport/case_names.h"
 
 namespace kelvane {
 namespace {
+
+using testsupport::PrintTo;
 
 namespace fs = std::filesystem;
 using archive_testing::Archiver;
@@ -114,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Descriptors, ZipDescriptorTest,
                                            DescriptorCase{
                                                "Zip64", {"-fz"}, false, archive_testing::LsarCheck::kMayFail},
                                            DescriptorCase{"WithoutSignature", {}, true}),
-                         [](const auto& info) { return info.param.name; });
+                         testsupport::CaseName());
 
 TEST_F(ZipArchiveTest, ADescriptorThatCannotBeFoundEndsTheListing) {
   archive_testing::WriteTree(directory_.path(), files_);

@@ -209,8 +209,8 @@ struct AreaLoader {
         error != platform::DosError::kNone) {
       return Outcome(AreaLoadOutcome::kFailed, error);
     }
+    // A part-record the file ends in is passed over.
     const std::size_t whole_headers = header_bytes / FileHeader::kSize;
-    const bool header_cut_short = header_bytes % FileHeader::kSize != 0;
 
     AreaLoader loader{listing, text, filters.SearchKeyword, keyword_filter};
     std::span<const std::uint8_t> last_description;
@@ -230,9 +230,6 @@ struct AreaLoader {
       read_any = true;
       stopped = loader.ScanDescription(slot, description) == AreaLoader::FileLines::kNoRoom;
     }
-    // A last record cut short is reached only when the loop got that far.
-    if (header_cut_short && !stopped) return Outcome(AreaLoadOutcome::kFailed, platform::DosError::kReadFault);
-
     if (read_any) {
       std::copy(last_description.begin(), last_description.end(), listing.desc_buffer_.begin());
       listing.desc_bytes_ = static_cast<std::uint16_t>(last_description.size());

@@ -48,7 +48,7 @@ enum class AreaLoadOutcome : std::uint8_t {
   kNoDescriptionFile,  // TXT\FDBn.TXT could not be opened: an empty listing, no message
   kHeaderFileMissing,  // the description file exists, the header file does not:
                        // FatalError(fatal_message)
-  kFailed,             // a read or seek failed, or a header was cut short: end with `error`
+  kFailed,             // a read or seek failed: end with `error`
 };
 
 struct AreaLoadResult {

@@ -211,14 +211,15 @@ TEST_F(AreaLoaderTest, EmptyFilesGiveAnEmptyListing) {
   EXPECT_EQ(listing_->LineCount(), 0);
 }
 
-TEST_F(AreaLoaderTest, HeaderCutShortEndsWithReadFault) {
+TEST_F(AreaLoaderTest, AHeaderFileEndingInAPartRecordListsItsWholeRecords) {
   WriteArea({File("A.ZIP", {"aaa"}), File("B.ZIP", {"bbb"})});
   testsupport::Bytes header_file = testsupport::ReadHostFile(HostFile("HDR\\FDB1.HDR"));
   header_file.resize(194 + 100);
   testsupport::WriteHostFile(HostFile("HDR\\FDB1.HDR"), header_file);
   const AreaLoadResult result = Load();
-  EXPECT_EQ(result.outcome, AreaLoadOutcome::kFailed);
-  EXPECT_EQ(result.error, platform::DosError::kReadFault);
+  EXPECT_EQ(result.outcome, AreaLoadOutcome::kLoaded);
+  EXPECT_EQ(listing_->HeaderCount(), 1);
+  EXPECT_EQ(listing_->LineCount(), 1);
 }
 
 TEST_F(AreaLoaderTest, OnlyTheFirstThousandHeadersAreExamined) {

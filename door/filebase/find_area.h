@@ -16,7 +16,7 @@ inline constexpr std::string_view kFilesRaOpenFailedMessage = "Unable to open FI
 enum class FindAreaOutcome : std::uint8_t {
   kDone,       // `current` holds the wanted area, or the last record when none matched
   kNotOpened,  // FILES.RA could not be opened: FatalError(kFilesRaOpenFailedMessage)
-  kFailed,     // a read failed or a record was cut short: end with `error`
+  kFailed,     // a read failed: end with `error`
 };
 
 struct FindAreaResult {

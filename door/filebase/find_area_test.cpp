@@ -114,15 +114,17 @@ TEST_F(FindAreaTest, MissingFilesRaIsReported) {
   EXPECT_EQ(Find(1, 0).outcome, FindAreaOutcome::kNotOpened);
 }
 
-TEST_F(FindAreaTest, RecordCutShortEndsWithReadFault) {
+// The part-record a cut FILES.RA ends in is its end: an area in it is not
+// there, one before it is found.
+TEST_F(FindAreaTest, APartRecordAtTheEndIsTheEndOfTheFile) {
   testsupport::Bytes bytes =
       testsupport::EncodeFilesRa({Area(1, "One"), Area(2, "Two"), Area(3, "Three")}, Numbering::kRecordPosition);
   bytes.resize(2 * 168 + 100);
   WriteFilesRa(bytes);
   const FindAreaResult cut = Find(3, 0);
-  EXPECT_EQ(cut.outcome, FindAreaOutcome::kFailed);
-  EXPECT_EQ(cut.error, platform::DosError::kReadFault);
-  // An area before the cut is found without touching it.
+  EXPECT_EQ(cut.outcome, FindAreaOutcome::kDone);
+  EXPECT_EQ(cut.error, platform::DosError::kNone);
+  EXPECT_NE(current_.AreaNumber(), 3);
   current_ = AreaRecord{};
   EXPECT_EQ(Find(2, 0).outcome, FindAreaOutcome::kDone);
   EXPECT_EQ(current_.AreaName(), "Two");

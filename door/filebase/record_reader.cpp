@@ -34,12 +34,8 @@ RecordReader::Step RecordReader::Next(std::span<std::uint8_t> record) {
     block_end_ += count;
     if (block_end_ < block_.size()) at_end_ = true;
   }
-  const std::size_t available = block_end_ - block_begin_;
-  if (available == 0) return Step::kEnd;
-  if (available < record_size_) {
-    error_ = platform::DosError::kReadFault;
-    return Step::kFailed;
-  }
+  // Nothing, or a part-record the file ends in, is the end.
+  if (block_end_ - block_begin_ < record_size_) return Step::kEnd;
   std::memcpy(record.data(), block_.data() + block_begin_, std::min(record.size(), record_size_));
   block_begin_ += record_size_;
   ++position_;

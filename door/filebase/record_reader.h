@@ -4,8 +4,10 @@
 // without a header. RecordReader hands them out one at a time, in file
 // order, counting their positions from 1, and reads a block of records per
 // call to the host so that a scan of a large file costs few reads. The end
-// of the file after a whole record is the normal end; a last record cut
-// short is a read fault (DOS error 100), like the door's typed-file reads.
+// of the file is the normal end, also when it cuts the last record short:
+// the part-record behind the last whole one (a file damaged at its end, a
+// copy cut off) is passed over, so that the records before it still count.
+// Only a read the host fails is a failure.
 #pragma once
 
 #include <cstddef>
@@ -24,7 +26,7 @@ class RecordReader {
   enum class Step : std::uint8_t {
     kRecord,  // a record was read
     kEnd,     // the file ended after the last whole record
-    kFailed,  // a read failed or the last record was cut short: error()
+    kFailed,  // a read failed: error()
   };
 
   // `records_per_read` records are fetched from the host at a time.

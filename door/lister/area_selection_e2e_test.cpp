@@ -135,9 +135,9 @@ TEST_F(AreaSelectionEndToEndTest, AreaFromTheMenuThenEscKeepsTheAreaButTheGroupS
   caller_.Send(ScriptedCaller::Down());
   caller_.Send("\r");
   ASSERT_TRUE(caller_.WaitForScreenText("Arcade games"));
-  // A lone ESC from the caller's line waits for the byte after it, which a
-  // terminal sends with the next key; what is not "[" is dropped.
-  caller_.Send("\x1bx");
+  // The Esc key alone: the door takes it once no further byte comes within
+  // the escape delay, without waiting for another key.
+  caller_.Send("\x1b");
   ASSERT_TRUE(caller_.WaitForScreenText("UTIL.ZIP"));
   Quit();
   ExpectExitInfo(1, 2);

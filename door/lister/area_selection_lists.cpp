@@ -70,9 +70,9 @@ AreaSize AreaSizeKb(std::string_view file_base_dir, std::uint16_t area) {
     // A read that does not fill the space has reached the end of the file.
     if (count < space.size()) break;
   }
-  const platform::DosError close_error = file.Close();
-  if (held != 0) return {0, platform::DosError::kReadFault};
-  if (close_error != platform::DosError::kNone) return {0, close_error};
+  // A part-record the file ends in (`held`) counts for nothing, as
+  // everywhere a record file is read.
+  if (const platform::DosError error = file.Close(); error != platform::DosError::kNone) return {0, error};
   return {static_cast<std::uint16_t>(total), platform::DosError::kNone};
 }
 

@@ -35,8 +35,8 @@ struct AreaSize {
 };
 
 // The sum of FileSize div 1024 over the records of HeaderPath(area), wrapping
-// at 65536; 0 when the file cannot be opened. A read that fails, or a last
-// record cut short (DOS error 100), is reported in `error`.
+// at 65536; 0 when the file cannot be opened. A part-record the file ends
+// in counts for nothing; a read that fails is reported in `error`.
 AreaSize AreaSizeKb(std::string_view file_base_dir, std::uint16_t area);
 
 struct ListedArea {

@@ -118,12 +118,13 @@ TEST_F(AreaSelectionListsTest, AreaSizeOfAMissingHeaderFileIsZero) {
   EXPECT_EQ(size.error, platform::DosError::kNone);
 }
 
-TEST_F(AreaSelectionListsTest, AreaSizeOfAHeaderCutShortIsAReadFault) {
-  testsupport::Bytes bytes = testsupport::EncodeAreaFiles({File("A", 4096), File("B", 4096)}).header_file;
+TEST_F(AreaSelectionListsTest, AreaSizeOfAHeaderFileEndingInAPartRecordSumsItsWholeRecords) {
+  testsupport::Bytes bytes = testsupport::EncodeAreaFiles({File("A", 4096), File("B", 8192)}).header_file;
   bytes.resize(bytes.size() - 1);
   testsupport::WriteHostFile(Host("C:\\RA\\FILEBASE\\HDR\\FDB2.HDR"), bytes);
   const AreaSize size = AreaSizeKb(testsupport::BoardBuilder::kFileBaseDir, 2);
-  EXPECT_EQ(size.error, platform::DosError::kReadFault);
+  EXPECT_EQ(size.error, platform::DosError::kNone);
+  EXPECT_EQ(size.kb, 4);
 }
 
 TEST_F(AreaSelectionListsTest, GroupsByTheRulesInFileOrder) {
@@ -226,21 +227,36 @@ TEST_F(AreaSelectionListsTest, FilesThatCannotBeReadAreReported) {
   EXPECT_EQ(BuildAreaList(Context(0, 1), ListingRules{}).error, platform::DosError::kFileNotFound);
   EXPECT_EQ(BuildGroupList(testsupport::BoardBuilder::kSystemDir, 0, ListingRules{}).error,
             platform::DosError::kFileNotFound);
+}
 
+// Files cut off in a record (a damaged copy, a disk that filled up) end at
+// their last whole record: the area list still shows what is whole.
+TEST_F(AreaSelectionListsTest, PartRecordsAtTheEndsOfFilesAreTheirEnds) {
   testsupport::Bytes files_ra = testsupport::EncodeFilesRa({Area(1), Area(2)}, Numbering::kRecordPosition);
   files_ra.resize(files_ra.size() - 10);
   testsupport::WriteHostFile(Host("C:\\RA\\FILES.RA"), files_ra);
-  const AreaListBuild cut = BuildAreaList(Context(0, 1), ListingRules{});
-  EXPECT_EQ(cut.error, platform::DosError::kReadFault);
-  EXPECT_TRUE(cut.areas.empty());
+  const AreaListBuild cut = BuildAreaList(Context(0, 1), ListingRules{0, 0, 1});
+  EXPECT_EQ(cut.error, platform::DosError::kNone);
+  ASSERT_EQ(cut.areas.size(), 1u);
+  EXPECT_EQ(cut.areas[0].record.AreaNumber(), 1);
 
   testsupport::WriteHostFile(Host("C:\\RA\\FILES.RA"),
                              testsupport::EncodeFilesRa({Area(1), Area(2)}, Numbering::kRecordPosition));
   testsupport::Bytes header = testsupport::EncodeAreaFiles({File("A", 1)}).header_file;
   header.resize(100);
   testsupport::WriteHostFile(Host("C:\\RA\\FILEBASE\\HDR\\FDB2.HDR"), header);
-  EXPECT_EQ(BuildAreaList(Context(0, 1), ListingRules{0, 0, 1}).error, platform::DosError::kReadFault)
-      << "a listed area's header cut short";
+  const AreaListBuild damaged_header = BuildAreaList(Context(0, 1), ListingRules{0, 0, 1});
+  EXPECT_EQ(damaged_header.error, platform::DosError::kNone);
+  ASSERT_EQ(damaged_header.areas.size(), 2u);
+  EXPECT_EQ(damaged_header.areas[1].size_kb, 0);
+
+  testsupport::Bytes groups =
+      testsupport::EncodeFgroupsRa({Group(1, "One"), Group(2, "Two")}, Numbering::kRecordPosition);
+  groups.resize(groups.size() - 1);
+  testsupport::WriteHostFile(Host("C:\\RA\\FGROUPS.RA"), groups);
+  const GroupListBuild group_list = BuildGroupList(testsupport::BoardBuilder::kSystemDir, 0, ListingRules{0, 0, 1});
+  EXPECT_EQ(group_list.error, platform::DosError::kNone);
+  EXPECT_EQ(group_list.groups.size(), 1u);
 }
 
 }  // namespace

@@ -257,6 +257,18 @@ TEST_F(AreaSelectionTest, EscReturnsToThePageShownBefore) {
   EXPECT_TRUE(Agree());
 }
 
+// A caller's Esc key is ESC alone: the list ends without waiting for a
+// further key.
+TEST_F(AreaSelectionTest, ALoneEscFromTheCallerLeavesTheListAtOnce) {
+  AddAreas(1, 3);
+  Show();
+  Keys({kDown, "\x1b"});
+  EXPECT_EQ(EndCode([&] { AreaCommand(door()); }), std::nullopt);
+  ExpectAllKeysRead();
+  EXPECT_EQ(door().current_area, 1);
+  EXPECT_TRUE(Agree());
+}
+
 TEST_F(AreaSelectionTest, AnAreaWithoutItsHeaderFileIsListedWithSizeZero) {
   AddAreas(1, 1);
   AddArea({File("LOST.ZIP", {"Gone"}, 50000)}, 2, "No headers", AreaFilesOnDisk::kTextOnly);

@@ -86,9 +86,6 @@ struct ListerState {
   // --- The handlers of the menu actions, and VIEW's action on a file.
   std::array<DoorStep, kMenuActionCount> Actions;
   SpotAction ViewAction;
-
-  // A tip is on the message line: the idle hook does not start another.
-  bool ShowingTip = false;
 };
 
 inline ListerState& Lister(DoorSession& door) {

@@ -64,7 +64,7 @@ TEST_F(ListerWiringTest, TheStartStageSetsUpTheLister) {
   EXPECT_NE(Sent().find("The only tip"), std::string::npos);
 }
 
-TEST_F(ListerWiringTest, StartWithoutTagListIsAnEmptyListAndWithACutOneEndsTheDoor) {
+TEST_F(ListerWiringTest, StartWithoutTagListIsAnEmptyListAndWithACutOneKeepsItsWholeRecords) {
   AddArea(NumberedFiles(1));
   Start();
   EXPECT_TRUE(lister().Tags.empty());
@@ -73,7 +73,9 @@ TEST_F(ListerWiringTest, StartWithoutTagListIsAnEmptyListAndWithACutOneEndsTheDo
   testsupport::Bytes cut = testsupport::EncodeTagList({TagSpec{.name = "A.ZIP"}, TagSpec{.name = "B.ZIP"}});
   cut.resize(75);
   testsupport::WriteHostFile(TagListFile(), cut);
-  EXPECT_EQ(EndingOf([&] { ListerStart(door()); }).code, 100);
+  ListerStart(door());
+  ASSERT_EQ(lister().Tags.size(), 1u);
+  EXPECT_EQ(lister().Tags.Entry(0).TagName(), "A.ZIP");
 }
 
 TEST_F(ListerWiringTest, NoFilesRaIsFatal) {
@@ -92,14 +94,16 @@ TEST_F(ListerWiringTest, AMissingHeaderFileBesideItsDescriptionsIsFatalWithItsPa
   EXPECT_EQ(ending.message, "Unable to open the HEADER file \"C:\\RA\\FILEBASE\\HDR\\FDB1.HDR\"");
 }
 
-TEST_F(ListerWiringTest, AHeaderRecordCutShortEndsTheDoorWithTheDosError) {
+TEST_F(ListerWiringTest, AHeaderFileEndingInAPartRecordListsItsWholeRecords) {
   AddArea(NumberedFiles(3));
   Start();
   const fs::path header = board.HostPath("C:\\RA\\FILEBASE\\HDR\\FDB1.HDR");
   testsupport::Bytes bytes = testsupport::ReadHostFile(header);
   bytes.resize(194 * 2 + 100);
   testsupport::WriteHostFile(header, bytes);
-  EXPECT_EQ(EndingOf([&] { ListMode(door()); }).code, 100);
+  fake->link.Type("q");
+  ListMode(door());
+  EXPECT_EQ(ListingOf(door()).HeaderCount(), 2);
 }
 
 TEST_F(ListerWiringTest, AMissingDescriptionFileListsAnEmptyAreaWithoutAMessage) {

@@ -29,10 +29,13 @@ constexpr std::uint8_t kGrey = 7;
 constexpr std::uint8_t kDarkGrey = 8;
 constexpr std::uint8_t kWhite = 15;
 
+// Who shows the text: a message of the lister, or an idle tip.
+enum class Shower : std::uint8_t { kMessage, kTip };
+
 class MessageRow {
  public:
-  MessageRow(DoorSession& door, std::string_view text)
-      : door_(door), text_(text), row_(static_cast<std::uint8_t>(door.config.MessageY.Get())) {}
+  MessageRow(DoorSession& door, std::string_view text, Shower shower)
+      : door_(door), text_(text), row_(static_cast<std::uint8_t>(door.config.MessageY.Get())), shower_(shower) {}
 
   int length() const { return static_cast<int>(text_.size()); }
 
@@ -40,12 +43,21 @@ class MessageRow {
   // character at `position` (from 1).
   void Write(int column, std::string_view s) { WriteAt(door_, static_cast<std::uint8_t>(column), row_, s); }
   void WriteChar(int column, int position) { Write(column, text_.substr(position - 1, 1)); }
-  void Wait(std::uint32_t ms) { Pause(door_, ms); }
 
-  // A key waiting cuts the effect short: it is taken and the row cleared.
-  bool CutShort() {
+  // One step of an animation: waits `ms`, then tells whether the showing
+  // ends here because a key came, the row then cleared. A message stops
+  // only at the steps its effect lets a key cut (`message_may_stop`) and
+  // takes the key, which never reaches the menu. A tip stops at any step
+  // and leaves the key waiting: the caller pressed it for the menu, not
+  // for the tip, and GetKey hands it on as if no tip had run.
+  bool Step(std::uint32_t ms, bool message_may_stop) {
+    Pause(door_, ms);
+    return CutShort(message_may_stop);
+  }
+  bool CutShort(bool message_may_stop) {
+    if (shower_ == Shower::kMessage && !message_may_stop) return false;
     if (!AnyKeyWaiting(door_)) return false;
-    GetKey(door_);
+    if (shower_ == Shower::kMessage) GetKey(door_);
     WriteAt(door_, 1, row_, "");
     ClearToEndOfLine(door_);
     return true;
@@ -53,25 +65,28 @@ class MessageRow {
 
   std::string_view text() const { return text_; }
   DoorSession& door() { return door_; }
+  Shower shower() const { return shower_; }
 
  private:
   DoorSession& door_;
   std::string_view text_;
   std::uint8_t row_;
+  Shower shower_;
 };
 
-void FadeIn(MessageRow& row, int c) {
+// The effects return false when a key ended them (the row is clear then).
+bool FadeIn(MessageRow& row, int c) {
   SetColor(row.door(), kDarkGrey, 0);
   row.Write(c, row.text());
-  row.Wait(kFadeStepMs);
+  if (row.Step(kFadeStepMs, false)) return false;
   SetColor(row.door(), kGrey, 0);
   row.Write(c, row.text());
-  row.Wait(kFadeStepMs);
+  if (row.Step(kFadeStepMs, false)) return false;
   SetColor(row.door(), kWhite, 0);
   row.Write(c, row.text());
+  return true;
 }
 
-// Returns false when a key cut it short.
 bool CloseIn(MessageRow& row, int c) {
   SetColor(row.door(), kWhite, 0);
   int i = 1;
@@ -79,8 +94,7 @@ bool CloseIn(MessageRow& row, int c) {
   do {
     row.WriteChar(c + i - 1, i);
     row.WriteChar(c + j - 1, j);
-    row.Wait(kMoveStepMs);
-    if (row.CutShort()) return false;
+    if (row.Step(kMoveStepMs, true)) return false;
     ++i;
     --j;
   } while (i <= j);
@@ -96,33 +110,31 @@ bool OpenOut(MessageRow& row, int c) {
     if (j >= 1) row.WriteChar(c + j - 1, j);
     ++i;
     --j;
-    row.Wait(kMoveStepMs);
-    if (row.CutShort()) return false;
+    if (row.Step(kMoveStepMs, true)) return false;
   }
   return true;
 }
 
 // The slide in at the left edge and out at the right; only its middle run
-// can be cut short.
+// can cut a message short. The text has left the row when it ends.
 void SlideAcross(MessageRow& row) {
   SetColor(row.door(), kWhite, 0);
   const int length = row.length();
   const std::string_view text = row.text();
   for (int k = 1; k <= length - 1; ++k) {
     row.Write(1, text.substr(static_cast<std::size_t>(length - (k + 1))));
-    row.Wait(kMoveStepMs);
+    if (row.Step(kMoveStepMs, false)) return;
   }
   int x = 1;
   do {
     row.Write(x, " " + std::string(text));
     ++x;
-    row.Wait(kMoveStepMs);
-    if (row.CutShort()) return;
+    if (row.Step(kMoveStepMs, true)) return;
   } while (length + x <= kSlideEndColumn);
   for (int k = 1; k <= length; ++k) {
     row.Write(x, " " + std::string(text.substr(0, static_cast<std::size_t>(length - k))));
     ++x;
-    row.Wait(kMoveStepMs);
+    if (row.Step(kMoveStepMs, false)) return;
   }
 }
 
@@ -136,15 +148,14 @@ bool Reveal(MessageRow& row, int c, std::mt19937& random) {
     const int position = hidden[index];
     hidden.erase(hidden.begin() + static_cast<std::ptrdiff_t>(index));
     row.WriteChar(c + position - 1, position);
-    row.Wait(kRevealStepMs);
-    if (row.CutShort()) return false;
+    if (row.Step(kRevealStepMs, true)) return false;
   }
   return true;
 }
 
-// The halves slide in from the sides; returns the column at which the text
-// stands when they have met.
-int SlideTogether(MessageRow& row) {
+// The halves slide in from the sides; `c` becomes the column at which the
+// text stands when they have met.
+bool SlideTogether(MessageRow& row, int& c) {
   SetColor(row.door(), kWhite, 0);
   const int length = row.length();
   const int h = length / 2;
@@ -162,17 +173,22 @@ int SlideTogether(MessageRow& row) {
     met_at = b;
     ++a;
     --b;
-    row.Wait(kMoveStepMs);
+    if (row.Step(kMoveStepMs, false)) return false;
   } while (a <= b);
-  return met_at - right_from + 1;
+  c = met_at - right_from + 1;
+  return true;
 }
 
-}  // namespace
+// Waits up to about two seconds for a key; true when one is waiting.
+bool KeyCameBriefly(DoorSession& door) {
+  for (int round = 0; round < kBrieflyRounds && !AnyKeyWaiting(door); ++round) Pause(door, kBrieflySliceMs);
+  return AnyKeyWaiting(door);
+}
 
-void ShowMessage(DoorSession& door, std::string_view text, int effect) {
+void Show(DoorSession& door, std::string_view text, int effect, Shower shower) {
   if (text.empty()) return;
   text = text.substr(0, kMaxMessageLength);
-  MessageRow row(door, text);
+  MessageRow row(door, text, shower);
   int c = (kScreenWidth - row.length()) / 2;
 
   SaveCursor(door);
@@ -180,7 +196,7 @@ void ShowMessage(DoorSession& door, std::string_view text, int effect) {
   bool shown = true;
   switch (effect) {
     case 1:
-      FadeIn(row, c);
+      shown = FadeIn(row, c);
       break;
     case 2:
       shown = CloseIn(row, c);
@@ -189,7 +205,6 @@ void ShowMessage(DoorSession& door, std::string_view text, int effect) {
       shown = OpenOut(row, c);
       break;
     case 4:
-      // The text has left the row when the slide ends.
       SlideAcross(row);
       shown = false;
       break;
@@ -197,40 +212,45 @@ void ShowMessage(DoorSession& door, std::string_view text, int effect) {
       shown = Reveal(row, c, door.random);
       break;
     default:
-      c = SlideTogether(row);
+      shown = SlideTogether(row, c);
       break;
   }
   if (shown) {
-    WaitBriefly(door);
-    SetColor(door, kGrey, 0);
-    row.Write(c, text);
-    row.Wait(kFadeStepMs);
-    SetColor(door, kDarkGrey, 0);
-    row.Write(c, text);
-    row.Wait(kFadeStepMs);
-    row.Write(c, std::string(text.size(), ' '));
+    const bool key_came = KeyCameBriefly(door);
+    if (key_came && shower == Shower::kTip) {
+      row.CutShort(false);
+    } else {
+      if (key_came) GetKey(door);
+      SetColor(door, kGrey, 0);
+      row.Write(c, text);
+      if (!row.Step(kFadeStepMs, false)) {
+        SetColor(door, kDarkGrey, 0);
+        row.Write(c, text);
+        if (!row.Step(kFadeStepMs, false)) row.Write(c, std::string(text.size(), ' '));
+      }
+    }
   }
   RestoreCursor(door);
 }
 
+}  // namespace
+
+void ShowMessage(DoorSession& door, std::string_view text, int effect) {
+  Show(door, text, effect, Shower::kMessage);
+}
+
 void WaitBriefly(DoorSession& door) {
-  for (int round = 0; round < kBrieflyRounds && !AnyKeyWaiting(door); ++round) Pause(door, kBrieflySliceMs);
-  if (AnyKeyWaiting(door)) GetKey(door);
+  if (KeyCameBriefly(door)) GetKey(door);
 }
 
 void ShowTip(DoorSession& door) {
   ListerState& state = Lister(door);
   const int texts = door.language.count();
-  if (!state.TipsOn || state.ShowingTip || texts < kFirstTipText) return;
+  if (!state.TipsOn || texts < kFirstTipText) return;
   const int r = std::uniform_int_distribution<int>(0, texts - kFirstTipText)(door.random);
-  // A sysop key during the tip's animation makes GetKey wait again, and the
-  // idle hook could start a second tip over the first.
-  struct TipGuard {
-    ListerState& state;
-    explicit TipGuard(ListerState& s) : state(s) { state.ShowingTip = true; }
-    ~TipGuard() { state.ShowingTip = false; }
-  } guard(state);
-  ShowMessage(door, door.language.GetText(kFirstTipText + r), kRandomEffect);
+  // A tip reads no key, so GetKey (and with it the idle hook) never runs
+  // inside one: no tip starts inside another.
+  Show(door, door.language.GetText(kFirstTipText + r), kRandomEffect, Shower::kTip);
 }
 
 }  // namespace kelvane

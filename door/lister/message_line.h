@@ -12,6 +12,11 @@
 // key comes: the key is taken (it does not reach the menu) and the row is
 // cleared. Every effect but 4 then waits up to about two seconds for a key
 // and fades the text out. The cursor and colour are saved around it all.
+//
+// An idle tip is shown the same way but never takes a key: a key ends it at
+// whatever step it has reached, the row is cleared, and the key stays
+// waiting for the menu, as if no tip had run (a caller who presses Down and
+// D in the tag list must delete the file Down moved to).
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,7 @@
 
 #include "door/lister/testing/lister_fixture.h"
 #include "door/session/key_input.h"
+#include "door/session/testing/fake_door.h"
 #include "platform/bios_keys.h"
 
 namespace kelvane {
@@ -195,42 +196,60 @@ TEST_F(TipTest, NoTipWhileTipsAreOff) {
   EXPECT_EQ(Sent(), "");
 }
 
-TEST_F(TipTest, TheIdleHookShowsATipWhileGetKeyWaitsAndNeverOneInsideAnother) {
+// While GetKey waits, the idle hook shows a tip; the caller presses a key
+// `steps` waits after the tip came onto the row. The tip ends there and
+// GetKey returns that very key, whatever effect and phase the tip was in.
+TEST_F(TipTest, AKeyPressedDuringATipEndsItAndReachesTheMenu) {
   UseTexts(16);
-  // The sysop presses PgUp while the tip is on the row: GetKey takes it and
-  // waits on inside the tip, long enough for the idle hook to come again.
-  int calls = 0;
-  int nested = 0;
+  door().hooks.idle = ShowTip;
+  for (const std::uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
+    for (const int steps : {1, 2, 5, 20, 45}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + ", key after " + std::to_string(steps) + " waits");
+      door().random.seed(seed);
+      ClearSent();
+      int waits_with_tip = 0;
+      std::function<void()> step = [&] {
+        if (!LocalRow(kMessageRow).empty() && ++waits_with_tip == steps) {
+          fake->link.Type("\x1b[B");  // Down
+          return;
+        }
+        fake->WhenIdle(step);
+      };
+      fake->WhenIdle(step);
+      std::uint8_t key = 0;
+      EXPECT_EQ(testing::EndCode([&] { key = GetKey(door()); }), std::nullopt);
+      EXPECT_EQ(key, kKeyDown);
+      EXPECT_EQ(LocalRow(kMessageRow), "");
+      EXPECT_TRUE(Agree());
+    }
+  }
+}
+
+// A sysop key ends the tip too, and GetKey then acts on it as on any other
+// time: PgUp gives a minute, and the wait goes on for the caller's key.
+TEST_F(TipTest, ASysopKeyDuringATipIsActedOnByGetKey) {
+  UseTexts(16);
+  int tips = 0;
   door().hooks.idle = [&](DoorSession& d) {
-    ++calls;
-    if (Lister(d).ShowingTip) ++nested;
+    ++tips;
     ShowTip(d);
   };
+  const std::uint16_t minutes_before = door().time.minutes_left.load();
   bool pushed = false;
-  bool typed_k = false;
   std::function<void()> step = [&] {
-    if (calls == 1 && !pushed) {
+    if (!pushed && !LocalRow(kMessageRow).empty()) {
       fake->keyboard.Push(platform::ExtendedKey(platform::scan::kPgUp));
       pushed = true;
-    }
-    if (nested >= 1 && !typed_k) {
-      fake->link.Type("k");  // ends the tip's wait, and the tip
-      typed_k = true;
-    }
-    if (typed_k && !Lister(door()).ShowingTip) {
-      fake->link.Type("z");  // the key the menu gets
+    } else if (pushed && LocalRow(kMessageRow).empty()) {
+      fake->link.Type("z");
       return;
     }
     fake->WhenIdle(step);
   };
   fake->WhenIdle(step);
   EXPECT_EQ(GetKey(door()), 'z');
-  EXPECT_GE(nested, 1);
-  // One tip was shown: one SaveCursor.
-  const std::string sent = Sent();
-  int saves = 0;
-  for (std::size_t at = sent.find("\x1b[s"); at != std::string::npos; at = sent.find("\x1b[s", at + 1)) ++saves;
-  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(tips, 1);
+  EXPECT_EQ(door().time.minutes_left.load(), minutes_before + 1);
   EXPECT_TRUE(Agree());
 }
 

@@ -135,7 +135,7 @@ std::string TagListPath(std::string_view session_dir);
 enum class TagListLoadOutcome : std::uint8_t {
   kLoaded,  // the file's records are the list
   kNoFile,  // TAGLIST.RA could not be opened: an empty list, no message
-  kFailed,  // a read failed or the last record was cut short: end the door with `error`
+  kFailed,  // a read failed: end the door with `error`
 };
 
 struct TagListLoadResult {

@@ -312,14 +312,15 @@ TEST_F(TagListFileTest, EmptyListSavesAnEmptyFile) {
   EXPECT_TRUE(testsupport::ReadHostFile(TagFile()).empty());
 }
 
-TEST_F(TagListFileTest, RecordCutShortEndsWithReadFault) {
+TEST_F(TagListFileTest, APartRecordAtTheEndIsPassedOver) {
   testsupport::Bytes bytes = testsupport::EncodeTagList({Tag("A.ZIP", 1, 1), Tag("B.ZIP", 2, 2)});
   bytes.resize(50 + 20);
   testsupport::WriteHostFile(TagFile(), bytes);
   TagList list;
   const TagListLoadResult result = LoadTagList(kSessionDir, list);
-  EXPECT_EQ(result.outcome, TagListLoadOutcome::kFailed);
-  EXPECT_EQ(result.error, platform::DosError::kReadFault);
+  EXPECT_EQ(result.outcome, TagListLoadOutcome::kLoaded);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list.Entry(0).TagName(), "A.ZIP");
 }
 
 TEST_F(TagListFileTest, FileThatCannotBeCreatedIsNotAnError) {

@@ -47,7 +47,7 @@ enum class AreaScanOutcome : std::uint8_t {
   kHits,               // `current` and the listing hold an area with hits; context.CurrentArea is its number
   kEnd,                // FILES.RA has no further record
   kHeaderFileMissing,  // FatalError(fatal_message)
-  kFailed,             // a read failed or a record was cut short: end with `error`
+  kFailed,             // a read failed: end with `error`
 };
 
 struct AreaScanResult {

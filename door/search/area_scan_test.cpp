@@ -169,15 +169,27 @@ TEST_F(AreaScanTest, NeitherFileOfAnAreaIsPassedOverSilently) {
   EXPECT_EQ(ScanAll(), (std::vector<Stop>{{"Here", 2, {"B.ZIP"}}}));
 }
 
-TEST_F(AreaScanTest, FilesRaMissingOrCutShort) {
+TEST_F(AreaScanTest, AMissingFilesRaCannotBeOpened) {
   AreaScan scan;
   EXPECT_NE(scan.Open(context_.SystemDir), platform::DosError::kNone);
+}
 
-  testsupport::Bytes files_ra = testsupport::EncodeFilesRa({Area(1, "One"), Area(2, "Two")}, Numbering::kStoredWord);
+// A FILES.RA that ends in a part-record, and a header file that does: the
+// whole records before the cut are scanned as usual.
+TEST_F(AreaScanTest, PartRecordsAtTheEndOfFilesAreTheirEnd) {
+  BoardBuilder board(scratch_.path(), Numbering::kStoredWord);
+  board.AddArea(Area(1, "One"), {File("A.ZIP", {"door"}), File("B.ZIP", {"door"})});
+  board.AddArea(Area(2, "Two"), {File("C.ZIP", {"door"})});
+  board.Write();
+  testsupport::Bytes files_ra = testsupport::ReadHostFile(scratch_.path() / "RA" / "FILES.RA");
   files_ra.resize(files_ra.size() + 20);
   testsupport::WriteHostFile(scratch_.path() / "RA" / "FILES.RA", files_ra);
-  EXPECT_EQ(ScanAll(AreaScanOutcome::kFailed), std::vector<Stop>{});
-  EXPECT_EQ(last_.error, platform::DosError::kReadFault);
+  const std::filesystem::path header = board.HostPath("C:\\RA\\FILEBASE\\HDR\\FDB1.HDR");
+  testsupport::Bytes headers = testsupport::ReadHostFile(header);
+  headers.resize(194 + 100);
+  testsupport::WriteHostFile(header, headers);
+  Keyword("door");
+  EXPECT_EQ(ScanAll(), (std::vector<Stop>{{"One", 1, {"A.ZIP"}}, {"Two", 2, {"C.ZIP"}}}));
   EXPECT_EQ(records_read_, 2);
 }
 

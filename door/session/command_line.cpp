@@ -64,9 +64,35 @@ SessionSwitches ScanSessionSwitches(std::span<const std::string> words) {
   return switches;
 }
 
+std::optional<WatchRequest> FindWatchRequest(std::span<const std::string> words) {
+  constexpr std::string_view kWatch = "WATCH";
+  constexpr std::uint32_t kHighestNode = 65535;
+  for (const std::string& word : words) {
+    if (word.empty() || !IsSwitchPrefix(word.front())) continue;
+    const std::string rest = UpperStr(std::string_view(word).substr(1));
+    if (!rest.starts_with(kWatch)) continue;
+    const std::string_view digits = std::string_view(rest).substr(kWatch.size());
+    WatchRequest request;
+    if (digits.empty()) return request;
+    request.node_given = true;
+    std::uint32_t node = 0;
+    for (const char c : digits) {
+      if (c < '0' || c > '9' || node > kHighestNode) {
+        request.valid = false;
+        return request;
+      }
+      node = node * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    if (node > kHighestNode) request.valid = false;
+    request.node_number = static_cast<std::uint16_t>(node);
+    return request;
+  }
+  return std::nullopt;
+}
+
 namespace {
 
-constexpr std::array<std::string_view, 16> kUsageLines = {
+constexpr std::array<std::string_view, 17> kUsageLines = {
     "Usage:",
     "  KELVANE /[C#|M#|L|KEYWORD|LIST|NEWFILES|COMBI]",
     "",
@@ -83,6 +109,7 @@ constexpr std::array<std::string_view, 16> kUsageLines = {
     "Linux options:",
     "  H#      Caller's connection is the open file descriptor #",
     "  TELNET  Caller's connection speaks telnet",
+    "  WATCH#  Watch node # from another terminal (Ctrl-] leaves)",
 };
 
 }  // namespace

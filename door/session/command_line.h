@@ -42,6 +42,18 @@ struct SessionSwitches {
 // an earlier one. Words that are no session switch are passed over.
 SessionSwitches ScanSessionSwitches(std::span<const std::string> words);
 
+// The WATCH word: `kelvane /WATCH<n>` watches the door running on node n
+// (its session directory as M<n> makes it); /WATCH without a number watches
+// the door started without M. Such a run is no door session.
+struct WatchRequest {
+  bool node_given = false;
+  std::uint16_t node_number = 0;
+  bool valid = true;  // false when what follows WATCH is no node number
+};
+
+// The first WATCH word of the command line, when there is one.
+std::optional<WatchRequest> FindWatchRequest(std::span<const std::string> words);
+
 // The usage text for the local screen: the 13 lines of the door, then the
 // lines of the host switches.
 std::span<const std::string_view> UsageLines();

@@ -82,6 +82,40 @@ TEST(ScanSessionSwitches, ReadsTheHostSwitches) {
   EXPECT_FALSE(ScanSessionSwitches(Words({"/TELNETX"})).telnet);
 }
 
+TEST(FindWatchRequest, TheWatchWordAndItsNodeNumber) {
+  struct Case {
+    std::vector<const char*> words;
+    bool found;
+    bool node_given;
+    std::uint16_t node;
+    bool valid;
+  };
+  const std::vector<Case> cases = {
+      {{"/WATCH1"}, true, true, 1, true},
+      {{"-watch12"}, true, true, 12, true},
+      {{"/M3", "\\Watch65535"}, true, true, 65535, true},
+      {{"/WATCH"}, true, false, 0, true},
+      {{"/WATCH65536"}, true, true, 0, false},
+      {{"/WATCH99999999999"}, true, true, 0, false},
+      {{"/WATCHX"}, true, true, 0, false},
+      {{"/WATCH1X"}, true, true, 0, false},
+      {{"WATCH1"}, false, false, 0, true},
+      {{"/M1", "/LIST"}, false, false, 0, true},
+      {{}, false, false, 0, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words(c.words.begin(), c.words.end());
+    const std::optional<WatchRequest> request = FindWatchRequest(words);
+    const std::string name = words.empty() ? "no word" : words.back();
+    ASSERT_EQ(request.has_value(), c.found) << name;
+    if (!request) continue;
+    EXPECT_EQ(request->valid, c.valid) << name;
+    if (!c.valid) continue;
+    EXPECT_EQ(request->node_given, c.node_given) << name;
+    EXPECT_EQ(request->node_number, c.node) << name;
+  }
+}
+
 TEST(UsageLines, HoldTheThirteenLinesOfTheDoorFirst) {
   const auto lines = UsageLines();
   ASSERT_GE(lines.size(), 13u);

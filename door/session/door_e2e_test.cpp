@@ -4,7 +4,11 @@
 // door's LIST mode waits on its menu until the caller quits with Q.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,12 +57,13 @@ class DoorEndToEndTest : public ::testing::Test {
   }
 
   // Starts the program with the caller's end handed over as /H<n>.
-  void StartOnSocket(std::vector<std::string> args) {
-    args.push_back("/H" + std::to_string(caller_.door_fd()));
+  void StartOnSocket(std::vector<std::string> args) { StartOn(caller_, door_, std::move(args)); }
+  void StartOn(testsupport::ScriptedCaller& caller, testsupport::DoorProcess& door, std::vector<std::string> args) {
+    args.push_back("/H" + std::to_string(caller.door_fd()));
     testsupport::DoorProcessOptions options = Options(std::move(args));
-    options.keep_fd = caller_.door_fd();
-    ASSERT_TRUE(door_.Start(options));
-    caller_.CloseDoorEnd();
+    options.keep_fd = caller.door_fd();
+    ASSERT_TRUE(door.Start(options));
+    caller.CloseDoorEnd();
   }
 
   int RunWithoutCaller(std::vector<std::string> args) {
@@ -223,6 +228,68 @@ TEST_F(DoorEndToEndTest, TheTimeLimitEndsWith104AndCountsTheMinutes) {
   const Bytes back = ExitInfoNow();
   ASSERT_EQ(back.size(), expected.size());
   for (std::size_t i = 0; i < back.size(); ++i) EXPECT_EQ(back[i], expected[i]) << "offset " << i;
+}
+
+// A caller who stops reading (a suspended client, a zero-window TCP peer):
+// the probe echoes a long run of keys sent in one go, its sends stall, and
+// the time limit still ends the door on time, with the minutes stopped at
+// the limit in EXITINFO.BBS.
+TEST_F(DoorEndToEndTest, ACallerWhoStopsReadingIsEndedAtTheTimeLimit) {
+  struct Case {
+    std::uint16_t minutes_left;
+    double time_scale;
+  };
+  for (const Case c : {Case{1, 20.0}, Case{60, 1000.0}}) {
+    exit_info_.minutes_used = 0;
+    exit_info_.minutes_left = c.minutes_left;
+    extra_env_ = {{"KELVANE_TIME_SCALE", std::to_string(static_cast<int>(c.time_scale))}};
+    WriteBoard(Probe());
+    testsupport::ScriptedCaller caller(testsupport::CallerConnection::kTcpWithSmallBuffers);
+    testsupport::DoorProcess door;
+    const auto start = std::chrono::steady_clock::now();
+    StartOn(caller, door, {"/LIST"});
+    constexpr std::size_t kKeys = 20000;
+    caller.Send(std::string(kKeys, 'a'));
+    const std::optional<int> code = door.Wait();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double limit_seconds = c.minutes_left * 1021 / (1193182.0 / 65536.0) / c.time_scale;
+    EXPECT_EQ(code, 104) << c.minutes_left;
+    EXPECT_GT(seconds, limit_seconds * 0.9) << c.minutes_left;
+    EXPECT_LT(seconds, limit_seconds + 4.0) << c.minutes_left;
+    // The door was held up: most of its echo never went out.
+    caller.WaitForClose();
+    EXPECT_LT(caller.received().size(), kKeys * 4) << c.minutes_left;
+    const Bytes back = ExitInfoNow();
+    EXPECT_EQ(static_cast<std::int16_t>(testsupport::GetU16(back, 721)), c.minutes_left);
+    EXPECT_EQ(testsupport::GetU16(back, 1293), 0);
+  }
+}
+
+// A hang-up while the door waits on a line that takes nothing ends it at
+// once with 101, EXITINFO.BBS written back.
+TEST_F(DoorEndToEndTest, AHangupDuringAStalledSendEndsWith101AtOnce) {
+  struct Case {
+    const char* name;
+    std::function<void(testsupport::ScriptedCaller&, testsupport::DoorProcess&)> hang_up;
+  };
+  const std::vector<Case> cases = {
+      {"the connection closes",
+       [](testsupport::ScriptedCaller& caller, testsupport::DoorProcess&) { caller.HangUp(); }},
+      {"SIGHUP", [](testsupport::ScriptedCaller&, testsupport::DoorProcess& door) { kill(door.pid(), SIGHUP); }},
+  };
+  for (const Case& c : cases) {
+    WriteBoard(Probe());
+    testsupport::ScriptedCaller caller(testsupport::CallerConnection::kTcpWithSmallBuffers);
+    testsupport::DoorProcess door;
+    StartOn(caller, door, {"/LIST"});
+    caller.Send(std::string(20000, 'a'));
+    ASSERT_TRUE(caller.WaitForStall()) << c.name;
+    const auto start = std::chrono::steady_clock::now();
+    c.hang_up(caller, door);
+    EXPECT_EQ(door.Wait(), 101) << c.name;
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 3.0) << c.name;
+    EXPECT_EQ(ExitInfoNow(), written_exit_info_) << c.name;
+  }
 }
 
 TEST_F(DoorEndToEndTest, TelnetCommandsNeverReachTheKeys) {

@@ -105,6 +105,7 @@ void AddExitStep(DoorSession& door, DoorStep step) {
 }
 
 int DoorExit(DoorSession& door, int code) {
+  door.exiting = true;
   RemoveTimer(door);
   StoreMinutes(door);
 

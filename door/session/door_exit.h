@@ -8,7 +8,9 @@
 // clean-up steps of the exit chain run, the last one linked first; the
 // EXITINFO.BBS record, with the minutes, the download allowance and the file
 // area and group as they stand, replaces the file when it was loaded; a
-// pause of one second lets the sysop read the screen.
+// pause of one second lets the sysop read the screen. Nothing sent to the
+// caller from here on waits for the line: a caller who takes no more bytes
+// cannot hold the exit routine up.
 //
 // When nobody watches the local screen, the error line and what the exit
 // hook writes go to the log descriptor (standard error) as plain text too.

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "door/session/door_run.h"
+#include "door/session/node_watcher.h"
 #include "door/session/program_paths.h"
 #include "door/session/text/text_helpers.h"
 #include "platform/terminal_keyboard.h"
@@ -182,6 +183,9 @@ void RealDoorHost::Close() {
 
 int RunDoorOnRealHost(int argc, char** argv, const DoorStep& wire) {
   std::vector<std::string> words(argv + 1, argv + argc);
+  if (const std::optional<WatchRequest> watch = FindWatchRequest(words)) {
+    return RunNodeWatcher(*watch, ProgramPathsFromHost());
+  }
   RealDoorHost host(words);
   DoorSession door(host.services(), std::move(words));
   host.ShowScreen(door.screen);

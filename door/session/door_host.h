@@ -97,7 +97,8 @@ class RealDoorHost {
   int log_fd_ = -1;
 };
 
-// Runs the door for the command line of a program on the real host: builds
+// Runs the door for the command line of a program on the real host (or,
+// for a WATCH word, the watcher of node_watcher.h instead): builds
 // the host from the switches before the door reads them (so the sysop's
 // terminal shows even the earliest end), the session with the program's own
 // paths, lets `wire` fill in the subsystems, runs the door and gives the

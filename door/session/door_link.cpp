@@ -2,6 +2,7 @@
 
 #include "door/session/door_end.h"
 #include "door/session/key_input.h"
+#include "door/session/status_line.h"
 #include "door/session/time_guard.h"
 
 namespace kelvane {
@@ -10,6 +11,17 @@ namespace {
 
 // How long one wait for a byte lasts before the time limit is looked at again.
 constexpr int kReceiveSliceMs = 20;
+
+// Asked while a send waits for a caller who takes no bytes: the wait goes on
+// only while the caller has time left, and never in the exit routine. The
+// ticks go on meanwhile (the minutes and the inactivity), and the sysop's
+// screen shows them.
+bool KeepWaitingForLine(DoorSession& door) {
+  if (door.exiting || door.time.limit_reached.load()) return false;
+  DrawStatusLine(door);
+  Present(door);
+  return true;
+}
 
 }  // namespace
 
@@ -32,7 +44,10 @@ void CheckCarrier(DoorSession& door) {
 
 void SendBytes(DoorSession& door, std::string_view bytes) {
   if (door.switches.local_mode || bytes.empty()) return;
-  if (door.host.link != nullptr) door.host.link->Send(bytes);
+  if (door.host.link != nullptr) {
+    const platform::SendOutcome outcome = door.host.link->Send(bytes, [&door] { return KeepWaitingForLine(door); });
+    if (outcome == platform::SendOutcome::kGivenUp && !door.exiting) CheckTimeLimit(door);
+  }
   CheckCarrier(door);
 }
 

@@ -93,6 +93,9 @@ struct TimeCounters {
   std::atomic<std::int16_t> minutes_used{0};
   std::atomic<std::uint16_t> minutes_left{0};
   std::atomic<bool> limit_reached{false};
+  // Every tick since the handler was first installed: the door's own clock
+  // for what must happen after a while (dropping a watcher that stalls).
+  std::atomic<std::uint32_t> elapsed_ticks{0};
   std::uint16_t start_minutes_left = 0;  // set before the handler is installed
   bool live = false;
 };
@@ -127,6 +130,7 @@ struct DoorSession {
   ProgramPaths paths;        // ProgramDir, ProgramName, SystemDir, SessionDir, TempDir
   SessionSwitches switches;  // ComPort, NodeNumber, LocalMode, KeepPort and the host switches
   bool setting_up = false;   // SettingUp: no carrier test while on
+  bool exiting = false;      // the exit routine runs: a send never waits for the line
   ConfigRecord config{};
   LanguageTable language;
   ExitInfo exit_info;

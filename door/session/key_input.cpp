@@ -1,11 +1,16 @@
 #include "door/session/key_input.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
 
+#include "door/session/caller_key_decoder.h"
 #include "door/session/door_link.h"
+#include "door/session/node_watch.h"
 #include "door/session/status_line.h"
 #include "door/session/terminal_output.h"
 #include "door/session/time_guard.h"
+#include "platform/terminal_keyboard.h"
 
 namespace kelvane {
 
@@ -40,19 +45,30 @@ constexpr std::array<ExtendedKeyEntry, 9> kExtendedKeys = {{
     {platform::scan::kAltC, SysopAction::kChat, 0},
 }};
 
-// The caller's cursor keys: ESC [ and a letter.
-std::uint8_t CallerCursorKey(std::uint8_t letter) {
-  switch (letter) {
-    case 'A':
-      return kKeyUp;
-    case 'B':
-      return kKeyDown;
-    case 'C':
-      return kKeyRight;
-    case 'D':
-      return kKeyLeft;
-    default:
-      return kKeyEsc;
+// How long a lone ESC from the caller waits for the rest of a sequence: the
+// sysop's keyboard's escape delay, and on a slow line the time eight bytes
+// take at the caller's speed on top (ten bits a byte), up to 250 ms.
+std::uint32_t CallerEscapeDelayMs(const DoorSession& door) {
+  constexpr std::uint32_t kBase = static_cast<std::uint32_t>(platform::TerminalKeyboard::kDefaultEscapeDelay.count());
+  constexpr std::uint32_t kLongest = 250;
+  constexpr std::uint32_t kBitsOfEightBytes = 8 * 10;
+  const std::uint32_t baud = door.exit_info.BaudRate();
+  if (baud == 0) return kLongest;
+  return std::min(kLongest, kBase + kBitsOfEightBytes * 1000 / baud);
+}
+
+// The next key from the caller's bytes that have come, if they make one. A
+// lone ESC waits up to the escape delay for a byte that continues it.
+std::optional<std::uint8_t> ReadCallerKey(DoorSession& door) {
+  CallerKeyDecoder& decoder = door.State<CallerKeyDecoder>();
+  for (;;) {
+    while (RemoteKeyWaiting(door)) {
+      if (const std::optional<std::uint8_t> key = decoder.Feed(ReceiveByte(door))) return key;
+    }
+    if (!decoder.EscapeHeld()) return std::nullopt;
+    const bool more = door.host.link->WaitForByte(static_cast<int>(CallerEscapeDelayMs(door)));
+    CheckCarrier(door);
+    if (!more) return decoder.Timeout();
   }
 }
 
@@ -83,6 +99,7 @@ bool AnyKeyWaiting(DoorSession& door) {
 
 void Present(DoorSession& door) {
   if (door.host.renderer != nullptr && door.host.renderer->IsOpen()) door.host.renderer->Refresh();
+  ServeNodeWatchers(door);
 }
 
 void Pause(DoorSession& door, std::uint32_t ms) {
@@ -94,6 +111,7 @@ std::uint8_t GetKey(DoorSession& door) {
   TimeCounters& time = door.time;
   for (;;) {
     time.inactivity_ticks.store(0);
+    std::optional<std::uint8_t> caller_key;
     for (;;) {
       DrawStatusLine(door);
       if (time.inactivity_ticks.load() > kIdleTicks) {
@@ -101,22 +119,15 @@ std::uint8_t GetKey(DoorSession& door) {
         time.inactivity_ticks.store(0);
       }
       CheckTimeLimit(door);
-      if (RemoteKeyWaiting(door) || LocalKeyWaiting(door)) break;
+      // A sequence the caller's terminal sent for no key (a key the door
+      // has no use for, a report) makes no key: the wait goes on.
+      caller_key = ReadCallerKey(door);
+      if (caller_key || LocalKeyWaiting(door)) break;
       WaitForInput(door);
     }
 
-    std::uint8_t result = 0;
-    if (RemoteKeyWaiting(door)) {
-      result = ReceiveByte(door);
-      if (result == kKeyEsc) {
-        // Every byte of a sequence is waited for; what does not make a
-        // cursor key leaves Esc, and the bytes after it are dropped.
-        if (ReceiveByte(door) == '[') result = CallerCursorKey(ReceiveByte(door));
-      }
-    }
-
     // A local key wins over the caller's byte, which is then dropped.
-    if (!LocalKeyWaiting(door)) return result;
+    if (!LocalKeyWaiting(door)) return *caller_key;
     const std::uint8_t ch = door.host.keyboard->ReadKey();
     if (ch != 0) return ch;
     const std::uint8_t scan_code = door.host.keyboard->ReadKey();
@@ -130,14 +141,10 @@ std::uint8_t GetKey(DoorSession& door) {
       case SysopAction::kResult:
         return entry->result;
       case SysopAction::kMoreTime:
-        time.minutes_left.fetch_add(1);
-        time.minutes_used.fetch_sub(1);
-        time.minute_ticks.store(0);
+        GiveMinute(time);
         break;  // and wait again
       case SysopAction::kLessTime:
-        time.minutes_used.fetch_add(1);
-        time.minutes_left.fetch_sub(1);
-        time.minute_ticks.store(0);
+        TakeMinute(time);
         break;
       case SysopAction::kRaiseDownload:
         if (door.exit_info.DownloadLimit() < kDownloadRaiseBelow) {

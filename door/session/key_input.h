@@ -6,8 +6,14 @@
 // PgDn give or take a minute of the caller's time, Ctrl-PgUp and Ctrl-PgDn
 // raise or lower the download allowance by 100 KB (within 100 to 64900),
 // Alt-C calls the chat hook. Key codes: characters as typed, 13 Enter,
-// 27 Esc, 8 Backspace, 200 Up, 201 Down, 202 Left, 203 Right (ESC [ A to D
-// from the caller, the cursor keys locally).
+// 27 Esc, 8 Backspace, 200 Up, 201 Down, 202 Left, 203 Right (the cursor
+// keys locally and from the caller's terminal).
+//
+// The caller's bytes become keys in CallerKeyDecoder (caller_key_decoder.h):
+// whole escape sequences, of which only the cursor keys make keys. A lone
+// ESC is Esc once no further byte has come within the escape delay: 100 ms,
+// longer on a slow line (the time eight bytes take at the caller's speed on
+// top, up to 250 ms).
 #pragma once
 
 #include <cstdint>
@@ -42,7 +48,8 @@ std::string InputLine(DoorSession& door, std::uint8_t column, std::uint8_t row, 
 bool AnyKeyWaiting(DoorSession& door);
 bool LocalKeyWaiting(DoorSession& door);
 
-// Shows the local screen on the sysop's terminal, if there is one.
+// Shows the local screen on the sysop's terminal, if there is one, and to
+// the sysops watching the node from elsewhere.
 void Present(DoorSession& door);
 // Waits ms milliseconds, with the sysop's terminal brought up to date first.
 void Pause(DoorSession& door, std::uint32_t ms);

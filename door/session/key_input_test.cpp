@@ -35,9 +35,12 @@ TEST_F(GetKeyTest, CallerBytesAndSequences) {
       {"a letter", "a", {'a'}},
       {"Enter and Backspace", "\r\b", {13, 8}},
       {"cursor keys", "\x1b[A\x1b[B\x1b[C\x1b[D", {200, 201, 203, 202}},
+      {"application-mode cursor keys", "\x1bOB\x1bOA", {201, 200}},
+      {"Ctrl-Up is Up, not the A of AREA", "\x1b[1;5An", {200, 'n'}},
       {"ESC and another letter: the letter is lost", "\x1bxn", {27, 'n'}},
-      {"ESC [ and an unknown letter: both are lost", "\x1b[Zn", {27, 'n'}},
-      {"ESC ESC: the second is lost", "\x1b\x1bn", {27, 'n'}},
+      {"ESC [ and an unknown letter: no key", "\x1b[Zn", {'n'}},
+      {"PgUp, F5 and a cursor report: no keys", "\x1b[5~\x1b[15~\x1b[2;40Rn", {'n'}},
+      {"ESC ESC: two Escs", "\x1b\x1bn", {27, 27}},
       {"high CP437 bytes pass", "\xE8\x81", {0xE8, 0x81}},
   };
   for (const Case& c : cases) {
@@ -67,12 +70,46 @@ TEST_F(GetKeyTest, LocalKeys) {
   }
 }
 
-TEST_F(GetKeyTest, ALoneEscWaitsForTheNextBytes) {
+TEST_F(GetKeyTest, ALoneEscIsEscWhenNothingFollowsWithinTheDelay) {
+  std::vector<int> waits;
+  fake_.link.on_wait = [&, inner = fake_.link.on_wait](int timeout_ms) {
+    waits.push_back(timeout_ms);
+    inner(timeout_ms);
+  };
   fake_.link.Type("\x1b");
-  fake_.WhenIdle([&] { fake_.link.Type("["); });
-  fake_.WhenIdle([&] { fake_.link.Type("B"); });
+  EXPECT_EQ(GetKey(door()), kKeyEsc);
+  EXPECT_EQ(waits, std::vector<int>{108});  // one wait of the escape delay at 9600 bps
+  // The next key is the caller's next key, not lost.
+  fake_.link.Type("x");
+  EXPECT_EQ(GetKey(door()), 'x');
+}
+
+TEST_F(GetKeyTest, AByteWithinTheDelayContinuesTheSequence) {
+  fake_.link.Type("\x1b");
+  fake_.WhenIdle([&] { fake_.link.Type("["); });  // arrives while the ESC waits
+  fake_.WhenIdle([&] { fake_.link.Type("B"); });  // a begun sequence waits as long as it takes
   EXPECT_EQ(GetKey(door()), 201);
   EXPECT_EQ(fake_.idle_actions_left(), 0u);
+}
+
+TEST(GetKeyEscapeDelay, LongerOnASlowLine) {
+  struct Case {
+    std::uint16_t baud;
+    int delay_ms;
+  };
+  for (const Case& c : {Case{300, 250}, Case{1200, 166}, Case{2400, 133}, Case{9600, 108}, Case{57600, 101}}) {
+    ExitInfo record = ExitInfo::LocalDefaults();
+    record.SetBaudRate(c.baud);
+    FakeDoor fake;
+    fake.StartSession(/*local=*/false, record);
+    int first_wait = -1;
+    fake.link.on_wait = [&](int timeout_ms) {
+      if (first_wait < 0) first_wait = timeout_ms;
+    };
+    fake.link.Type("\x1b");
+    EXPECT_EQ(GetKey(fake.door), kKeyEsc) << c.baud;
+    EXPECT_EQ(first_wait, c.delay_ms) << c.baud;
+  }
 }
 
 TEST_F(GetKeyTest, TheLocalKeyWinsAndTheCallersByteIsDropped) {
@@ -220,6 +257,13 @@ TEST_F(InputLineTest, BackspaceFirstEditsTheDefault) {
 TEST_F(InputLineTest, EditingKeepsToTheMaximumAndIgnoresControlKeys) {
   fake_.link.Type("abcdefghij\x1b[A\x1b\x01\x7f\r");
   EXPECT_EQ(InputLine(door(), 1, 1, "", 8), std::string("abcdefgh\x7f").substr(0, 8));
+}
+
+// What a terminal sends for keys the field has no use for, and its answer
+// to a cursor-position request, never reach the text.
+TEST_F(InputLineTest, SequencesTypeNothing) {
+  fake_.link.Type("ab\x1b[5~\x1b[15~\x1b[2;40R\x1bOA\x1b[1;5Ac\r");
+  EXPECT_EQ(InputLine(door(), 1, 1, "", 20), "abc");
 }
 
 TEST_F(InputLineTest, BackspaceOnAnEmptyLineDoesNothing) {

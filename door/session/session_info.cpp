@@ -4,6 +4,7 @@
 
 #include "door/session/door_end.h"
 #include "door/session/door_link.h"
+#include "door/session/node_watch.h"
 #include "door/session/status_line.h"
 #include "door/session/text/text_helpers.h"
 #include "door/session/time_guard.h"
@@ -52,6 +53,7 @@ void ReadSessionInfo(DoorSession& door) {
   DrawStatusLine(door);
   StartTimeCounters(door);
   InstallTimer(door);
+  OpenNodeWatch(door);
   door.setting_up = false;
 }
 

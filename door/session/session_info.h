@@ -12,8 +12,9 @@ inline constexpr char kExitInfoFileName[] = "EXITINFO.BBS";
 // door with 102); EXITINFO.BBS from SessionDir unless local (missing: 103;
 // a BaudRate below 300 turns local mode on) or the local defaults; the
 // caller's line opened unless KeepPort; local output confined to rows 1 to
-// 24; the status line; the time counters; the tick handler. No carrier test
-// is made before the end of it.
+// 24; the status line; the time counters; the tick handler; the socket a
+// sysop may watch the node on (node_watch.h). No carrier test is made
+// before the end of it.
 void ReadSessionInfo(DoorSession& door);
 
 // SessionDir + "EXITINFO.BBS".

@@ -2,15 +2,25 @@
 // list draws a page: bytes sent and write calls per redraw. Every
 // SendRemote string goes to the kernel in one write, so the writes per
 // redraw equal the strings per redraw.
+//
+// The caller's session with sysops watching the node: the same redraws,
+// each shown on the local screen as a key wait shows it, without a
+// watcher, with one that reads everything and with one that never reads.
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <memory>
 #include <thread>
 
+#include "door/session/key_input.h"
+#include "door/session/node_watch.h"
 #include "door/session/terminal_output.h"
 #include "door/session/testing/fake_door.h"
 #include "platform/link.h"
+#include "platform/testing/screen_watcher.h"
+#include "testsupport/host_files.h"
 
 namespace kelvane {
 namespace {
@@ -39,17 +49,38 @@ void RedrawScreen(DoorSession& door) {
   }
 }
 
+// A caller's connection whose far end a thread reads and throws away.
+class DrainedConnection {
+ public:
+  DrainedConnection() {
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds_) != 0) return;
+    drain_ = std::thread([this] {
+      char buffer[65536];
+      while (::read(fds_[1], buffer, sizeof buffer) > 0) {
+      }
+    });
+  }
+  ~DrainedConnection() {
+    if (!drain_.joinable()) return;
+    ::shutdown(fds_[0], SHUT_RDWR);
+    ::close(fds_[0]);
+    drain_.join();
+    ::close(fds_[1]);
+  }
+  bool ok() const { return drain_.joinable(); }
+  int door_fd() const { return fds_[0]; }
+
+ private:
+  int fds_[2] = {-1, -1};
+  std::thread drain_;
+};
+
 void BM_FullScreenRedraw(benchmark::State& state) {
-  int fds[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) {
+  DrainedConnection connection;
+  if (!connection.ok()) {
     state.SkipWithError("socketpair failed");
     return;
   }
-  std::thread drain([&] {
-    char buffer[65536];
-    while (::read(fds[1], buffer, sizeof buffer) > 0) {
-    }
-  });
 
   // The number of SendRemote strings, counted once on the recording line.
   testing::FakeDoor counting;
@@ -58,7 +89,7 @@ void BM_FullScreenRedraw(benchmark::State& state) {
   RedrawScreen(counting.door);
   const double strings = static_cast<double>(counting.link.sends().size());
 
-  auto link = platform::MakeDescriptorLink(fds[0], fds[0], {});
+  auto link = platform::MakeDescriptorLink(connection.door_fd(), connection.door_fd(), {});
   testing::FakeDoor fake;
   fake.StartSession(/*local=*/false);
   fake.door.host.link = link.get();
@@ -72,14 +103,54 @@ void BM_FullScreenRedraw(benchmark::State& state) {
   state.counters["writes_per_redraw"] = static_cast<double>(counters.write_calls) / static_cast<double>(redraws);
   state.counters["strings_per_redraw"] = strings;
   state.SetBytesProcessed(static_cast<std::int64_t>(counters.bytes_sent));
-
-  link.reset();
-  ::shutdown(fds[0], SHUT_RDWR);
-  ::close(fds[0]);
-  drain.join();
-  ::close(fds[1]);
 }
 BENCHMARK(BM_FullScreenRedraw);
+
+enum class Watching : std::int64_t { kNobody = 0, kReading = 1, kNeverReading = 2 };
+
+void BM_WatchedSession(benchmark::State& state) {
+  const auto watching = static_cast<Watching>(state.range(0));
+  DrainedConnection connection;
+  if (!connection.ok()) {
+    state.SkipWithError("socketpair failed");
+    return;
+  }
+  testsupport::ScratchDir dir{"watched-session"};
+  auto link = platform::MakeDescriptorLink(connection.door_fd(), connection.door_fd(), {});
+  testing::FakeDoor fake;
+  fake.door.paths.SessionDir = dir.path().string() + "/";
+  fake.StartSession(/*local=*/false);
+  fake.door.host.link = link.get();
+  OpenNodeWatch(fake.door);
+
+  const std::string socket = (dir.path() / "kelvane.sock").string();
+  std::unique_ptr<platform::testing::ScreenWatcher> watcher;
+  std::atomic<bool> stop{false};
+  std::thread reader;
+  if (watching != Watching::kNobody) {
+    watcher = std::make_unique<platform::testing::ScreenWatcher>(socket, 4096);
+    Present(fake.door);
+  }
+  if (watching == Watching::kReading) {
+    reader = std::thread([&] {
+      while (!stop.load()) {
+        watcher->ReadAvailable();
+        std::this_thread::yield();
+      }
+    });
+  }
+  for (auto _ : state) {
+    RedrawScreen(fake.door);
+    Present(fake.door);
+  }
+  state.counters["watchers"] = static_cast<double>(NodeWatcherCount(fake.door));
+  stop.store(true);
+  if (reader.joinable()) reader.join();
+}
+BENCHMARK(BM_WatchedSession)
+    ->Arg(static_cast<std::int64_t>(Watching::kNobody))
+    ->Arg(static_cast<std::int64_t>(Watching::kReading))
+    ->Arg(static_cast<std::int64_t>(Watching::kNeverReading));
 
 }  // namespace
 }  // namespace kelvane

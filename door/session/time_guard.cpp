@@ -1,17 +1,54 @@
 #include "door/session/time_guard.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "door/session/door_end.h"
 
 namespace kelvane {
 
+namespace {
+
+// Moves a minute counter by one, stopping at the ends of its range instead of
+// wrapping (the minutes left never go below 0); one indivisible update.
+// Returns the new value.
+template <typename T>
+T StepWithinRange(std::atomic<T>& counter, int step) {
+  T value = counter.load();
+  T next = value;
+  do {
+    const int wanted = static_cast<int>(value) + step;
+    next = static_cast<T>(std::clamp<int>(wanted, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
+  } while (!counter.compare_exchange_weak(value, next));
+  return next;
+}
+
+}  // namespace
+
 void TimerTick(TimeCounters& time) {
   time.inactivity_ticks.fetch_add(1);
+  time.elapsed_ticks.fetch_add(1);
+  // The minutes stop at the limit: however long the door takes to end from
+  // here (a caller who stopped reading), the BBS gets these figures back.
+  if (time.limit_reached.load()) return;
   if (time.minute_ticks.fetch_add(1) + 1 > kTicksPerDoorMinute - 1) {
     time.minute_ticks.store(0);
-    const std::int16_t used = static_cast<std::int16_t>(time.minutes_used.fetch_add(1) + 1);
-    time.minutes_left.fetch_sub(1);
+    const std::int16_t used = StepWithinRange(time.minutes_used, +1);
+    StepWithinRange(time.minutes_left, -1);
     if (used >= static_cast<std::int32_t>(time.start_minutes_left)) time.limit_reached.store(true);
   }
+}
+
+void GiveMinute(TimeCounters& time) {
+  StepWithinRange(time.minutes_left, +1);
+  StepWithinRange(time.minutes_used, -1);
+  time.minute_ticks.store(0);
+}
+
+void TakeMinute(TimeCounters& time) {
+  StepWithinRange(time.minutes_used, +1);
+  StepWithinRange(time.minutes_left, -1);
+  time.minute_ticks.store(0);
 }
 
 void StartTimeCounters(DoorSession& door) {

@@ -4,7 +4,9 @@
 // since the last door minute. A door minute is 1021 ticks (about 56
 // seconds). At each door minute the caller's used minutes go up and the
 // minutes left go down; once the used minutes reach the minutes left at the
-// start, the handler records that the limit is reached. Like an interrupt
+// start, the handler records that the limit is reached, and the minutes
+// stop there. No counter wraps: the minutes left stop at 0, the used minutes
+// at the ends of their signed range. Like an interrupt
 // handler it does nothing else: the main flow ends the door with code 104 at
 // its next key wait or output (CheckTimeLimit), through the same exit
 // routine as every other end.
@@ -18,6 +20,11 @@ inline constexpr std::uint16_t kTicksPerDoorMinute = 1021;
 
 // One tick of the timer: only indivisible updates of the counters.
 void TimerTick(TimeCounters& time);
+
+// The sysop's PgUp and PgDn: a minute more or less for the caller, and the
+// door minute starts again.
+void GiveMinute(TimeCounters& time);
+void TakeMinute(TimeCounters& time);
 
 // The counters at the start of the time guard: the minutes from EXITINFO.BBS,
 // MinuteTicks 0, StartMinutesLeft = MinutesLeft.

@@ -48,14 +48,58 @@ TEST(TimeGuard, TheLimitIsWhenTheUsedMinutesReachTheMinutesLeftAtStart) {
   }
 }
 
-// The used minutes are a signed 16-bit number: they wrap before they could
-// reach 65535.
+// The used minutes are a signed 16-bit number: they stop at its top, before
+// they could reach 65535, so that many minutes left is never reached.
 TEST(TimeGuard, SixtyFiveThousandMinutesLeftIsNeverReached) {
   FakeDoor fake;
   fake.StartSession(/*local=*/true, RecordWith(32766, 65535));
   fake.ticks.Advance(3 * kTicksPerDoorMinute);
-  EXPECT_EQ(MinutesUsed(fake.door), -32767);
+  EXPECT_EQ(MinutesUsed(fake.door), 32767);
+  EXPECT_EQ(MinutesLeft(fake.door), 65532);
   EXPECT_FALSE(fake.door.time.limit_reached.load());
+}
+
+// However long the door takes to end after the limit, the minutes stay
+// where the limit left them; the inactivity ticks go on.
+TEST(TimeGuard, TheMinutesStopAtTheLimitAndNeverWrap) {
+  struct Case {
+    std::int16_t used;
+    std::uint16_t left;
+    std::int16_t used_at_limit;
+    std::uint16_t left_at_limit;
+  };
+  for (const Case& c : {Case{0, 1, 1, 0}, Case{0, 60, 60, 0}, Case{50, 45, 51, 44}, Case{0, 0, 1, 0}}) {
+    FakeDoor fake;
+    fake.StartSession(/*local=*/false, RecordWith(c.used, c.left));
+    fake.ticks.Advance(64 * kTicksPerDoorMinute);
+    EXPECT_TRUE(fake.door.time.limit_reached.load()) << c.used << "/" << c.left;
+    EXPECT_EQ(MinutesUsed(fake.door), c.used_at_limit) << c.used << "/" << c.left;
+    EXPECT_EQ(MinutesLeft(fake.door), c.left_at_limit) << c.used << "/" << c.left;
+    EXPECT_EQ(fake.door.time.inactivity_ticks.load(), 64 * kTicksPerDoorMinute) << c.used << "/" << c.left;
+  }
+}
+
+// The sysop's keys move the minutes within their ranges too.
+TEST(TimeGuard, SysopMinutesStopAtTheEndsOfTheirRanges) {
+  struct Case {
+    std::int16_t used;
+    std::uint16_t left;
+    bool give;
+    std::int16_t used_after;
+    std::uint16_t left_after;
+  };
+  for (const Case& c : {Case{3, 0, false, 4, 0}, Case{32767, 7, false, 32767, 6},
+                        Case{-32768, 65535, true, -32768, 65535}, Case{10, 20, true, 9, 21}}) {
+    FakeDoor fake;
+    fake.StartSession(/*local=*/true, RecordWith(c.used, c.left));
+    if (c.give) {
+      GiveMinute(fake.door.time);
+    } else {
+      TakeMinute(fake.door.time);
+    }
+    EXPECT_EQ(MinutesUsed(fake.door), c.used_after) << c.used << "/" << c.left;
+    EXPECT_EQ(MinutesLeft(fake.door), c.left_after) << c.used << "/" << c.left;
+  }
 }
 
 TEST(TimeGuard, PgUpInLocalModeMakesTheSession61Minutes) {

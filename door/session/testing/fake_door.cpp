@@ -22,13 +22,19 @@ void FakeLink::Close() {
   ++close_calls_;
 }
 
-void FakeLink::Send(std::string_view bytes) {
+platform::SendOutcome FakeLink::Send(std::string_view bytes, const platform::SendWaitCheck& keep_waiting) {
   ++operations_;
-  if (!carrier_) return;
+  while (carrier_ && stalled_) {
+    if (!keep_waiting || !keep_waiting()) return platform::SendOutcome::kGivenUp;
+    ++stalled_waits_;
+    if (on_wait) on_wait(platform::kSendWaitSliceMs);
+  }
+  if (!carrier_) return platform::SendOutcome::kHungUp;
   sends_.emplace_back(bytes);
   ++counters_.write_calls;
   counters_.bytes_sent += bytes.size();
   if (sends_until_drop_ > 0 && --sends_until_drop_ == 0) carrier_ = false;
+  return platform::SendOutcome::kSent;
 }
 
 bool FakeLink::ByteWaiting() {

@@ -6,7 +6,8 @@
 // keys, ticks delivered by hand and a delay that returns at once. Time
 // passes only while the door waits: each wait for input or pause moves the
 // ticks on at the PC's rate (18.2 a second), so time limits and idle tips
-// come after the same number of waits every run. Actions queued with
+// come after the same number of waits every run; so does a send to a caller
+// who stopped reading (StallSends), each time it waits. Actions queued with
 // WhenIdle run, one per wait, when the door waits with nothing to read:
 // that is how a test types the next key, hangs up or lets time pass at the
 // moment the door asks for it.
@@ -38,6 +39,11 @@ class FakeLink final : public platform::CallerLink {
   // The caller hangs up now, or after `sends` more sends.
   void DropCarrier() { carrier_ = false; }
   void DropCarrierAfterSends(int sends) { sends_until_drop_ = sends; }
+  // The caller stops reading (or reads again): a send takes nothing and
+  // waits, one wait of the link's slice after each yes of its wait check.
+  void StallSends(bool stalled = true) { stalled_ = stalled; }
+  // How many waits stalled sends made so far.
+  int stalled_waits() const { return stalled_waits_; }
   // Whether typed bytes are left (not counted as an operation).
   bool HasInput() const { return carrier_ && input_pos_ < input_.size(); }
 
@@ -55,7 +61,7 @@ class FakeLink final : public platform::CallerLink {
 
   void Open() override;
   void Close() override;
-  void Send(std::string_view bytes) override;
+  platform::SendOutcome Send(std::string_view bytes, const platform::SendWaitCheck& keep_waiting) override;
   bool ByteWaiting() override;
   bool WaitForByte(int timeout_ms) override;
   std::uint8_t ReceiveByte() override;
@@ -67,6 +73,8 @@ class FakeLink final : public platform::CallerLink {
   std::size_t input_pos_ = 0;
   bool carrier_ = true;
   int sends_until_drop_ = -1;
+  bool stalled_ = false;
+  int stalled_waits_ = 0;
   std::vector<std::string> sends_;
   int operations_ = 0;
   int open_calls_ = 0;

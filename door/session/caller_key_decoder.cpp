@@ -1,0 +1,91 @@
+#include "door/session/caller_key_decoder.h"
+
+#include "door/session/key_input.h"
+
+namespace kelvane {
+
+namespace {
+
+bool IsParameterByte(std::uint8_t b) {
+  return b >= 0x30 && b <= 0x3F;
+}
+bool IsIntermediateByte(std::uint8_t b) {
+  return b >= 0x20 && b <= 0x2F;
+}
+bool IsFinalByte(std::uint8_t b) {
+  return b >= 0x40 && b <= 0x7E;
+}
+// The private-parameter markers, which no key sends.
+bool IsPrivateMarker(std::uint8_t b) {
+  return b >= 0x3C && b <= 0x3F;
+}
+
+// The cursor key of a final byte; nothing for any other.
+std::optional<std::uint8_t> CursorKey(std::uint8_t final_byte) {
+  switch (final_byte) {
+    case 'A':
+      return kKeyUp;
+    case 'B':
+      return kKeyDown;
+    case 'C':
+      return kKeyRight;
+    case 'D':
+      return kKeyLeft;
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::optional<std::uint8_t> CallerKeyDecoder::Feed(std::uint8_t byte) {
+  switch (state_) {
+    case State::kGround:
+      if (byte == kKeyEsc) {
+        state_ = State::kEscape;
+        return std::nullopt;
+      }
+      return byte;
+
+    case State::kEscape:
+      if (byte == '[') {
+        state_ = State::kCsi;
+        cursor_form_ = true;
+      } else if (byte == 'O') {
+        state_ = State::kSs3;
+      } else if (byte != kKeyEsc) {
+        // ESC and a byte that begins no sequence: Esc, and the byte is lost.
+        state_ = State::kGround;
+      }
+      // ESC ESC: the first is Esc, the second begins anew.
+      return byte == '[' || byte == 'O' ? std::nullopt : std::optional<std::uint8_t>(kKeyEsc);
+
+    case State::kCsi:
+      if (IsParameterByte(byte)) {
+        if (IsPrivateMarker(byte)) cursor_form_ = false;
+        return std::nullopt;
+      }
+      if (IsIntermediateByte(byte)) {
+        cursor_form_ = false;
+        return std::nullopt;
+      }
+      state_ = State::kGround;
+      if (IsFinalByte(byte)) return cursor_form_ ? CursorKey(byte) : std::nullopt;
+      return Feed(byte);  // broken off: the byte counts on its own
+
+    case State::kSs3:
+      if ((byte >= '0' && byte <= '9') || byte == ';') return std::nullopt;
+      state_ = State::kGround;
+      if (IsFinalByte(byte)) return CursorKey(byte);
+      return Feed(byte);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint8_t> CallerKeyDecoder::Timeout() {
+  if (state_ != State::kEscape) return std::nullopt;
+  state_ = State::kGround;
+  return kKeyEsc;
+}
+
+}  // namespace kelvane

@@ -1,0 +1,60 @@
+// The caller's bytes as the door's keys.
+//
+// CallerKeyDecoder is bytes in, keys out, with no input or output of its
+// own: GetKey feeds it what the line delivers (telnet already taken off)
+// and tells it when the escape delay has passed without a further byte.
+// Key codes are GetKey's: characters as typed, 27 Esc, 200 Up, 201 Down,
+// 202 Left, 203 Right.
+//
+// Escape sequences are read whole, to their final byte, and never typed:
+//  - a control sequence, ESC [ parameters final byte: the cursor keys
+//    ESC [ A to D, with or without parameters (ESC [ 1 ; 5 A, Ctrl-Up, is
+//    plain Up), and nothing for any other (PgUp ESC [ 5 ~, F5 ESC [ 1 5 ~, a
+//    cursor-position report ESC [ 2 ; 40 R);
+//  - ESC O and a final byte (the cursor keys in application mode, SS3): A to
+//    D the cursor keys, anything else nothing; parameters, as some
+//    terminals send with modifiers (ESC O 5 A), are read over;
+//  - ESC and any other byte: Esc, and that byte is lost, except another ESC,
+//    which begins anew;
+//  - ESC alone: Esc at Timeout(), when no byte followed within the delay.
+// A begun sequence waits for its next byte as long as it takes; one broken
+// off by a byte that cannot belong to it (a control code, a byte of 80h or
+// more) is dropped, and that byte counts on its own. Nothing is stored of a
+// sequence but its state, so no sequence is too long.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace kelvane {
+
+class CallerKeyDecoder {
+ public:
+  // Takes one byte; the key it completes, if any (at most one a byte).
+  std::optional<std::uint8_t> Feed(std::uint8_t byte);
+
+  // True while a lone ESC is held: the owner calls Timeout() when no byte
+  // follows it within the escape delay.
+  bool EscapeHeld() const { return state_ == State::kEscape; }
+  // True while any begun sequence is held.
+  bool Busy() const { return state_ != State::kGround; }
+
+  // No byte came within the escape delay: a lone ESC is Esc; a begun
+  // sequence goes on waiting.
+  std::optional<std::uint8_t> Timeout();
+
+ private:
+  enum class State : std::uint8_t {
+    kGround,
+    kEscape,  // ESC
+    kCsi,     // ESC [ and its parameter and intermediate bytes
+    kSs3,     // ESC O and its parameters
+  };
+
+  State state_ = State::kGround;
+  // The control sequence so far may be a cursor key: no private marker and
+  // no intermediate byte.
+  bool cursor_form_ = true;
+};
+
+}  // namespace kelvane

@@ -1,0 +1,99 @@
+#include "door/session/caller_key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "door/session/key_input.h"
+#include "testsupport/case_names.h"
+
+namespace kelvane {
+namespace {
+
+using Keys = std::vector<std::uint8_t>;
+
+struct Case {
+  const char* name;
+  std::string bytes;
+  Keys keys;
+};
+
+using testsupport::PrintTo;
+
+Keys Decode(CallerKeyDecoder& decoder, const std::string& bytes) {
+  Keys keys;
+  for (const char c : bytes) {
+    if (const auto key = decoder.Feed(static_cast<std::uint8_t>(c))) keys.push_back(*key);
+  }
+  return keys;
+}
+
+class CallerKeyDecoderCases : public ::testing::TestWithParam<Case> {};
+
+// Each case is sent whole and followed by "k", which must come out as the
+// last key: no sequence swallows the byte after it or leaves a byte typed.
+TEST_P(CallerKeyDecoderCases, KeysOfTheBytes) {
+  const Case& c = GetParam();
+  CallerKeyDecoder decoder;
+  Keys expected = c.keys;
+  expected.push_back('k');
+  EXPECT_EQ(Decode(decoder, c.bytes + "k"), expected);
+  EXPECT_FALSE(decoder.Busy());
+}
+
+const Case kCases[] = {
+    {"letters_and_controls", "a\r\b\x7f", {'a', 13, 8, 0x7F}},
+    {"high_cp437_bytes", "\x82\xC9\xFF", {0x82, 0xC9, 0xFF}},
+    {"cursor_keys", "\x1b[A\x1b[B\x1b[C\x1b[D", {kKeyUp, kKeyDown, kKeyRight, kKeyLeft}},
+    {"application_cursor_keys", "\x1bOA\x1bOB\x1bOC\x1bOD", {kKeyUp, kKeyDown, kKeyRight, kKeyLeft}},
+    {"ctrl_up_is_up", "\x1b[1;5A", {kKeyUp}},
+    {"shift_and_alt_arrows", "\x1b[1;2B\x1b[1;3C\x1b[1;8D", {kKeyDown, kKeyRight, kKeyLeft}},
+    {"ss3_with_modifier", "\x1bO5A", {kKeyUp}},
+    {"pgup_dropped", "\x1b[5~", {}},
+    {"f5_dropped", "\x1b[15~", {}},
+    {"ctrl_pgdn_dropped", "\x1b[6;5~", {}},
+    {"cursor_position_report_dropped", "\x1b[2;40R", {}},
+    {"f1_ss3_dropped", "\x1bOP", {}},
+    {"home_dropped", "\x1b[H", {}},
+    {"shift_tab_dropped", "\x1b[Z", {}},
+    {"device_attributes_dropped", "\x1b[?1;2c", {}},
+    {"private_marker_is_no_cursor_key", "\x1b[?1A", {}},
+    {"intermediate_is_no_cursor_key", "\x1b[1 A", {}},
+    {"mouse_report_dropped", "\x1b[<0;10;5M", {}},
+    {"long_parameters_dropped", "\x1b[" + std::string(500, '1') + ";" + std::string(500, '2') + "R", {}},
+    {"esc_and_a_letter_loses_the_letter", "\x1bx", {kKeyEsc}},
+    {"esc_and_enter_loses_the_enter", "\x1b\r", {kKeyEsc}},
+    {"esc_esc_is_esc_and_a_new_start", "\x1b\x1b[A", {kKeyEsc, kKeyUp}},
+    {"esc_esc_esc_x", "\x1b\x1b\x1bx", {kKeyEsc, kKeyEsc, kKeyEsc}},
+    {"csi_broken_off_by_enter", "\x1b[2;4\r", {13}},
+    {"csi_broken_off_by_esc", "\x1b[2\x1b[B", {kKeyDown}},
+    {"ss3_broken_off_by_a_high_byte", "\x1bO\x82", {0x82}},
+    {"nul_is_a_key", std::string("\0", 1), {0}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, CallerKeyDecoderCases, ::testing::ValuesIn(kCases), testsupport::CaseName());
+
+TEST(CallerKeyDecoder, ALoneEscIsEscAtTheTimeout) {
+  CallerKeyDecoder decoder;
+  EXPECT_EQ(decoder.Feed(27), std::nullopt);
+  EXPECT_TRUE(decoder.EscapeHeld());
+  EXPECT_EQ(decoder.Timeout(), std::optional<std::uint8_t>(kKeyEsc));
+  EXPECT_FALSE(decoder.Busy());
+  EXPECT_EQ(decoder.Timeout(), std::nullopt);  // nothing held: nothing more
+  EXPECT_EQ(decoder.Feed('x'), std::optional<std::uint8_t>('x'));
+}
+
+TEST(CallerKeyDecoder, ABegunSequenceOutlastsTheTimeout) {
+  for (const char* begun : {"\x1b[", "\x1bO", "\x1b[1;5", "\x1bO5"}) {
+    CallerKeyDecoder decoder;
+    EXPECT_EQ(Decode(decoder, begun), Keys{}) << begun + 1;
+    EXPECT_FALSE(decoder.EscapeHeld());
+    EXPECT_EQ(decoder.Timeout(), std::nullopt);
+    EXPECT_TRUE(decoder.Busy());
+    EXPECT_EQ(Decode(decoder, "Bk"), (Keys{kKeyDown, 'k'})) << begun + 1;
+  }
+}
+
+}  // namespace
+}  // namespace kelvane

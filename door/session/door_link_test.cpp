@@ -1,0 +1,133 @@
+#include "door/session/door_link.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "door/session/door_end.h"
+#include "door/session/door_exit.h"
+#include "door/session/session_info.h"
+#include "door/session/terminal_output.h"
+#include "door/session/testing/fake_door.h"
+#include "door/session/time_guard.h"
+#include "testsupport/host_files.h"
+#include "testsupport/scripted_caller.h"
+#include "testsupport/session_writer.h"
+
+namespace kelvane {
+namespace {
+
+using testing::EndCode;
+using testing::FakeDoor;
+
+ExitInfo RecordWith(std::int16_t used, std::uint16_t left) {
+  ExitInfo record;
+  record.SetBaudRate(14400);
+  record.SetMinutesUsed(used);
+  record.SetMinutesLeft(left);
+  return record;
+}
+
+// A caller who stops reading: the send waits while the minutes run, and
+// what happens during the wait decides how the door goes on.
+TEST(StalledSend, TheCallersTimeAndLineDecideHowLongASendWaits) {
+  struct Case {
+    const char* name;
+    std::function<void(FakeDoor&)> during_stall;  // run at the tenth wait
+    std::optional<int> code;
+    std::int16_t used;
+    std::uint16_t left;
+  };
+  const std::vector<Case> cases = {
+      {"the time limit passes", [](FakeDoor&) {}, kExitTimeLimit, 1, 0},
+      {"the caller hangs up", [](FakeDoor& f) { f.link.DropCarrier(); }, kExitCarrierLost, 0, 1},
+      {"the caller reads again", [](FakeDoor& f) { f.link.StallSends(false); }, std::nullopt, 0, 1},
+  };
+  for (const Case& c : cases) {
+    FakeDoor fake;
+    fake.StartSession(/*local=*/false, RecordWith(0, 1));
+    fake.link.StallSends();
+    for (int i = 1; i < 10; ++i) fake.WhenIdle([] {});
+    fake.WhenIdle([&] { c.during_stall(fake); });
+    EXPECT_EQ(EndCode([&] { SendRemote(fake.door, "screen"); }), c.code) << c.name;
+    EXPECT_EQ(MinutesUsed(fake.door), c.used) << c.name;
+    EXPECT_EQ(MinutesLeft(fake.door), c.left) << c.name;
+    EXPECT_EQ(fake.link.Sent(), c.code ? "" : "screen") << c.name;
+  }
+}
+
+// A door minute of waits of 50 ms; the ticks, inactivity included, go on
+// all the while.
+TEST(StalledSend, TheLimitEndsTheWaitAtTheDoorMinute) {
+  FakeDoor fake;
+  fake.StartSession(/*local=*/false, RecordWith(0, 1));
+  fake.link.StallSends();
+  EXPECT_EQ(EndCode([&] { WriteText(fake.door, "screen"); }), kExitTimeLimit);
+  const double waits_per_minute = kTicksPerDoorMinute / (platform::kTicksPerSecond * 0.05);
+  EXPECT_NEAR(fake.link.stalled_waits(), waits_per_minute, 2);
+  EXPECT_EQ(fake.door.time.inactivity_ticks.load(), kTicksPerDoorMinute);
+}
+
+// Nothing the exit routine sends waits for a caller who takes no bytes.
+TEST(StalledSend, TheExitRoutineNeverWaits) {
+  for (const int code : {kExitNormal, kExitCarrierLost, kExitTimeLimit, kExitFatalError}) {
+    FakeDoor fake;
+    fake.StartSession(/*local=*/false, RecordWith(0, 30));
+    fake.link.StallSends();
+    bool step_ran = false;
+    AddExitStep(fake.door, [&](DoorSession& door) {
+      WriteLine(door, "goodbye");
+      step_ran = true;
+    });
+    EXPECT_EQ(DoorExit(fake.door, code), code);
+    EXPECT_TRUE(step_ran) << code;
+    EXPECT_EQ(fake.link.stalled_waits(), 0) << code;
+  }
+}
+
+// At the real clock, on a real socket whose far end stops reading: the
+// session starts two seconds before the end of its only door minute, and
+// the door keeps sending.
+TEST(StalledSend, AtTheRealClockTheLimitEndsAStalledSocketSend) {
+  int door_fd = -1;
+  int caller_fd = -1;
+  ASSERT_TRUE(testsupport::MakeSmallBufferTcpConnection(door_fd, caller_fd));
+  testsupport::ScratchDir scratch("stalled-send");
+  testsupport::ExitInfoSpec spec;
+  spec.minutes_used = 0;
+  spec.minutes_left = 1;
+  testsupport::WriteHostFile(scratch.path() / "EXITINFO.BBS", testsupport::EncodeExitInfo(spec));
+
+  auto link = platform::MakeDescriptorLink(door_fd, door_fd, {});
+  platform::TimerTicks ticks;
+  testing::FakeDelay delay;
+  DoorSession door(DoorHost{link.get(), nullptr, nullptr, &ticks, &delay, -1}, {"/H" + std::to_string(door_fd)});
+  door.paths.SessionDir = scratch.path().string() + "/";
+  ReadSessionInfo(door);
+  constexpr int kTicksBeforeTheLimit = 36;  // about two seconds
+  door.time.minute_ticks.store(kTicksPerDoorMinute - kTicksBeforeTheLimit);
+
+  const auto start = std::chrono::steady_clock::now();
+  const std::string page(2000, 'x');
+  const std::optional<int> code = EndCode([&] {
+    for (;;) WriteText(door, page);
+  });
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(code, kExitTimeLimit);
+  EXPECT_GT(seconds, 1.5);
+  EXPECT_LT(seconds, 4.0);
+  EXPECT_GT(link->counters().bytes_sent, 0u);
+
+  EXPECT_EQ(DoorExit(door, *code), kExitTimeLimit);
+  const testsupport::Bytes back = testsupport::ReadHostFile(scratch.path() / "EXITINFO.BBS");
+  EXPECT_EQ(static_cast<std::int16_t>(testsupport::GetU16(back, 721)), 1);
+  EXPECT_EQ(testsupport::GetU16(back, 1293), 0);
+  ::close(caller_fd);
+  ::close(door_fd);
+}
+
+}  // namespace
+}  // namespace kelvane

@@ -1,0 +1,186 @@
+#include "door/session/node_watcher.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+#include "door/session/node_watch.h"
+#include "door/session/text/text_helpers.h"
+#include "platform/dos_path.h"
+#include "platform/local_socket.h"
+#include "platform/screen_share.h"
+#include "platform/terminal_keyboard.h"
+#include "platform/terminal_renderer.h"
+#include "platform/text_screen.h"
+
+namespace kelvane {
+
+namespace {
+
+// How long one wait lasts at most, so that a changed terminal size is shown
+// soon and a stop request is seen.
+constexpr int kWaitMs = 250;
+constexpr std::size_t kReadChunkBytes = 8192;
+
+volatile std::sig_atomic_t stop_requested = 0;
+
+void RequestStop(int) {
+  stop_requested = 1;
+}
+
+void Say(const std::string& line) {
+  std::fprintf(stderr, "kelvane: %s\n", line.c_str());
+}
+
+enum class WatchEnd : unsigned char { kDetached, kDoorEnded, kRefused, kBroken };
+
+struct WatchOutcome {
+  WatchEnd end = WatchEnd::kDetached;
+  std::string reason;
+};
+
+// Sends a key without waiting: a door that takes no keys now (a child
+// program runs) loses keys rather than holding up the watcher.
+bool SendKey(int fd, platform::BiosKey key) {
+  const std::string message = platform::EncodeKey(key);
+  for (;;) {
+    const ssize_t sent = ::send(fd, message.data(), message.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (sent >= 0 || errno == EAGAIN || errno == EWOULDBLOCK) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+// Reads what the door sent; false when the connection has ended.
+bool ReadFromDoor(int fd, platform::ShareMessageReader& reader) {
+  char buffer[kReadChunkBytes];
+  for (;;) {
+    const ssize_t count = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (count > 0) {
+      reader.Feed(std::string_view(buffer, static_cast<std::size_t>(count)));
+      continue;
+    }
+    if (count < 0 && errno == EINTR) continue;
+    return count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+  }
+}
+
+WatchOutcome Watch(int fd, platform::TerminalRenderer& renderer, platform::TerminalKeyboard& keyboard,
+                   platform::ScreenShareViewer& viewer) {
+  platform::ShareMessageReader reader;
+  for (;;) {
+    if (stop_requested) return {};
+    int timeout_ms = kWaitMs;
+    if (const auto escape = keyboard.TimeToEscapeTimeout()) timeout_ms = static_cast<int>(escape->count());
+    pollfd waits[2] = {{fd, POLLIN, 0}, {keyboard.Fd(), POLLIN, 0}};
+    ::poll(waits, 2, timeout_ms);
+
+    const bool open = ReadFromDoor(fd, reader);
+    while (const std::optional<platform::ShareMessage> message = reader.Next()) {
+      if (!viewer.Apply(*message)) return {WatchEnd::kBroken, {}};
+      if (viewer.refusal()) return {WatchEnd::kRefused, *viewer.refusal()};
+    }
+    if (reader.broken()) return {WatchEnd::kBroken, {}};
+    renderer.Refresh();
+    if (!open) return {WatchEnd::kDoorEnded, {}};
+
+    while (keyboard.KeyWaiting()) {
+      const platform::BiosKey key = keyboard.ReadBiosKey();
+      if (key.ch == kDetachKey) return {};
+      if (!SendKey(fd, key)) return {WatchEnd::kDoorEnded, {}};
+    }
+    // The sysop's terminal has gone away.
+    if (keyboard.InputEnded()) return {};
+  }
+}
+
+std::string NodeLabel(const WatchRequest& request, const ProgramPaths& paths) {
+  return request.node_given ? "node " + IntToStr(request.node_number) : "the session directory " + paths.SessionDir;
+}
+
+}  // namespace
+
+int RunNodeWatcher(const WatchRequest& request, const ProgramPaths& paths) {
+  if (!request.valid) {
+    Say("WATCH takes the number of a node, for example /WATCH1");
+    return 1;
+  }
+  if (paths.SessionDir.empty() || paths.SessionDir == "\\") {
+    Say("RA is not set: set it as for the door to watch a node");
+    return 1;
+  }
+  const std::string session_dir =
+      request.node_given ? NodeSessionDir(paths.SystemDir, request.node_number) : paths.SessionDir;
+  const std::string dos_path = WatchSocketPath(session_dir);
+  const std::string label = NodeLabel(request, paths);
+  const platform::ResolvedPath resolved = platform::ResolveDosPath(dos_path);
+  const std::string shown_path = resolved.ok() ? resolved.host_path : dos_path;
+
+  const platform::LocalConnection connection =
+      resolved.ok() ? platform::ConnectToLocalSocket(resolved.host_path)
+                    : platform::LocalConnection{-1, platform::ConnectFailure::kNobodyListens, {}};
+  switch (connection.failure) {
+    case platform::ConnectFailure::kNone:
+      break;
+    case platform::ConnectFailure::kNobodyListens:
+      Say("no door is running on " + label + " (nothing listens on " + shown_path + ")");
+      return 1;
+    case platform::ConnectFailure::kTooLong:
+      Say("cannot watch " + label + ": " + connection.error);
+      return 1;
+    case platform::ConnectFailure::kNoAccess:
+    case platform::ConnectFailure::kOther:
+      Say("cannot watch " + label + ": " + shown_path + ": " + connection.error);
+      return 1;
+  }
+  const int fd = connection.fd;
+
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    ::close(fd);
+    Say("watching shows the node's screen full-screen: run it in a terminal, with its input and output not "
+        "redirected");
+    return 1;
+  }
+
+  struct sigaction action {};
+  action.sa_handler = RequestStop;
+  sigemptyset(&action.sa_mask);
+  for (int signal_number : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) sigaction(signal_number, &action, nullptr);
+
+  platform::TextScreen screen;
+  platform::ScreenShareViewer viewer(screen);
+  platform::TerminalKeyboard keyboard(STDIN_FILENO);
+  platform::TerminalRenderer renderer(screen);
+  if (!renderer.Open(STDOUT_FILENO)) {
+    keyboard.Close();
+    ::close(fd);
+    Say("cannot show the screen: " + renderer.Error());
+    return 1;
+  }
+  const WatchOutcome outcome = Watch(fd, renderer, keyboard, viewer);
+  renderer.Close();
+  keyboard.Close();
+  ::close(fd);
+
+  switch (outcome.end) {
+    case WatchEnd::kDetached:
+      Say("left " + label + "; the door goes on");
+      return 0;
+    case WatchEnd::kDoorEnded:
+      Say("the door on " + label + " has ended");
+      return 0;
+    case WatchEnd::kRefused:
+      Say("the door on " + label + " refused to be watched: " + outcome.reason);
+      return 1;
+    case WatchEnd::kBroken:
+      Say(shown_path + " does not speak the door's watch protocol");
+      return 1;
+  }
+  return 1;
+}
+
+}  // namespace kelvane
