@@ -28,15 +28,21 @@ void DrawPageKeepingSpot(DoorSession& door) {
   if (spot <= state.SpotCount) state.SpotCursor = spot;
 }
 
+// The frame and the lightbar again, VIEW's item still selected: VIEW's
+// key loop goes on after the action without drawing it again.
+void DrawListFrame(DoorSession& door) {
+  DrawFrame(door);
+  DrawMenuItems(door);
+  const ListerState& state = Lister(door);
+  if (state.CurrentItem >= 1 && state.CurrentItem <= state.MenuItemCount) DrawMenuItem(door, state.CurrentItem, true);
+}
+
 void RunBuiltInViewer(DoorSession& door, const std::string& path) {
   ViewerState& viewer = Viewer(door);
   viewer.ViewerDepth = 0;
   viewer.TextShown = false;
   ViewFile(door, path);
-  if (viewer.TextShown) {
-    DrawFrame(door);
-    DrawMenuItems(door);
-  }
+  if (viewer.TextShown) DrawListFrame(door);
   DrawPageKeepingSpot(door);
   DrawStatus(door, StatusPart::kAll);
 }
@@ -45,8 +51,7 @@ void RunExternalViewer(DoorSession& door, const std::string& path) {
   ClearListWindow(door);
   ShowLogo(door, door.language.GetText(kTextViewerStarts));
   RunViewerProgram(door, ExternalViewerCommand(door, path));
-  DrawFrame(door);
-  DrawMenuItems(door);
+  DrawListFrame(door);
   DrawStatus(door, StatusPart::kAll);
   DrawPageKeepingSpot(door);
 }

@@ -78,6 +78,18 @@ class ViewerFixture : public ListerFixture {
     }
   }
 
+  // Types `key` at the first wait at which `ready` holds (for a key after a
+  // message, whose animation may take a key typed while it runs).
+  void TypeWhen(std::function<bool()> ready, std::string key) {
+    fake->WhenIdle([this, ready, key] {
+      if (!ready()) {
+        TypeWhen(ready, key);
+        return;
+      }
+      fake->link.Type(key);
+    });
+  }
+
   // Rows of the local screen as text, trimmed.
   std::vector<std::string> LocalRows(int first, int last) {
     std::vector<std::string> rows;
