@@ -4,8 +4,9 @@
 // all 256 values: 00h is blank, 01h to 1Fh are the PC symbols (smileys, card
 // suits, arrows), 7Fh is the house, and 80h to FFh the accented letters, box
 // drawing, blocks and mathematical signs. The renderer draws cells with it;
-// the keyboard turns typed Unicode characters back into CP437 bytes; tests
-// and the scripted caller show screens as readable text.
+// the keyboards turn typed Unicode characters back into CP437 bytes; a
+// caller on a UTF-8 terminal is sent the glyphs of the upper half; tests and
+// the scripted caller show screens as readable text.
 #pragma once
 
 #include <cstdint>
@@ -32,5 +33,10 @@ std::string_view Cp437GlyphUtf8(std::uint8_t b);
 
 // Every byte of text as its glyph, in UTF-8.
 std::string Cp437ToUtf8(std::string_view text);
+
+// A byte stream for a UTF-8 terminal: bytes below 80h as they are (control
+// codes and escape sequences keep their meaning), the others as the UTF-8
+// form of their glyph.
+std::string Cp437StreamToUtf8(std::string_view bytes);
 
 }  // namespace platform

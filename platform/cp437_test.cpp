@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/system_cp437.h"
+
 namespace platform {
 namespace {
 
@@ -77,6 +79,22 @@ TEST(Cp437, TextAndCellsAsUtf8) {
   EXPECT_EQ(Cp437GlyphUtf8(0x00), " ");
   EXPECT_EQ(Cp437ToUtf8("\xC9\xCD\xBB Hi\x01"), "╔═╗ Hi☺");
   EXPECT_EQ(Cp437ToUtf8(std::string_view("\0", 1)), " ");
+}
+
+// What a UTF-8 caller is sent agrees, for every one of the 256 codes, with
+// the C library's CP437 converter: the ASCII half and the control codes as
+// they are, the upper half as UTF-8.
+TEST(Cp437, StreamForAUtf8TerminalMatchesTheSystemConverterForAllCodes) {
+  for (int b = 0; b <= 0xFF; ++b) {
+    const std::string byte(1, static_cast<char>(b));
+    EXPECT_EQ(Cp437StreamToUtf8(byte), testsupport::SystemCp437ToUtf8(byte)) << std::hex << b;
+  }
+}
+
+TEST(Cp437, StreamForAUtf8TerminalKeepsEscapeSequences) {
+  EXPECT_EQ(Cp437StreamToUtf8("\x1b[1;33;44m\xC9\xCD\xBB\x1b[5;1HCaf\x82\r\n\xFF"),
+            "\x1b[1;33;44m╔═╗\x1b[5;1HCafé\r\n\u00A0");
+  EXPECT_EQ(Cp437StreamToUtf8(""), "");
 }
 
 // The renderer puts one glyph in each terminal column: none may be wide,

@@ -283,18 +283,8 @@ void KeyDecoder::Feed(std::uint8_t byte, std::vector<BiosKey>& keys) {
         state_ = State::kEscape;
       } else if (byte < 0x80) {
         keys.push_back(KeyForCharacter(byte));
-      } else if (byte >= 0xC2 && byte <= 0xDF) {
+      } else if (utf8_.Feed(byte) == Utf8Decoder::Step::kMore) {
         state_ = State::kUtf8;
-        utf8_value_ = byte & 0x1F;
-        utf8_missing_ = utf8_length_ = 1;
-      } else if (byte >= 0xE0 && byte <= 0xEF) {
-        state_ = State::kUtf8;
-        utf8_value_ = byte & 0x0F;
-        utf8_missing_ = utf8_length_ = 2;
-      } else if (byte >= 0xF0 && byte <= 0xF4) {
-        state_ = State::kUtf8;
-        utf8_value_ = byte & 0x07;
-        utf8_missing_ = utf8_length_ = 3;
       }
       // Any other byte of 80h or more cannot start a character: dropped.
       return;
@@ -369,23 +359,23 @@ void KeyDecoder::Feed(std::uint8_t byte, std::vector<BiosKey>& keys) {
       return;
 
     case State::kUtf8:
-      if ((byte & 0xC0) != 0x80) {
-        Reset();
-        Feed(byte, keys);
-        return;
-      }
-      utf8_value_ = (utf8_value_ << 6) | (byte & 0x3F);
-      if (--utf8_missing_ > 0) return;
-      {
-        constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-        const char32_t value = utf8_value_;
-        const bool valid =
-            value >= kSmallest[utf8_length_] && value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF);
-        Reset();
-        if (!valid) return;
-        const std::optional<std::uint8_t> ch = UnicodeToCp437(value);
-        // Only the upper half: the lower half types as plain ASCII.
-        if (ch && *ch >= 0x80) keys.push_back(BiosKey{*ch, 0});
+      switch (utf8_.Feed(byte)) {
+        case Utf8Decoder::Step::kMore:
+          return;
+        case Utf8Decoder::Step::kCharacter: {
+          Reset();
+          const std::optional<std::uint8_t> ch = UnicodeToCp437(utf8_.character());
+          // Only the upper half: the lower half types as plain ASCII.
+          if (ch && *ch >= 0x80) keys.push_back(BiosKey{*ch, 0});
+          return;
+        }
+        case Utf8Decoder::Step::kDropped:
+          Reset();
+          return;
+        case Utf8Decoder::Step::kBrokenOff:
+          Reset();
+          Feed(byte, keys);
+          return;
       }
       return;
   }
@@ -415,9 +405,7 @@ void KeyDecoder::Complete(std::vector<BiosKey>& keys) {
 void KeyDecoder::Reset() {
   state_ = State::kGround;
   length_ = 0;
-  utf8_value_ = 0;
-  utf8_missing_ = 0;
-  utf8_length_ = 0;
+  utf8_.Reset();
 }
 
 }  // namespace platform

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/bios_keys.h"
+#include "platform/utf8_decoder.h"
 
 namespace platform {
 
@@ -65,9 +66,7 @@ class KeyDecoder {
   State state_ = State::kGround;
   std::array<char, kMaxSequenceLength> sequence_{};
   std::size_t length_ = 0;
-  char32_t utf8_value_ = 0;
-  int utf8_missing_ = 0;
-  int utf8_length_ = 0;
+  Utf8Decoder utf8_;
 };
 
 // The key of one complete escape sequence, given without its leading ESC

@@ -1,7 +1,10 @@
 #include "testsupport/ansi_screen_model.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
+
+#include "testsupport/system_cp437.h"
 
 namespace testsupport {
 
@@ -13,8 +16,28 @@ constexpr std::array<int, 8> kAnsiToPc = {0, 4, 2, 6, 1, 5, 3, 7};
 
 }  // namespace
 
-AnsiScreenModel::AnsiScreenModel() {
+AnsiScreenModel::AnsiScreenModel(Charset charset) : charset_(charset) {
   cells_.fill(Cell{});
+}
+
+void AnsiScreenModel::PutUtf8(unsigned char byte) {
+  constexpr char kReplacement = '?';
+  if (!utf8_.empty() && (byte & 0xC0) != 0x80) {
+    // Broken off: the begun character shows as a replacement, the byte counts on its own.
+    utf8_.clear();
+    Put(kReplacement);
+    Feed(std::string_view(reinterpret_cast<const char*>(&byte), 1));
+    return;
+  }
+  if (utf8_.empty()) {
+    utf8_length_ = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+  }
+  utf8_.push_back(static_cast<char>(byte));
+  if (utf8_.size() < utf8_length_) return;
+  const std::optional<std::string> cp437 = SystemUtf8ToCp437(utf8_);
+  utf8_.clear();
+  const bool one_upper_byte = cp437 && cp437->size() == 1 && static_cast<unsigned char>((*cp437)[0]) >= 0x80;
+  Put(one_upper_byte ? (*cp437)[0] : kReplacement);
 }
 
 std::uint8_t AnsiScreenModel::current_attribute() const {
@@ -212,7 +235,9 @@ void AnsiScreenModel::Feed(std::string_view bytes) {
     const auto byte = static_cast<unsigned char>(ch);
     switch (state_) {
       case State::kText:
-        if (byte == 27) {
+        if (charset_ == Charset::kUtf8 && (byte >= 0x80 || !utf8_.empty())) {
+          PutUtf8(byte);
+        } else if (byte == 27) {
           state_ = State::kEscape;
         } else if (byte == '\r') {
           column_ = 1;

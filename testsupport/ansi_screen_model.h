@@ -15,6 +15,12 @@
 //
 // Cells hold the character byte and a PC attribute byte: foreground (bold
 // adds 8) in the low four bits, background in bits 4 to 6, blink in bit 7.
+//
+// A UTF-8 terminal (Charset::kUtf8) reads bytes of 80h and up as UTF-8: each
+// character is put in its cell as its CP437 byte, found with the C library's
+// converter (system_cp437.h), not the door's table. A sequence that is no
+// valid UTF-8, or a character CP437 lacks, shows as '?', as a terminal shows
+// its replacement character.
 #pragma once
 
 #include <array>
@@ -34,7 +40,9 @@ class AnsiScreenModel {
     std::uint8_t attribute = 0x07;
   };
 
-  AnsiScreenModel();
+  enum class Charset : std::uint8_t { kCp437, kUtf8 };
+
+  explicit AnsiScreenModel(Charset charset = Charset::kCp437);
 
   void Feed(std::string_view bytes);
 
@@ -56,6 +64,8 @@ class AnsiScreenModel {
   enum class State : std::uint8_t { kText, kEscape, kSequence };
 
   void Put(char ch);
+  // A byte of 80h or more, or the byte after a begun UTF-8 character.
+  void PutUtf8(unsigned char byte);
   void LineFeed();
   void RunSequence(char final_byte);
   void SelectGraphicRendition();
@@ -77,6 +87,9 @@ class AnsiScreenModel {
   bool blink_ = false;
   State state_ = State::kText;
   std::string parameters_{};
+  Charset charset_;
+  std::string utf8_{};  // a UTF-8 character begun
+  std::size_t utf8_length_ = 0;
 };
 
 }  // namespace testsupport

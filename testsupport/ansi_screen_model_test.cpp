@@ -78,5 +78,15 @@ TEST(AnsiScreenModel, Cp437BytesAreKeptAsTheyCame) {
   EXPECT_TRUE(screen.Contains("\xDB\xDD"));
 }
 
+TEST(AnsiScreenModel, AUtf8TerminalShowsCharactersAsTheirCp437Bytes) {
+  AnsiScreenModel screen(AnsiScreenModel::Charset::kUtf8);
+  screen.Feed("\x1b[1;33m╔═");
+  screen.Feed("\xE2\x95");  // a character split between two writes
+  screen.Feed("\x97 Caf\xC3\xA9\r\n€\xC3x\xA9\xC0\xAF!");
+  EXPECT_EQ(screen.TrimmedRow(1), "\xC9\xCD\xBB Caf\x82");
+  EXPECT_EQ(screen.At(1, 1).attribute, 14);
+  EXPECT_EQ(screen.TrimmedRow(2), "\?\?x\?\?!");  // no CP437 character, broken off, lone, overlong
+}
+
 }  // namespace
 }  // namespace testsupport

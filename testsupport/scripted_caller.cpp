@@ -87,7 +87,7 @@ bool MakeSmallBufferTcpConnection(int& door_fd, int& caller_fd) {
   return true;
 }
 
-ScriptedCaller::ScriptedCaller(CallerConnection connection) {
+ScriptedCaller::ScriptedCaller(CallerConnection connection, AnsiScreenModel::Charset charset) : screen_(charset) {
   if (connection == CallerConnection::kTcpWithSmallBuffers) {
     MakeSmallBufferTcpConnection(door_fd_, caller_fd_);
     return;

@@ -46,7 +46,8 @@ bool MakeSmallBufferTcpConnection(int& door_fd, int& caller_fd);
 
 class ScriptedCaller {
  public:
-  explicit ScriptedCaller(CallerConnection connection = CallerConnection::kSocketPair);
+  explicit ScriptedCaller(CallerConnection connection = CallerConnection::kSocketPair,
+                          AnsiScreenModel::Charset charset = AnsiScreenModel::Charset::kCp437);
   ~ScriptedCaller();
   ScriptedCaller(const ScriptedCaller&) = delete;
   ScriptedCaller& operator=(const ScriptedCaller&) = delete;

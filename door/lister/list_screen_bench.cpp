@@ -3,9 +3,14 @@
 // MORE: bytes sent and write calls per page. Every SendRemote string goes to
 // the kernel in one write, so the writes per page equal the strings per page.
 //
-//   BM_DrawPage         over a socket to a reader that drains it
-//   BM_DrawPageKeyword  the same with a search keyword, so that every row
-//                       is searched and the matches are marked
+//   BM_DrawPage           over a socket to a reader that drains it
+//   BM_DrawPageKeyword    the same with a search keyword, so that every row
+//                         is searched and the matches are marked
+//   BM_RedrawListScreen   the whole list screen drawn again (frame, bars,
+//                         status and page), as after the tag list or help,
+//                         over an area of CP437 art and accented text
+// Each with utf8:0 and utf8:1, without and with the UTF8 switch (the upper
+// half of CP437, the bars' blocks and shades, sent as UTF-8).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -47,6 +52,22 @@ std::vector<testsupport::FileSpec> AreaFiles(int count) {
   return files;
 }
 
+// Files whose descriptions are CP437 art and accented text: each line
+// holds about 20 characters of the upper half.
+std::vector<testsupport::FileSpec> ArtFiles(int count) {
+  std::vector<testsupport::FileSpec> files;
+  for (int i = 0; i < count; ++i) {
+    testsupport::FileSpec file;
+    file.name = "ART" + std::to_string(i) + ".ZIP";
+    file.size = 2000 + i * 911;
+    file.description = {"\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB Caf\x82 cr\x8Ame \xB0\xB1\xB2\xDB\xDB\xB2\xB1\xB0",
+                        "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC Stra\xE1"
+                        "e \x9C 20\xF8 \xAB\xAC \x84\x94\x81"};
+    files.push_back(file);
+  }
+  return files;
+}
+
 struct Board {
   testsupport::ScratchDir dir{"list-screen-bench"};
   Board() {
@@ -56,6 +77,10 @@ struct Board {
     area.number = 1;
     area.name = "Utilities";
     board.AddArea(area, AreaFiles(1000));
+    testsupport::AreaSpec art;
+    art.number = 2;
+    art.name = "Art";
+    board.AddArea(art, ArtFiles(100));
     board.Write();
   }
 };
@@ -65,13 +90,14 @@ Board& TheBoard() {
   return board;
 }
 
-// A door with area 1 loaded and its frame drawn.
-void Prepare(testing::FakeDoor& fake, const std::string& keyword) {
+// A door with an area loaded and its frame drawn.
+void Prepare(testing::FakeDoor& fake, const std::string& keyword, bool utf8, std::uint16_t area = 1) {
   const testsupport::Bytes config = testsupport::EncodeConfig(testsupport::ConfigSpec{});
   std::memcpy(RecordBytes(fake.door.config), config.data(), kConfigRecordSize);
   fake.door.paths = DeriveProgramPaths("C:\\DOORS\\KELVANE.EXE", "C:\\RA", "C:\\TEMP");
   fake.StartSession(/*local=*/false);
-  fake.door.current_area = 1;
+  fake.door.switches.utf8 = utf8;
+  fake.door.current_area = area;
   Lister(fake.door).Filters.SearchKeyword = keyword;
   LoadArea(fake.door, !keyword.empty(), false);
   DrawFrame(fake.door);
@@ -85,65 +111,111 @@ void NextPage(DoorSession& door) {
   DrawPage(door);
 }
 
-void RunPages(benchmark::State& state, const std::string& keyword) {
-  TheBoard();
-  int fds[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) {
+// A socket whose far end a thread reads and throws away, as a caller's
+// terminal takes what it is sent.
+class DrainedSocket {
+ public:
+  DrainedSocket() {
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds_) != 0) return;
+    drain_ = std::thread([this] {
+      char buffer[65536];
+      while (::read(fds_[1], buffer, sizeof buffer) > 0) {
+      }
+    });
+  }
+  ~DrainedSocket() {
+    if (!drain_.joinable()) return;
+    ::shutdown(fds_[0], SHUT_RDWR);
+    drain_.join();
+    ::close(fds_[0]);
+    ::close(fds_[1]);
+  }
+  bool ok() const { return drain_.joinable(); }
+  int fd() const { return fds_[0]; }
+
+ private:
+  int fds_[2] = {-1, -1};
+  std::thread drain_;
+};
+
+// Runs `draw` once per iteration on the prepared door, with a drained socket
+// for its line, and reports the bytes and writes per call ("per page" or
+// "per screen").
+template <typename Draw>
+void MeasureOverSocket(benchmark::State& state, testing::FakeDoor& fake, const std::string& per, Draw draw) {
+  DrainedSocket socket;
+  if (!socket.ok()) {
     state.SkipWithError("socketpair failed");
     return;
   }
-  std::thread drain([&] {
-    char buffer[65536];
-    while (::read(fds[1], buffer, sizeof buffer) > 0) {
-    }
-  });
+  auto link = platform::MakeDescriptorLink(socket.fd(), socket.fd(), {});
+  fake.door.host.link = link.get();
+  const platform::LinkCounters start = link->counters();
+  std::uint64_t calls = 0;
+  for (auto _ : state) {
+    draw(fake.door);
+    ++calls;
+  }
+  const platform::LinkCounters counters = link->counters();
+  const double sent = static_cast<double>(counters.bytes_sent - start.bytes_sent);
+  const double writes = static_cast<double>(counters.write_calls - start.write_calls);
+  state.counters["bytes_per_" + per] = sent / static_cast<double>(calls);
+  state.counters["writes_per_" + per] = writes / static_cast<double>(calls);
+  state.SetBytesProcessed(static_cast<std::int64_t>(sent));
+  fake.door.host.link = nullptr;
+}
 
+void RunPages(benchmark::State& state, const std::string& keyword) {
+  TheBoard();
+  const bool utf8 = state.range(0) != 0;
   // Strings per page, counted on the recording line over one pass of the area.
   testing::FakeDoor counting;
-  Prepare(counting, keyword);
+  Prepare(counting, keyword, utf8);
   counting.link.ClearSent();
   int pages_counted = 0;
   do {
     DrawPage(counting.door);
     ++pages_counted;
   } while (Lister(counting.door).TopLine <= ListingOf(counting.door).LineCount());
-  const double strings = static_cast<double>(counting.link.sends().size()) / pages_counted;
-
-  auto link = platform::MakeDescriptorLink(fds[0], fds[0], {});
-  testing::FakeDoor fake;
-  Prepare(fake, keyword);
-  fake.door.host.link = link.get();
-  const platform::LinkCounters start = link->counters();
-  std::uint64_t pages = 0;
-  for (auto _ : state) {
-    NextPage(fake.door);
-    ++pages;
-  }
-  const platform::LinkCounters counters = link->counters();
-  const double sent = static_cast<double>(counters.bytes_sent - start.bytes_sent);
-  const double writes = static_cast<double>(counters.write_calls - start.write_calls);
-  state.counters["bytes_per_page"] = sent / static_cast<double>(pages);
-  state.counters["writes_per_page"] = writes / static_cast<double>(pages);
-  state.counters["strings_per_page"] = strings;
+  state.counters["strings_per_page"] = static_cast<double>(counting.link.sends().size()) / pages_counted;
   state.counters["pages_in_area"] = pages_counted;
-  state.SetBytesProcessed(static_cast<std::int64_t>(sent));
-
-  link.reset();
-  ::shutdown(fds[0], SHUT_RDWR);
-  ::close(fds[0]);
-  drain.join();
-  ::close(fds[1]);
+  testing::FakeDoor fake;
+  Prepare(fake, keyword, utf8);
+  MeasureOverSocket(state, fake, "page", NextPage);
 }
 
 void BM_DrawPage(benchmark::State& state) {
   RunPages(state, "");
 }
-BENCHMARK(BM_DrawPage);
+BENCHMARK(BM_DrawPage)->ArgName("utf8")->Arg(0)->Arg(1);
 
 void BM_DrawPageKeyword(benchmark::State& state) {
   RunPages(state, "USEFUL");
 }
-BENCHMARK(BM_DrawPageKeyword);
+BENCHMARK(BM_DrawPageKeyword)->ArgName("utf8")->Arg(0)->Arg(1);
+
+// The full list screen, as it is drawn again after a screen that borrowed it.
+void RedrawListScreen(DoorSession& door) {
+  DrawFrame(door);
+  DrawStatus(door, StatusPart::kAll);
+  RedrawPage(door);
+}
+
+void BM_RedrawListScreen(benchmark::State& state) {
+  TheBoard();
+  const bool utf8 = state.range(0) != 0;
+  testing::FakeDoor counting;
+  Prepare(counting, "", utf8, 2);
+  DrawPage(counting.door);
+  counting.link.ClearSent();
+  RedrawListScreen(counting.door);
+  state.counters["strings_per_screen"] = static_cast<double>(counting.link.sends().size());
+  testing::FakeDoor fake;
+  Prepare(fake, "", utf8, 2);
+  DrawPage(fake.door);
+  MeasureOverSocket(state, fake, "screen", RedrawListScreen);
+}
+BENCHMARK(BM_RedrawListScreen)->ArgName("utf8")->Arg(0)->Arg(1);
 
 }  // namespace
 }  // namespace kelvane

@@ -11,6 +11,7 @@
 #include "testsupport/board_builder.h"
 #include "testsupport/host_files.h"
 #include "testsupport/scripted_caller.h"
+#include "testsupport/system_cp437.h"
 
 namespace {
 
@@ -50,16 +51,20 @@ class ListerEndToEndTest : public ::testing::Test {
     written_exit_info_ = testsupport::EncodeExitInfo(exit_info_);
   }
 
-  void Start() {
+  void Start() { StartWith(caller_, {"/LIST"}); }
+
+  // The door with these words and the caller's connection on its H switch.
+  void StartWith(ScriptedCaller& caller, std::vector<std::string> words) {
     testsupport::DoorProcessOptions options;
     options.program = program_.string();
-    options.args = {"/LIST", "/H" + std::to_string(caller_.door_fd())};
+    options.args = std::move(words);
+    options.args.push_back("/H" + std::to_string(caller.door_fd()));
     options.working_dir = (scratch_.path() / "DOORS").string();
     options.set_env = board_.Environment();
     options.set_env.emplace_back("KELVANE_CONSOLE", "none");
-    options.keep_fd = caller_.door_fd();
+    options.keep_fd = caller.door_fd();
     ASSERT_TRUE(door_.Start(options));
-    caller_.CloseDoorEnd();
+    caller.CloseDoorEnd();
   }
 
   // Sends keys and waits until the caller's screen shows `text`.
@@ -133,6 +138,20 @@ TEST_F(ListerEndToEndTest, ACallerPagesTagsReviewsReadsTheHelpAndQuits) {
   testsupport::PutI16(expected, 721, static_cast<std::int16_t>(exit_info_.minutes_used + used));
   testsupport::PutU16(expected, 1293, static_cast<std::uint16_t>(exit_info_.minutes_left - used));
   EXPECT_EQ(back, expected);
+}
+
+// With /UTF8 a UTF-8 terminal shows the list: everything the door sends is
+// UTF-8 of CP437 characters.
+TEST_F(ListerEndToEndTest, AUtf8CallerReadsTheList) {
+  ScriptedCaller caller(testsupport::CallerConnection::kSocketPair, testsupport::AnsiScreenModel::Charset::kUtf8);
+  StartWith(caller, {"/LIST", "/UTF8"});
+  ASSERT_TRUE(caller.WaitForScreenText("QUIT"));
+  EXPECT_EQ(caller.screen().TrimmedRow(4).substr(0, 11), "  FILE1.ZIP");
+  caller.Send("q");
+  ASSERT_TRUE(caller.WaitForScreenText("Goodbye now"));
+  EXPECT_EQ(door_.Wait(caller), 0);
+  EXPECT_TRUE(testsupport::SystemUtf8ToCp437(caller.received()).has_value());
+  EXPECT_NE(caller.received().find("█"), std::string::npos) << "the bars' blocks in UTF-8";
 }
 
 TEST_F(ListerEndToEndTest, HangingUpInTheListLeavesTheTagListAsItWas) {

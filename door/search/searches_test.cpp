@@ -17,6 +17,7 @@
 #include "door/lister/lister_wiring.h"
 #include "door/session/door_end.h"
 #include "door/session/testing/fake_door.h"
+#include "door/session/text/text_helpers.h"
 #include "testsupport/board_builder.h"
 #include "testsupport/config_writer.h"
 #include "testsupport/host_files.h"
@@ -314,6 +315,31 @@ TEST_F(SearchFlowTest, StartFramePromptsAndOfferedDates) {
     EXPECT_NE(Row(2).find(c.marks), std::string::npos) << Row(2);
     EXPECT_EQ(Row(5), std::string("  ") + c.prompt);
     EXPECT_EQ(Lister(door()).Filters.SearchDate, 0);
+  }
+}
+
+// A caller on a UTF-8 terminal types é at the keyword prompt: the search is
+// for CP437 82h, as a CP437 caller's é is; the euro sign, a lone
+// continuation byte, an overlong form and an emoji type nothing.
+TEST_F(SearchFlowTest, AUtf8KeywordSearchesForItsCp437Characters) {
+  struct Case {
+    const char* name;
+    bool utf8;
+    std::string typed;
+  };
+  for (const Case& c : {Case{"CP437 caller", false, "caf\x82\r"},
+                        Case{"UTF-8 caller", true, "caf\xC3\xA9\xE2\x82\xAC\xA9\xC0\xAF\xF0\x9F\x98\x80\r"}}) {
+    board_.AddArea(Area(1, "Utilities"), {File("UNZIP.ZIP", {"Unzip for the door"}, {2024, 2, 1})});
+    board_.AddArea(Area(3, "Bar"), {File("CAFE.ZIP", {"Caf\x82 menu"}, {2024, 2, 1}),
+                                    File("CAFES.ZIP", {"Cafes without the accent"}, {2024, 2, 1})});
+    Start({c.typed, "E", "Q"});
+    door().switches.utf8 = c.utf8;
+    EXPECT_EQ(Run(SearchKind::kKeyword), std::nullopt) << c.name;
+    ASSERT_EQ(stops_.size(), 3u) << c.name;
+    EXPECT_EQ(stops_[1].area, "Bar") << c.name;
+    EXPECT_EQ(stops_[1].files, std::vector<std::string>{"CAFE.ZIP"}) << c.name;
+    EXPECT_EQ(Lister(door()).Filters.SearchKeyword, UpperStr("caf\x82")) << c.name;
+    board_ = BoardBuilder{scratch_.path(), testsupport::Numbering::kStoredWord};
   }
 }
 

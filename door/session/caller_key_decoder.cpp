@@ -1,6 +1,7 @@
 #include "door/session/caller_key_decoder.h"
 
 #include "door/session/key_input.h"
+#include "platform/cp437.h"
 
 namespace kelvane {
 
@@ -45,7 +46,11 @@ std::optional<std::uint8_t> CallerKeyDecoder::Feed(std::uint8_t byte) {
         state_ = State::kEscape;
         return std::nullopt;
       }
+      if (byte >= 0x80 && charset_ == Charset::kUtf8) return FeedUtf8(byte);
       return byte;
+
+    case State::kUtf8:
+      return FeedUtf8(byte);
 
     case State::kEscape:
       if (byte == '[') {
@@ -77,6 +82,28 @@ std::optional<std::uint8_t> CallerKeyDecoder::Feed(std::uint8_t byte) {
       if ((byte >= '0' && byte <= '9') || byte == ';') return std::nullopt;
       state_ = State::kGround;
       if (IsFinalByte(byte)) return CursorKey(byte);
+      return Feed(byte);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint8_t> CallerKeyDecoder::FeedUtf8(std::uint8_t byte) {
+  state_ = State::kUtf8;
+  switch (utf8_.Feed(byte)) {
+    case platform::Utf8Decoder::Step::kMore:
+      return std::nullopt;
+    case platform::Utf8Decoder::Step::kCharacter: {
+      state_ = State::kGround;
+      const std::optional<std::uint8_t> ch = platform::UnicodeToCp437(utf8_.character());
+      // Only the upper half: the lower half comes as single bytes.
+      if (ch && *ch >= 0x80) return ch;
+      return std::nullopt;
+    }
+    case platform::Utf8Decoder::Step::kDropped:
+      state_ = State::kGround;
+      return std::nullopt;
+    case platform::Utf8Decoder::Step::kBrokenOff:
+      state_ = State::kGround;
       return Feed(byte);
   }
   return std::nullopt;

@@ -6,6 +6,12 @@
 // Key codes are GetKey's: characters as typed, 27 Esc, 200 Up, 201 Down,
 // 202 Left, 203 Right.
 //
+// Bytes of 80h and up are CP437 characters as they come, or, from a caller
+// on a UTF-8 terminal (the UTF8 switch), parts of UTF-8 characters: a
+// character that CP437 holds becomes its CP437 byte (é is 82h), any other
+// (€, an emoji) nothing; a broken or overlong sequence is dropped whole and
+// never turns into keys, and a byte that breaks one off counts on its own.
+//
 // Escape sequences are read whole, to their final byte, and never typed:
 //  - a control sequence, ESC [ parameters final byte: the cursor keys
 //    ESC [ A to D, with or without parameters (ESC [ 1 ; 5 A, Ctrl-Up, is
@@ -26,10 +32,17 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/utf8_decoder.h"
+
 namespace kelvane {
 
 class CallerKeyDecoder {
  public:
+  enum class Charset : std::uint8_t { kCp437, kUtf8 };
+
+  // How bytes of 80h and up are read; CP437 unless set.
+  void SetCharset(Charset charset) { charset_ = charset; }
+
   // Takes one byte; the key it completes, if any (at most one a byte).
   std::optional<std::uint8_t> Feed(std::uint8_t byte);
 
@@ -49,9 +62,14 @@ class CallerKeyDecoder {
     kEscape,  // ESC
     kCsi,     // ESC [ and its parameter and intermediate bytes
     kSs3,     // ESC O and its parameters
+    kUtf8,    // a UTF-8 character begun
   };
 
+  std::optional<std::uint8_t> FeedUtf8(std::uint8_t byte);
+
+  Charset charset_ = Charset::kCp437;
   State state_ = State::kGround;
+  platform::Utf8Decoder utf8_;
   // The control sequence so far may be a cursor key: no private marker and
   // no intermediate byte.
   bool cursor_form_ = true;

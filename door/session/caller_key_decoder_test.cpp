@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "door/session/key_input.h"
 #include "testsupport/case_names.h"
+#include "testsupport/system_cp437.h"
 
 namespace kelvane {
 namespace {
@@ -21,7 +23,7 @@ struct Case {
 
 using testsupport::PrintTo;
 
-Keys Decode(CallerKeyDecoder& decoder, const std::string& bytes) {
+Keys Decode(CallerKeyDecoder& decoder, std::string_view bytes) {
   Keys keys;
   for (const char c : bytes) {
     if (const auto key = decoder.Feed(static_cast<std::uint8_t>(c))) keys.push_back(*key);
@@ -29,17 +31,25 @@ Keys Decode(CallerKeyDecoder& decoder, const std::string& bytes) {
   return keys;
 }
 
-class CallerKeyDecoderCases : public ::testing::TestWithParam<Case> {};
-
 // Each case is sent whole and followed by "k", which must come out as the
 // last key: no sequence swallows the byte after it or leaves a byte typed.
-TEST_P(CallerKeyDecoderCases, KeysOfTheBytes) {
-  const Case& c = GetParam();
+void ExpectKeys(CallerKeyDecoder::Charset charset, const Case& c) {
   CallerKeyDecoder decoder;
+  decoder.SetCharset(charset);
   Keys expected = c.keys;
   expected.push_back('k');
   EXPECT_EQ(Decode(decoder, c.bytes + "k"), expected);
   EXPECT_FALSE(decoder.Busy());
+}
+
+class CallerKeyDecoderCases : public ::testing::TestWithParam<Case> {};
+TEST_P(CallerKeyDecoderCases, KeysOfTheBytes) {
+  ExpectKeys(CallerKeyDecoder::Charset::kCp437, GetParam());
+}
+
+class CallerKeyDecoderUtf8Cases : public ::testing::TestWithParam<Case> {};
+TEST_P(CallerKeyDecoderUtf8Cases, KeysOfTheBytes) {
+  ExpectKeys(CallerKeyDecoder::Charset::kUtf8, GetParam());
 }
 
 const Case kCases[] = {
@@ -73,6 +83,44 @@ const Case kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, CallerKeyDecoderCases, ::testing::ValuesIn(kCases), testsupport::CaseName());
+
+// From a UTF-8 terminal.
+const Case kUtf8Cases[] = {
+    {"ascii_as_it_is", "az\r", {'a', 'z', 13}},
+    {"e_acute", "\xC3\xA9", {0x82}},
+    {"c_cedilla_and_full_block", "\xC3\x87\xE2\x96\x88", {0x80, 0xDB}},
+    {"no_break_space", "\xC2\xA0", {0xFF}},
+    {"euro_not_in_cp437", "\xE2\x82\xAC", {}},
+    {"smiley_of_a_control_code", "\xE2\x98\xBA", {}},
+    {"four_byte_emoji", "\xF0\x9F\x98\x80", {}},
+    {"lone_continuation_byte", "\xA9", {}},
+    {"continuation_bytes_in_a_row", "\x80\xBF\xA9", {}},
+    {"overlong_slash", "\xC0\xAF", {}},
+    {"overlong_e_acute", "\xE0\x83\xA9", {}},
+    {"overlong_four_bytes", "\xF0\x80\x81\x81", {}},
+    {"surrogate", "\xED\xA0\x80", {}},
+    {"past_the_last_character", "\xF4\x90\x80\x80", {}},
+    {"bytes_no_character_starts_with", "\xF8\xFE\xFF", {}},
+    {"broken_off_by_a_letter", "\xC3x", {'x'}},
+    {"broken_off_by_a_new_character", "\xE2\x96\xC3\xA9", {0x82}},
+    {"broken_off_by_an_escape_sequence", "\xC3\x1b[A", {kKeyUp}},
+    {"escape_sequences_as_with_cp437", "\x1bOB\x1b[2;40R\x1b[1;5C", {kKeyDown, kKeyRight}},
+    {"esc_and_a_character_loses_the_character", "\x1b\xC3\xA9", {kKeyEsc}},
+    {"csi_broken_off_by_a_character", "\x1b[1\xC3\xA9", {0x82}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, CallerKeyDecoderUtf8Cases, ::testing::ValuesIn(kUtf8Cases), testsupport::CaseName());
+
+// Every character of the upper half, as the C library's converter writes it
+// in UTF-8, is read back as its CP437 byte.
+TEST(CallerKeyDecoder, EveryUpperHalfCharacterFromAUtf8Terminal) {
+  CallerKeyDecoder decoder;
+  decoder.SetCharset(CallerKeyDecoder::Charset::kUtf8);
+  for (int b = 0x80; b <= 0xFF; ++b) {
+    const std::string utf8 = testsupport::SystemCp437ToUtf8(std::string(1, static_cast<char>(b)));
+    EXPECT_EQ(Decode(decoder, utf8), Keys{static_cast<std::uint8_t>(b)}) << std::hex << b;
+  }
+}
 
 TEST(CallerKeyDecoder, ALoneEscIsEscAtTheTimeout) {
   CallerKeyDecoder decoder;

@@ -58,6 +58,7 @@ SessionSwitches ScanSessionSwitches(std::span<const std::string> words) {
         break;
       default:
         if (rest == "TELNET") switches.telnet = true;
+        if (rest == "UTF8") switches.utf8 = true;
         break;
     }
   }
@@ -92,7 +93,7 @@ std::optional<WatchRequest> FindWatchRequest(std::span<const std::string> words)
 
 namespace {
 
-constexpr std::array<std::string_view, 17> kUsageLines = {
+constexpr std::array<std::string_view, 18> kUsageLines = {
     "Usage:",
     "  KELVANE /[C#|M#|L|KEYWORD|LIST|NEWFILES|COMBI]",
     "",
@@ -109,6 +110,7 @@ constexpr std::array<std::string_view, 17> kUsageLines = {
     "Linux options:",
     "  H#      Caller's connection is the open file descriptor #",
     "  TELNET  Caller's connection speaks telnet",
+    "  UTF8    Caller's terminal shows UTF-8, not CP437",
     "  WATCH#  Watch node # from another terminal (Ctrl-] leaves)",
 };
 

@@ -3,9 +3,10 @@
 // Every word begins with "-", "/" or "\"; what follows is compared without
 // regard to case. Session switches are known by their first letter (C, L, M,
 // *), mode words (LIST, KEYWORD, NEWFILES, COMBI, GROUP, AREA) by the whole
-// word. Two host switches tell the door how it reaches the caller on Linux:
+// word. Host switches tell the door how it reaches the caller on Linux:
 // H<n> (the connection is the already-open file descriptor n, handed over by
-// the BBS) and TELNET (the connection speaks the telnet protocol).
+// the BBS), TELNET (the connection speaks the telnet protocol) and UTF8 (the
+// caller's terminal shows UTF-8 rather than CP437).
 #pragma once
 
 #include <cstdint>
@@ -33,6 +34,7 @@ struct SessionSwitches {
   bool keep_port = false;
   std::optional<int> caller_handle;  // H<n>
   bool telnet = false;               // TELNET
+  bool utf8 = false;                 // UTF8
   // The first word without a prefix, when one was met; the scan stops there
   // and the door ends with "Incorrect commandline".
   std::optional<std::string> bad_word;

@@ -80,6 +80,10 @@ TEST(ScanSessionSwitches, ReadsTheHostSwitches) {
   EXPECT_FALSE(ScanSessionSwitches(Words({"/HX"})).caller_handle.has_value());
   EXPECT_TRUE(ScanSessionSwitches(Words({"/telnet"})).telnet);
   EXPECT_FALSE(ScanSessionSwitches(Words({"/TELNETX"})).telnet);
+  EXPECT_TRUE(ScanSessionSwitches(Words({"/LIST", "-utf8"})).utf8);
+  EXPECT_FALSE(ScanSessionSwitches(Words({"/UTF"})).utf8);
+  EXPECT_FALSE(ScanSessionSwitches(Words({"/UTF8X"})).utf8);
+  EXPECT_FALSE(ScanSessionSwitches(Words({"/LIST"})).utf8);
 }
 
 TEST(FindWatchRequest, TheWatchWordAndItsNodeNumber) {

@@ -4,6 +4,7 @@
 #include "door/session/key_input.h"
 #include "door/session/status_line.h"
 #include "door/session/time_guard.h"
+#include "platform/cp437.h"
 
 namespace kelvane {
 
@@ -45,6 +46,11 @@ void CheckCarrier(DoorSession& door) {
 void SendBytes(DoorSession& door, std::string_view bytes) {
   if (door.switches.local_mode || bytes.empty()) return;
   if (door.host.link != nullptr) {
+    std::string utf8;
+    if (door.switches.utf8) {
+      utf8 = platform::Cp437StreamToUtf8(bytes);
+      bytes = utf8;
+    }
     const platform::SendOutcome outcome = door.host.link->Send(bytes, [&door] { return KeepWaitingForLine(door); });
     if (outcome == platform::SendOutcome::kGivenUp && !door.exiting) CheckTimeLimit(door);
   }

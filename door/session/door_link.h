@@ -4,11 +4,13 @@
 // In local mode no operation touches the line. Outside it, every send,
 // receive and peek is followed by CheckCarrier, which ends the door with
 // code 101 once the line has dropped (not while SettingUp is on). A send
-// hands a whole string to the line in one write. When the caller takes no
-// more bytes, the send waits for the line only while the caller has time
-// left: the time limit passing during the wait ends the door with 104, the
-// line going with 101. In the exit routine a send never waits: what the line
-// does not take at once is dropped.
+// hands a whole string to the line in one write; with the UTF8 switch the
+// string's bytes of 80h and up go as the UTF-8 form of their CP437
+// character, the rest as they are. When the caller takes no more bytes, the
+// send waits for the line only while the caller has time left: the time
+// limit passing during the wait ends the door with 104, the line going with
+// 101. In the exit routine a send never waits: what the line does not take
+// at once is dropped.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +26,9 @@ void OpenPort(DoorSession& door);
 // Gives the line back as it was found; nothing in local mode.
 void ClosePort(DoorSession& door);
 
-// Sends the bytes, then tests the carrier; nothing in local mode. Ends the
-// door with 104 when the time limit passes while the line takes nothing.
+// Sends the bytes (in UTF-8 with the UTF8 switch), then tests the carrier;
+// nothing in local mode. Ends the door with 104 when the time limit passes
+// while the line takes nothing.
 void SendBytes(DoorSession& door, std::string_view bytes);
 // Takes one byte from the line, waiting for it (the time limit and the
 // carrier are watched while it waits); 0 in local mode.

@@ -61,6 +61,7 @@ std::uint32_t CallerEscapeDelayMs(const DoorSession& door) {
 // lone ESC waits up to the escape delay for a byte that continues it.
 std::optional<std::uint8_t> ReadCallerKey(DoorSession& door) {
   CallerKeyDecoder& decoder = door.State<CallerKeyDecoder>();
+  decoder.SetCharset(door.switches.utf8 ? CallerKeyDecoder::Charset::kUtf8 : CallerKeyDecoder::Charset::kCp437);
   for (;;) {
     while (RemoteKeyWaiting(door)) {
       if (const std::optional<std::uint8_t> key = decoder.Feed(ReceiveByte(door))) return key;

@@ -1,6 +1,8 @@
 #include "door/session/key_input.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -264,6 +266,33 @@ TEST_F(InputLineTest, EditingKeepsToTheMaximumAndIgnoresControlKeys) {
 TEST_F(InputLineTest, SequencesTypeNothing) {
   fake_.link.Type("ab\x1b[5~\x1b[15~\x1b[2;40R\x1bOA\x1b[1;5Ac\r");
   EXPECT_EQ(InputLine(door(), 1, 1, "", 20), "abc");
+}
+
+// From a UTF-8 terminal: é is its CP437 byte; €, a lone continuation byte,
+// an overlong form and an emoji type nothing.
+TEST_F(InputLineTest, Utf8CharactersTypeTheirCp437Byte) {
+  door().switches.utf8 = true;
+  fake_.link.Type("caf\xC3\xA9\xE2\x82\xAC\xA9\xC0\xAF\xF0\x9F\x98\x80!\r");
+  EXPECT_EQ(InputLine(door(), 1, 1, "", 20), "caf\x82!");
+  EXPECT_EQ(door().screen.RowText(1).substr(0, 5), "caf\x82!");
+}
+
+// In telnet mode the telnet layer reads its commands first: an IAC command
+// inside a UTF-8 character, or an IAC IAC, never reaches the decoder as bytes.
+TEST_F(GetKeyTest, Utf8OverTelnetAfterTheTelnetCommands) {
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  auto link = platform::MakeDescriptorLink(fds[0], fds[0], {.telnet = true});
+  door().host.link = link.get();
+  door().switches.utf8 = true;
+  const std::string typed = "\xC3\xFF\xF1\xA9\xFF\xFFx";  // é split by IAC NOP, then IAC IAC, then x
+  ASSERT_EQ(::write(fds[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  EXPECT_EQ(GetKey(door()), 0x82);
+  EXPECT_EQ(GetKey(door()), 'x');  // 0xFF alone is no UTF-8
+  door().host.link = &fake_.link;
+  link.reset();
+  ::close(fds[0]);
+  ::close(fds[1]);
 }
 
 TEST_F(InputLineTest, BackspaceOnAnEmptyLineDoesNothing) {

@@ -168,6 +168,35 @@ TEST_F(TerminalOutputTest, CallerSeesWhatTheSysopSees) {
   EXPECT_EQ(caller.TrimmedRow(1), "after clear");
 }
 
+// With the UTF8 switch each string still goes in one write, its upper-half
+// bytes as UTF-8; the local screen is what it is without the switch.
+TEST(TerminalOutputUtf8, EachStringInOneWriteAsUtf8AndTheLocalScreenUnchanged) {
+  const auto draw = [](DoorSession& door) {
+    ClearScreen(door);
+    SetColor(door, 14, 1);
+    WriteAt(door, 3, 2, "\xC9\xCD\xBB Caf\x82 \xB0\xFE");
+    WriteLine(door, " 50\xF8");
+    WriteText(door, "ok");
+  };
+  FakeDoor cp437;
+  cp437.StartSession(/*local=*/false);
+  cp437.link.ClearSent();
+  draw(cp437.door);
+  FakeDoor utf8;
+  utf8.StartSession(/*local=*/false);
+  utf8.door.switches.utf8 = true;
+  utf8.link.ClearSent();
+  draw(utf8.door);
+
+  const std::vector<std::string>& sent = utf8.link.sends();
+  ASSERT_EQ(sent.size(), cp437.link.sends().size());
+  EXPECT_EQ(sent[2], Esc("[2;3H╔═╗ Café ░■"));
+  EXPECT_EQ(sent[3], " 50°\r\n");
+  EXPECT_EQ(sent[1], cp437.link.sends()[1]) << "escape sequences as they are";
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(utf8.door.screen.RowText(row), cp437.door.screen.RowText(row));
+  EXPECT_EQ(utf8.door.screen.RowText(2).substr(2, 11), "\xC9\xCD\xBB Caf\x82 \xB0\xFE");
+}
+
 TEST(TerminalOutputLocal, LocalModeNeverTouchesTheLine) {
   FakeDoor fake;
   fake.StartSession(/*local=*/true);
