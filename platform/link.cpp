@@ -201,6 +201,8 @@ class DescriptorLink final : public CallerLink {
   }
 
   LinkCounters counters() const override { return counters_; }
+  int ReadFd() const override { return read_fd_; }
+  int WriteFd() const override { return write_fd_; }
 
  private:
   bool HasPending() const { return pending_pos_ < pending_.size(); }

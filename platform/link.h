@@ -73,6 +73,11 @@ class CallerLink {
   virtual bool CarrierPresent() = 0;
 
   virtual LinkCounters counters() const = 0;
+
+  // The descriptors the line is read from and written to, for a child
+  // program that talks to the caller itself; -1 when the line has none.
+  virtual int ReadFd() const { return -1; }
+  virtual int WriteFd() const { return -1; }
 };
 
 struct LinkOptions {

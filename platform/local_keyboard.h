@@ -39,6 +39,12 @@ class LocalKeyboard {
   // waits for a particular key should test this.
   virtual bool InputEnded() const { return false; }
 
+  // Lends the keyboard's terminal to a child program, in the modes it had
+  // before the keyboard took it, and takes it back. Nothing for a keyboard
+  // without a terminal.
+  virtual void Suspend() {}
+  virtual void Resume() {}
+
  protected:
   // True when NextKey() has a key for at once.
   virtual bool KeyReady() = 0;

@@ -50,6 +50,19 @@ void TerminalKeyboard::Close() {
   next_key_ = 0;
 }
 
+void TerminalKeyboard::Suspend() {
+  if (closed_ || suspended_ || !raw_mode_) return;
+  suspended_ = tcsetattr(fd_, TCSANOW, &saved_modes_) == 0;
+}
+
+void TerminalKeyboard::Resume() {
+  if (closed_ || !suspended_) return;
+  termios raw = saved_modes_;
+  SetRawMode(raw);
+  tcsetattr(fd_, TCSANOW, &raw);
+  suspended_ = false;
+}
+
 bool TerminalKeyboard::InputEnded() const {
   return closed_ || (ended_ && next_key_ == keys_.size() && !decoder_.Waiting());
 }

@@ -43,6 +43,10 @@ class TerminalKeyboard final : public LocalKeyboard {
 
   // Restores the terminal's modes and stops reading; later reads give Esc.
   void Close();
+  // The terminal in the modes found, for a child program; Resume() puts it
+  // into raw mode again.
+  void Suspend() override;
+  void Resume() override;
 
   // True when the descriptor is a terminal that was put into raw mode.
   bool RawMode() const { return raw_mode_; }
@@ -73,6 +77,7 @@ class TerminalKeyboard final : public LocalKeyboard {
   bool ended_ = false;
   bool closed_ = false;
   bool raw_mode_ = false;
+  bool suspended_ = false;
   termios saved_modes_{};
 };
 

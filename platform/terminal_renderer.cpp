@@ -137,6 +137,7 @@ struct TerminalRenderer::Terminal {
   int cursor_shape = -1;  // the last curs_set value, -1 before the first
   std::uint64_t seen_changes = 0;
   std::uint32_t seen_bells = 0;
+  bool suspended = false;  // lent to a child program (endwin)
 
   bool TooSmall() const { return columns < kScreenColumns || rows < kScreenRows; }
 
@@ -347,7 +348,7 @@ void TerminalRenderer::Invalidate() {
 }
 
 void TerminalRenderer::Refresh() {
-  if (!terminal_) return;
+  if (!terminal_ || terminal_->suspended) return;
   Terminal& t = *terminal_;
   set_term(t.screen);
   t.CheckSize();
@@ -384,6 +385,33 @@ void TerminalRenderer::Refresh() {
   if (bell) beep();
 }
 
+bool TerminalRenderer::Suspended() const {
+  return terminal_ && terminal_->suspended;
+}
+
+void TerminalRenderer::Suspend() {
+  if (!terminal_ || terminal_->suspended) return;
+  Terminal& t = *terminal_;
+  SavedModes modes(t.fd);
+  SavedSignals signals;
+  set_term(t.screen);
+  endwin();
+  std::fflush(t.out);
+  t.suspended = true;
+}
+
+void TerminalRenderer::Resume() {
+  if (!terminal_ || !terminal_->suspended) return;
+  Terminal& t = *terminal_;
+  t.suspended = false;
+  // The first refresh after endwin puts ncurses' own terminal modes back;
+  // the keyboard's stay.
+  SavedModes modes(t.fd);
+  set_term(t.screen);
+  t.Repaint();
+  Refresh();
+}
+
 void TerminalRenderer::Close() {
   if (!terminal_) return;
   Terminal& t = *terminal_;
@@ -391,7 +419,7 @@ void TerminalRenderer::Close() {
     SavedModes modes(t.fd);
     SavedSignals signals;
     set_term(t.screen);
-    endwin();
+    if (!t.suspended) endwin();
     delscreen(t.screen);
   }
   std::fclose(t.out);

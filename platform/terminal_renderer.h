@@ -54,6 +54,15 @@ class TerminalRenderer {
   // else has written to it).
   void Invalidate();
 
+  // Lends the terminal to a child program: the normal screen, the cursor
+  // shown and the colours reset, as Close() leaves it, with the renderer
+  // still open. Refresh() sends nothing until Resume(), which takes the
+  // terminal back and repaints all of it. Each does nothing when the
+  // renderer is closed or already in that state.
+  void Suspend();
+  void Resume();
+  bool Suspended() const;
+
   // Puts the terminal back as it was found (normal screen, cursor shown,
   // colours reset). Safe to call more than once and from an exit path.
   void Close();

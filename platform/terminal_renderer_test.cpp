@@ -255,6 +255,55 @@ TEST(TerminalRenderer, KeyboardAndRendererMayOpenAndCloseInAnyOrder) {
   }
 }
 
+TEST(TerminalRenderer, LendsTheTerminalToAChildAndRepaintsAllOfItAfterwards) {
+  PseudoTerminal pty(80, 25);
+  ASSERT_TRUE(pty.ok());
+  termios original{};
+  ASSERT_EQ(tcgetattr(pty.slave(), &original), 0);
+  TextScreen screen;
+  screen.DirectWrite(1, 1, "Door screen", 0x1E);
+  screen.DirectWrite(1, 25, "status line", 0x70);
+  TerminalKeyboard keyboard(pty.slave());
+  TerminalRenderer renderer(screen);
+  ASSERT_TRUE(renderer.Open(pty.slave(), "xterm-256color")) << renderer.Error();
+  pty.Take();
+  termios raw{};
+  ASSERT_EQ(tcgetattr(pty.slave(), &raw), 0);
+
+  renderer.Suspend();
+  keyboard.Suspend();
+  EXPECT_TRUE(renderer.Suspended());
+  EXPECT_TRUE(renderer.IsOpen());
+  EXPECT_TRUE(Contains(pty.Take(), "\x1b[?1049l")) << "the child gets the normal screen";
+  termios lent{};
+  ASSERT_EQ(tcgetattr(pty.slave(), &lent), 0);
+  EXPECT_TRUE(SameModes(lent, original)) << "and the terminal's own modes";
+  screen.DirectWrite(1, 2, "changed meanwhile", 0x07);
+  renderer.Refresh();
+  EXPECT_EQ(pty.Take(), "") << "nothing is drawn while the child has the terminal";
+
+  // The child wrote over the terminal; afterwards all of the screen comes back.
+  keyboard.Resume();
+  renderer.Resume();
+  EXPECT_FALSE(renderer.Suspended());
+  const std::string back = pty.Take();
+  EXPECT_TRUE(Contains(back, "\x1b[?1049h"));
+  EXPECT_TRUE(Contains(back, "Door screen"));
+  EXPECT_TRUE(Contains(back, "changed meanwhile"));
+  EXPECT_TRUE(Contains(back, "status line"));
+  termios after{};
+  ASSERT_EQ(tcgetattr(pty.slave(), &after), 0);
+  EXPECT_TRUE(SameModes(after, raw)) << "the keyboard's raw mode again";
+
+  // Closing while lent leaves the terminal as found.
+  renderer.Suspend();
+  keyboard.Suspend();
+  renderer.Close();
+  keyboard.Close();
+  ASSERT_EQ(tcgetattr(pty.slave(), &after), 0);
+  EXPECT_TRUE(SameModes(after, original));
+}
+
 TEST(TerminalRenderer, RefusesAnUnknownTerminalTypeAndASecondOpen) {
   PseudoTerminal pty(80, 25);
   ASSERT_TRUE(pty.ok());

@@ -13,17 +13,15 @@
 // half of CP437, the bars' blocks and shades, sent as UTF-8).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "door/lister/list_screen.h"
 #include "door/lister/lister_state.h"
 #include "door/session/program_paths.h"
+#include "door/session/testing/drained_connection.h"
 #include "door/session/testing/fake_door.h"
 #include "platform/link.h"
 #include "testsupport/board_builder.h"
@@ -111,44 +109,17 @@ void NextPage(DoorSession& door) {
   DrawPage(door);
 }
 
-// A socket whose far end a thread reads and throws away, as a caller's
-// terminal takes what it is sent.
-class DrainedSocket {
- public:
-  DrainedSocket() {
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds_) != 0) return;
-    drain_ = std::thread([this] {
-      char buffer[65536];
-      while (::read(fds_[1], buffer, sizeof buffer) > 0) {
-      }
-    });
-  }
-  ~DrainedSocket() {
-    if (!drain_.joinable()) return;
-    ::shutdown(fds_[0], SHUT_RDWR);
-    drain_.join();
-    ::close(fds_[0]);
-    ::close(fds_[1]);
-  }
-  bool ok() const { return drain_.joinable(); }
-  int fd() const { return fds_[0]; }
-
- private:
-  int fds_[2] = {-1, -1};
-  std::thread drain_;
-};
-
 // Runs `draw` once per iteration on the prepared door, with a drained socket
 // for its line, and reports the bytes and writes per call ("per page" or
 // "per screen").
 template <typename Draw>
 void MeasureOverSocket(benchmark::State& state, testing::FakeDoor& fake, const std::string& per, Draw draw) {
-  DrainedSocket socket;
-  if (!socket.ok()) {
+  testing::DrainedConnection connection;
+  if (!connection.ok()) {
     state.SkipWithError("socketpair failed");
     return;
   }
-  auto link = platform::MakeDescriptorLink(socket.fd(), socket.fd(), {});
+  auto link = platform::MakeDescriptorLink(connection.door_fd(), connection.door_fd(), {});
   fake.door.host.link = link.get();
   const platform::LinkCounters start = link->counters();
   std::uint64_t calls = 0;

@@ -1,5 +1,6 @@
 #include "door/lister/lister_wiring.h"
 
+#include "door/lister/chatter.h"
 #include "door/lister/list_commands.h"
 #include "door/lister/list_screen.h"
 #include "door/lister/lister_state.h"
@@ -29,6 +30,7 @@ void BindListerActions(DoorSession& door) {
 void ListerStart(DoorSession& door) {
   ListerState& state = Lister(door);
   door.hooks.idle = ShowTip;
+  door.hooks.chat = RunChatter;
   state.Filters = SearchFilters{};
   state.TipsOn = true;
   ListingOf(door);

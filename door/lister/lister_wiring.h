@@ -1,7 +1,8 @@
 // The lister's parts of the door's main sequence.
 //
 // WireLister fills the session's stages (door/session/door_session.h):
-//   start    the idle hook shows the tips; the search filters are cleared and
+//   start    the idle hook shows the tips, the chat hook runs the sysop's
+//            chat program (chatter.h); the search filters are cleared and
 //            the tips switched on; the listing pools are allocated; the tag
 //            list is read from TAGLIST.RA; the caller's current area is made
 //            the current AreaRecord;

@@ -161,6 +161,9 @@ DoorHost RealDoorHost::services() {
   host.ticks = ticks_.get();
   host.delay = delay_.get();
   host.log_fd = log_fd_;
+  host.spawner = &spawner_;
+  host.console_in_fd = console_in_fd_;
+  host.console_out_fd = console_out_fd_;
   return host;
 }
 

@@ -37,6 +37,7 @@
 #include "platform/delay.h"
 #include "platform/link.h"
 #include "platform/local_keyboard.h"
+#include "platform/spawn.h"
 #include "platform/terminal_renderer.h"
 #include "platform/text_screen.h"
 #include "platform/ticks.h"
@@ -91,6 +92,7 @@ class RealDoorHost {
   std::unique_ptr<platform::TerminalRenderer> renderer_;
   std::unique_ptr<platform::TimerTicks> ticks_;
   std::unique_ptr<platform::RealDelay> delay_;
+  platform::ProcessSpawner spawner_;
   int console_in_fd_ = -1;
   int console_out_fd_ = -1;
   bool owns_console_fd_ = false;

@@ -5,7 +5,8 @@
 // record, the program's directories, the session switches, the language
 // texts, the local screen, the time counters, the hooks, the current file
 // area, and the host services the door runs on (the caller's line, the
-// sysop's keyboard and terminal, the tick source and the delay).
+// sysop's keyboard and terminal, the tick source, the delay and the
+// spawner of child programs).
 //
 // Subsystems reach it through the DoorSession& that every step, hook and
 // mode handler is given, and use the operations of the session's headers
@@ -16,6 +17,8 @@
 //   door_end.h         EndDoor, FatalError, EndOnFileError
 //   time_guard.h       InstallTimer, RemoveTimer (around child programs)
 //   door_link.h        OpenPort, ClosePort (around child programs)
+// and child programs run through door/launch/external_programs.h
+// (RunProgram, ExpandMacros).
 // A subsystem that needs program-wide state of its own (the lister's menu
 // state, the tag list, the listing pools) keeps it in a struct of its own
 // type reached with door.State<T>(), so the session need not know it.
@@ -44,6 +47,7 @@
 #include "platform/delay.h"
 #include "platform/link.h"
 #include "platform/local_keyboard.h"
+#include "platform/spawn.h"
 #include "platform/terminal_renderer.h"
 #include "platform/text_screen.h"
 #include "platform/ticks.h"
@@ -110,6 +114,11 @@ struct DoorHost {
   // Where the exit routine writes its error line and the usage text as plain
   // text when there is no sysop terminal (standard error); -1 for nowhere.
   int log_fd = -1;
+  platform::ChildSpawner* spawner = nullptr;  // runs child programs; none: they cannot run
+  // The sysop's terminal as descriptors, for child programs; -1 when there
+  // is none.
+  int console_in_fd = -1;
+  int console_out_fd = -1;
 };
 
 // The local cursor and colour remembered by SaveCursor.

@@ -17,6 +17,7 @@
 #include "door/session/key_input.h"
 #include "door/session/node_watch.h"
 #include "door/session/terminal_output.h"
+#include "door/session/testing/drained_connection.h"
 #include "door/session/testing/fake_door.h"
 #include "platform/link.h"
 #include "platform/testing/screen_watcher.h"
@@ -49,34 +50,8 @@ void RedrawScreen(DoorSession& door) {
   }
 }
 
-// A caller's connection whose far end a thread reads and throws away.
-class DrainedConnection {
- public:
-  DrainedConnection() {
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds_) != 0) return;
-    drain_ = std::thread([this] {
-      char buffer[65536];
-      while (::read(fds_[1], buffer, sizeof buffer) > 0) {
-      }
-    });
-  }
-  ~DrainedConnection() {
-    if (!drain_.joinable()) return;
-    ::shutdown(fds_[0], SHUT_RDWR);
-    ::close(fds_[0]);
-    drain_.join();
-    ::close(fds_[1]);
-  }
-  bool ok() const { return drain_.joinable(); }
-  int door_fd() const { return fds_[0]; }
-
- private:
-  int fds_[2] = {-1, -1};
-  std::thread drain_;
-};
-
 void BM_FullScreenRedraw(benchmark::State& state) {
-  DrainedConnection connection;
+  testing::DrainedConnection connection;
   if (!connection.ok()) {
     state.SkipWithError("socketpair failed");
     return;
@@ -110,7 +85,7 @@ enum class Watching : std::int64_t { kNobody = 0, kReading = 1, kNeverReading = 
 
 void BM_WatchedSession(benchmark::State& state) {
   const auto watching = static_cast<Watching>(state.range(0));
-  DrainedConnection connection;
+  testing::DrainedConnection connection;
   if (!connection.ok()) {
     state.SkipWithError("socketpair failed");
     return;

@@ -61,7 +61,7 @@ bool FakeLink::CarrierPresent() {
 }
 
 FakeDoor::FakeDoor(std::vector<std::string> words)
-    : door(DoorHost{&link, &keyboard, nullptr, &ticks, &delay, -1}, std::move(words)) {
+    : door(DoorHost{&link, &keyboard, nullptr, &ticks, &delay, -1, &spawner}, std::move(words)) {
   link.on_wait = [this](int timeout_ms) { OnWait(static_cast<std::uint32_t>(timeout_ms)); };
   delay.on_sleep = [this](std::uint32_t ms) { OnWait(ms); };
 }

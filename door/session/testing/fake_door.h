@@ -3,11 +3,12 @@
 //
 // FakeDoor holds a DoorSession whose host services are fakes: a caller's
 // line that records each send and hands out typed bytes, a queue of sysop
-// keys, ticks delivered by hand and a delay that returns at once. Time
-// passes only while the door waits: each wait for input or pause moves the
-// ticks on at the PC's rate (18.2 a second), so time limits and idle tips
-// come after the same number of waits every run; so does a send to a caller
-// who stopped reading (StallSends), each time it waits. Actions queued with
+// keys, ticks delivered by hand, a delay that returns at once and a
+// spawner that runs no program. Time passes only while the door waits:
+// each wait for input or pause moves the ticks on at the PC's rate (18.2 a
+// second), so time limits and idle tips come after the same number of waits
+// every run; so does a send to a caller who stopped reading (StallSends),
+// each time it waits. Actions queued with
 // WhenIdle run, one per wait, when the door waits with nothing to read:
 // that is how a test types the next key, hangs up or lets time pass at the
 // moment the door asks for it.
@@ -28,6 +29,7 @@
 #include "platform/delay.h"
 #include "platform/link.h"
 #include "platform/local_keyboard.h"
+#include "platform/spawn.h"
 #include "platform/ticks.h"
 
 namespace kelvane::testing {
@@ -95,6 +97,25 @@ class FakeDelay final : public platform::Delay {
   std::uint64_t total_ms_ = 0;
 };
 
+// Runs no program: records each request and gives `result` for it. `during`
+// runs in the child's place, to hang up, let time pass or write to the
+// caller's screen the way a child would.
+class FakeSpawner final : public platform::ChildSpawner {
+ public:
+  platform::ChildResult Run(const platform::ChildRequest& request) override {
+    requests_.push_back(request);
+    if (during) during(request);
+    return result;
+  }
+  const std::vector<platform::ChildRequest>& requests() const { return requests_; }
+
+  platform::ChildResult result{platform::ChildEnd::kExited};
+  std::function<void(const platform::ChildRequest&)> during;
+
+ private:
+  std::vector<platform::ChildRequest> requests_;
+};
+
 class FakeDoor {
  public:
   explicit FakeDoor(std::vector<std::string> words = {});
@@ -105,6 +126,7 @@ class FakeDoor {
   platform::QueuedKeyboard keyboard;
   platform::ManualTicks ticks;
   FakeDelay delay;
+  FakeSpawner spawner;
   DoorSession door;
 
   // Runs `action` at a later wait with nothing to read (one action per wait).

@@ -1,0 +1,120 @@
+#include "door/launch/exec_swap.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "door/session/door_end.h"
+#include "door/session/door_exit.h"
+#include "door/session/testing/fake_door.h"
+#include "testsupport/host_files.h"
+
+namespace kelvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::EndCode;
+using testing::FakeDoor;
+
+struct ArgumentsCase {
+  std::string program;
+  std::string args;
+  std::vector<std::string> expected;
+};
+
+TEST(ExecSwapTest, TheArgumentTextBecomesTheProgramsArguments) {
+  const std::string long_command = "echo " + std::string(300, 'x');
+  const std::vector<ArgumentsCase> cases = {
+      {"/bin/sh", "/C CHAT.EXE 2 3", {"-c", "CHAT.EXE 2 3"}},
+      {"/bin/bash", "/c ls -l", {"-c", "ls -l"}},
+      {"/bin/sh", "/C ", {"-c", ""}},
+      {"/bin/sh", "/C", {"-c", ""}},
+      {"/bin/sh", "/C " + long_command, {"-c", long_command}},
+      {"C:\\COMMAND.COM", "/C CHAT.EXE 2 3", {"/C", "CHAT.EXE 2 3"}},
+      {"/dos/4dos.com", "/C DIR", {"/C", "DIR"}},
+      {"cmd.exe", "/C A B", {"/C", "A B"}},
+      {"/usr/local/bin/command", "/C x", {"-c", "x"}},
+      {"/bin/sh", "/Cx", {"/Cx"}},
+      {"/usr/bin/prog", "  one  two\tthree ", {"one", "two", "three"}},
+      {"/usr/bin/prog", "", {}},
+  };
+  for (const ArgumentsCase& c : cases) {
+    EXPECT_EQ(ProgramArguments(c.program, c.args), c.expected) << c.program << " " << c.args;
+  }
+}
+
+class ExecSwapDoorTest : public ::testing::Test {
+ protected:
+  ExecSwapDoorTest() { setenv("KELVANE_DRIVE_C", scratch_.path().c_str(), 1); }
+  ~ExecSwapDoorTest() override { unsetenv("KELVANE_DRIVE_C"); }
+
+  testsupport::ScratchDir scratch_{"exec-swap-test"};
+  FakeDoor fake_{{"/L"}};
+};
+
+TEST_F(ExecSwapDoorTest, TheProgramIsAHostPathADosPathOrANameOnThePath) {
+  testsupport::WriteHostFile(scratch_.path() / "bin" / "chat", std::string_view("#!/bin/sh\n"));
+  EXPECT_EQ(ProgramHostPath("/bin/sh"), "/bin/sh");
+  EXPECT_EQ(ProgramHostPath("sh"), "sh");
+  EXPECT_EQ(ProgramHostPath("C:\\BIN\\CHAT"), (scratch_.path() / "bin" / "chat").string());
+  EXPECT_EQ(ProgramHostPath("C:\\BIN\\MISSING"), "");
+  EXPECT_EQ(ProgramHostPath("Q:\\UNMAPPED\\COMMAND.COM"), "");
+
+  fake_.spawner.result = {platform::ChildEnd::kExited, 5};
+  const platform::ChildResult result = ExecSwap(fake_.door, "C:\\BIN\\CHAT", "/C hello");
+  EXPECT_EQ(result.exit_code, 5);
+  ASSERT_EQ(fake_.spawner.requests().size(), 1u);
+  EXPECT_EQ(fake_.spawner.requests()[0].program, (scratch_.path() / "bin" / "chat").string());
+  EXPECT_EQ(fake_.spawner.requests()[0].args, (std::vector<std::string>{"-c", "hello"}));
+}
+
+TEST_F(ExecSwapDoorTest, AProgramThatCannotBeRunIsNotReported) {
+  // A missing path never reaches the spawner; what the spawner cannot
+  // execute comes back as it is. The door carries on either way.
+  std::optional<int> ended = EndCode([&] {
+    EXPECT_EQ(ExecSwap(fake_.door, "C:\\NOWHERE\\COMMAND.COM", "/C x").end, platform::ChildEnd::kNotExecuted);
+  });
+  EXPECT_FALSE(ended);
+  EXPECT_TRUE(fake_.spawner.requests().empty());
+  fake_.spawner.result = {platform::ChildEnd::kNotExecuted, 0, 0, EACCES};
+  ended = EndCode([&] { EXPECT_EQ(ExecSwap(fake_.door, "/bin/sh", "/C x").error, EACCES); });
+  EXPECT_FALSE(ended);
+}
+
+TEST_F(ExecSwapDoorTest, NoProcessForTheChildEndsTheDoorWithSwapError) {
+  int log[2];
+  ASSERT_EQ(pipe2(log, O_CLOEXEC), 0);
+  fake_.door.host.log_fd = log[1];
+  fake_.StartSession(/*local=*/true);
+  fake_.spawner.result = {platform::ChildEnd::kNoResources, 0, 0, EAGAIN};
+  const std::optional<int> ended = EndCode([&] { ExecSwap(fake_.door, "/bin/sh", "/C chat"); });
+  ASSERT_EQ(ended, std::optional<int>(kExitNormal));
+  EXPECT_EQ(DoorExit(fake_.door, *ended), 0);
+  // Below the closing screen, where it stays readable.
+  EXPECT_EQ(fake_.door.screen.RowText(3).substr(0, 10), "Swap error");
+  close(log[1]);
+  char buffer[64] = {};
+  const ssize_t got = read(log[0], buffer, sizeof buffer - 1);
+  close(log[0]);
+  EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(std::max<ssize_t>(got, 0))), "Swap error\n");
+}
+
+TEST_F(ExecSwapDoorTest, ALongCommandReachesARealChildWhole) {
+  platform::ProcessSpawner real;
+  fake_.door.host.spawner = &real;
+  const std::string word(400, 'k');
+  platform::ChildRequest child;
+  child.working_directory = scratch_.path().string();
+  const platform::ChildResult result = ExecSwap(fake_.door, "/bin/sh", "/C printf %s " + word + " > out", child);
+  EXPECT_TRUE(result.Succeeded()) << platform::DescribeChildResult(result);
+  EXPECT_EQ(testsupport::ReadHostFile(scratch_.path() / "out").size(), word.size());
+}
+
+}  // namespace
+}  // namespace kelvane

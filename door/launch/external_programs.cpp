@@ -1,0 +1,194 @@
+#include "door/launch/external_programs.h"
+
+#include <fcntl.h>
+
+#include <array>
+#include <cstdlib>
+#include <vector>
+
+#include "door/launch/exec_swap.h"
+#include "door/session/door_link.h"
+#include "door/session/key_input.h"
+#include "door/session/text/text_helpers.h"
+#include "door/session/time_guard.h"
+#include "platform/dos_path.h"
+
+namespace kelvane {
+
+namespace {
+
+constexpr std::string_view kReplacementMark = "@";
+constexpr std::string_view kPortMacro = "*C";
+constexpr std::string_view kNodeMacro = "*N";
+constexpr std::string_view kHandleMacro = "*H";
+
+void ReplaceFirst(std::string& command, std::string_view macro, std::string_view value) {
+  const std::size_t at = command.find(macro);
+  if (at != std::string::npos) command.replace(at, macro.size(), value);
+}
+
+bool IsOpen(int fd) {
+  return fd >= 0 && fcntl(fd, F_GETFD) != -1;
+}
+
+// The caller's line in blocking mode while a child has it (programs expect
+// blocking standard streams), as it was afterwards.
+class BlockingLine {
+ public:
+  void Add(int fd) {
+    if (fd < 0) return;
+    for (const Saved& saved : saved_) {
+      if (saved.fd == fd) return;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || (flags & O_NONBLOCK) == 0) return;
+    if (fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) saved_.push_back({fd, flags});
+  }
+  void Restore() {
+    for (const Saved& saved : saved_) fcntl(saved.fd, F_SETFL, saved.flags);
+    saved_.clear();
+  }
+
+ private:
+  struct Saved {
+    int fd;
+    int flags;
+  };
+  std::vector<Saved> saved_;
+};
+
+// Steps 1 to 3 of RunProgram when made, step 5 when it goes, also when the
+// launcher ends the door meanwhile.
+class ChildAway {
+ public:
+  // `line_lent`: the child gets the caller's line as its streams.
+  ChildAway(DoorSession& door, bool line_lent) : door_(door) {
+    timer_was_installed_ = door.host.ticks != nullptr && door.host.ticks->installed();
+    RemoveTimer(door);
+    if (!door.switches.keep_port) ClosePort(door);
+    if (line_lent) {
+      line_.Add(door.host.link->ReadFd());
+      line_.Add(door.host.link->WriteFd());
+    }
+    // What the door drew last is on the terminal before it is lent.
+    Present(door);
+    if (door.host.renderer != nullptr) door.host.renderer->Suspend();
+    if (door.host.keyboard != nullptr) door.host.keyboard->Suspend();
+  }
+  ~ChildAway() {
+    if (door_.host.keyboard != nullptr) door_.host.keyboard->Resume();
+    if (door_.host.renderer != nullptr) door_.host.renderer->Resume();
+    line_.Restore();
+    if (!door_.switches.keep_port) OpenPort(door_);
+    if (timer_was_installed_) InstallTimer(door_);
+  }
+  ChildAway(const ChildAway&) = delete;
+  ChildAway& operator=(const ChildAway&) = delete;
+
+ private:
+  DoorSession& door_;
+  bool timer_was_installed_ = false;
+  BlockingLine line_;
+};
+
+// The streams and descriptors of the child; true when they are the caller's line.
+bool ChooseStreams(const DoorSession& door, ChildLine line, platform::ChildRequest& child) {
+  const DoorHost& host = door.host;
+  if (line == ChildLine::kNone) {
+    child.stdin_fd = -1;
+    child.stdout_fd = host.console_out_fd;
+    child.stderr_fd = host.console_out_fd;
+    return false;
+  }
+  const bool caller_fds = door.remote() && host.link->ReadFd() >= 0 && host.link->WriteFd() >= 0;
+  if (caller_fds) {
+    child.stdin_fd = host.link->ReadFd();
+    child.stdout_fd = host.link->WriteFd();
+    if (door.switches.caller_handle && IsOpen(*door.switches.caller_handle)) {
+      child.keep_fds.push_back(*door.switches.caller_handle);
+    }
+  } else if (door.switches.local_mode) {
+    child.stdin_fd = host.console_in_fd;
+    child.stdout_fd = host.console_out_fd;
+  }
+  constexpr int kDoorStandardError = 2;
+  child.stderr_fd =
+      host.console_out_fd >= 0 ? host.console_out_fd : (IsOpen(kDoorStandardError) ? kDoorStandardError : -1);
+  return caller_fds;
+}
+
+// The characters a DOS interpreter acts on even inside double quotes.
+bool DosUnsafe(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return c == '"' || c == '%' || c == '!' || c == '^' || byte < 32 || byte == 127;
+}
+
+}  // namespace
+
+void ExpandMacros(const DoorSession& door, std::string& command, std::string_view marker,
+                  std::string_view replacement) {
+  if (!marker.empty() && command.find(marker) != std::string::npos) {
+    ReplaceFirst(command, kReplacementMark, replacement);
+  }
+  ReplaceFirst(command, kPortMacro, IntToStr(static_cast<std::int32_t>(door.switches.com_port) + 1));
+  ReplaceFirst(command, kNodeMacro, IntToStr(door.switches.node_number));
+  ReplaceFirst(command, kHandleMacro, IntToStr(door.switches.caller_handle.value_or(0)));
+  if (command.size() > kMaxCommandLength) command.resize(kMaxCommandLength);
+}
+
+std::string CommandInterpreter() {
+  const char* comspec = std::getenv("COMSPEC");
+  if (comspec == nullptr || *comspec == '\0') return std::string(kDefaultInterpreter);
+  return comspec;
+}
+
+ChildResult RunProgram(DoorSession& door, std::string_view program, std::string_view args,
+                       const ChildOptions& options) {
+  platform::ChildRequest child;
+  const bool line_lent = ChooseStreams(door, options.line, child);
+  child.file_size_limit = options.file_size_limit;
+  child.time_limit = options.time_limit;
+  if (!options.working_directory.empty()) child.working_directory = ChildPath(options.working_directory);
+  child.path_first = options.path_first;
+  const ChildAway away(door, line_lent);
+  return ExecSwap(door, program, args, std::move(child));
+}
+
+ChildResult RunCommand(DoorSession& door, std::string_view command, const ChildOptions& options) {
+  return RunProgram(door, CommandInterpreter(), "/C " + std::string(command), options);
+}
+
+std::string QuoteForInterpreter(std::string_view interpreter, std::string_view text) {
+  std::string quoted;
+  if (IsDosProgram(interpreter)) {
+    quoted = "\"";
+    for (const char c : text) quoted += DosUnsafe(c) ? '_' : c;
+    return quoted + "\"";
+  }
+  quoted = "'";
+  for (const char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+std::string QuoteForShell(std::string_view text) {
+  return QuoteForInterpreter(CommandInterpreter(), text);
+}
+
+std::string ChildPath(std::string_view dos_path) {
+  platform::ResolvedPath resolved = platform::ResolveDosPath(dos_path, platform::PathUse::kExisting);
+  if (!resolved.ok()) resolved = platform::ResolveDosPath(dos_path, platform::PathUse::kCreate);
+  if (!resolved.ok()) return std::string(dos_path);
+  return AbsoluteHostPath(resolved.host_path);
+}
+
+std::string InsertedPath(std::string_view dos_path) {
+  return QuoteForShell(ChildPath(dos_path));
+}
+
+}  // namespace kelvane

@@ -1,0 +1,58 @@
+#include "door/lister/chatter.h"
+
+#include <string>
+
+#include "door/launch/external_programs.h"
+#include "door/lister/list_screen.h"
+#include "door/lister/logo.h"
+#include "door/session/terminal_output.h"
+
+namespace kelvane {
+
+namespace {
+
+constexpr int kTextChat = 1;
+// The rows and columns painted back: the status line and the last column
+// are never written through the output primitives.
+constexpr int kRepaintRows = platform::kScreenRows - 1;
+constexpr int kRepaintColumns = platform::kScreenColumns - 1;
+
+}  // namespace
+
+void RepaintScreen(DoorSession& door, const platform::ScreenImage& image) {
+  ClearScreen(door);
+  std::uint8_t current = platform::kNormalAttribute;
+  std::string run;
+  for (int row = 1; row <= kRepaintRows; ++row) {
+    for (int column = 1; column <= kRepaintColumns; ++column) {
+      const std::size_t cell = static_cast<std::size_t>((row - 1) * platform::kScreenColumns + (column - 1)) * 2;
+      const std::uint8_t attribute = image[cell + 1];
+      if (attribute != current) {
+        // A run of one colour goes out in one piece: the same bytes as one
+        // character at a time.
+        if (!run.empty()) WriteText(door, run);
+        run.clear();
+        current = attribute;
+        SetColor(door, attribute % 16, attribute / 16);
+      }
+      run.push_back(static_cast<char>(image[cell]));
+    }
+    WriteText(door, run);
+    run.clear();
+    if (row < kRepaintRows) WriteLine(door, "");
+  }
+}
+
+void RunChatter(DoorSession& door) {
+  SaveCursor(door);
+  const platform::ScreenImage saved = door.screen.Save();
+  ClearListWindow(door);
+  ShowLogo(door, door.language.GetText(kTextChat));
+  std::string command = door.config.ChatCommand.Get();
+  ExpandMacros(door, command, "", "");
+  RunCommand(door, command);
+  RepaintScreen(door, saved);
+  RestoreCursor(door);
+}
+
+}  // namespace kelvane

@@ -1,0 +1,396 @@
+// fork and execve with everything the child needs prepared beforehand: only
+// async-signal-safe calls are made between the two. A pipe that closes on
+// exec tells the parent whether the execve happened or, if not, its errno.
+#include "platform/spawn.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <ctime>
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// PATH when the parent has none, as the shells take it.
+constexpr const char* kDefaultPath = "/usr/local/bin:/usr/bin:/bin";
+// How often a child with a time limit is looked at when no pidfd can be had.
+constexpr long kPollIntervalNs = 5'000'000;
+// A shell reports a command killed by signal n as exit code 128 + n.
+constexpr int kShellSignalBase = 128;
+
+// The signals the child gets at their defaults whatever the parent does
+// with them.
+constexpr std::array<int, 4> kDefaultInChild = {SIGINT, SIGQUIT, SIGXFSZ, SIGCHLD};
+
+// What the parent sets while the child runs, and puts back afterwards:
+// SIGINT and SIGQUIT ignored, SIGCHLD at its default so the child can be
+// waited for even when the parent was started with it ignored.
+class ParentSignals {
+ public:
+  ParentSignals() {
+    Set(0, SIGINT, SIG_IGN);
+    Set(1, SIGQUIT, SIG_IGN);
+    Set(2, SIGCHLD, SIG_DFL);
+  }
+  ~ParentSignals() {
+    for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &saved_[i], nullptr);
+  }
+  ParentSignals(const ParentSignals&) = delete;
+  ParentSignals& operator=(const ParentSignals&) = delete;
+
+ private:
+  static constexpr std::array<int, 3> kSignals = {SIGINT, SIGQUIT, SIGCHLD};
+  void Set(std::size_t index, int signal_number, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, &action, &saved_[index]);
+  }
+  std::array<struct sigaction, 3> saved_{};
+};
+
+// A descriptor closed when this goes out of scope.
+class OwnedFd {
+ public:
+  OwnedFd() = default;
+  explicit OwnedFd(int fd) : fd_(fd) {}
+  ~OwnedFd() { Reset(); }
+  OwnedFd(const OwnedFd&) = delete;
+  OwnedFd& operator=(const OwnedFd&) = delete;
+  int get() const { return fd_; }
+  void Reset(int fd = -1) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// The program's path: as given when it holds a "/", else the first
+// executable of that name on `path`. Empty when none is found.
+std::string FindProgram(const std::string& program, const std::string& path) {
+  if (program.empty()) return {};
+  if (program.find('/') != std::string::npos) return program;
+  std::size_t at = 0;
+  while (at <= path.size()) {
+    const std::size_t end = std::min(path.find(':', at), path.size());
+    std::string dir = path.substr(at, end - at);
+    if (dir.empty()) dir = ".";
+    const std::string candidate = dir + "/" + program;
+    if (IsExecutableFile(candidate)) return candidate;
+    at = end + 1;
+  }
+  return {};
+}
+
+// The child's environment: the parent's, with `path_first` put in front of
+// PATH.
+std::vector<std::string> ChildEnvironment(const std::string& path_first, std::string* child_path) {
+  std::vector<std::string> env;
+  const char* parent_path = std::getenv("PATH");
+  *child_path = parent_path != nullptr ? parent_path : kDefaultPath;
+  if (!path_first.empty()) *child_path = path_first + ":" + *child_path;
+  bool path_seen = false;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    if (std::strncmp(*entry, "PATH=", 5) == 0) {
+      if (path_seen) continue;
+      path_seen = true;
+      env.push_back("PATH=" + *child_path);
+    } else {
+      env.emplace_back(*entry);
+    }
+  }
+  if (!path_seen && !path_first.empty()) env.push_back("PATH=" + *child_path);
+  return env;
+}
+
+std::vector<char*> PointersTo(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  pointers.reserve(strings.size() + 1);
+  for (std::string& s : strings) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// Everything the child does between fork and execve, with the values
+// prepared by the parent.
+struct ChildPlan {
+  const char* program = nullptr;
+  char* const* argv = nullptr;
+  char* const* envp = nullptr;
+  std::array<int, 3> stdio{-1, -1, -1};
+  const int* keep = nullptr;  // sorted, the error pipe among them
+  std::size_t keep_count = 0;
+  int lowest_free = 3;  // above every descriptor the child keeps
+  unsigned int open_max = 1024;
+  int error_fd = -1;
+  const char* working_directory = nullptr;
+  bool own_group = false;
+  bool limit_file_size = false;
+  rlimit file_size{};
+};
+
+[[noreturn]] void FailInChild(int error_fd) {
+  const int error = errno;
+  [[maybe_unused]] const ssize_t ignored = ::write(error_fd, &error, sizeof error);
+  _exit(127);
+}
+
+void CloseAllBut(const ChildPlan& plan) {
+  unsigned int from = 3;
+  for (std::size_t i = 0; i <= plan.keep_count; ++i) {
+    const unsigned int to = i < plan.keep_count ? static_cast<unsigned int>(plan.keep[i]) : UINT_MAX;
+    if (to > from) {
+      if (close_range(from, to - 1, 0) != 0) {
+        // A kernel without close_range: close one by one up to the limit.
+        const unsigned int last = std::min(to - 1, plan.open_max);
+        for (unsigned int fd = from; fd <= last; ++fd) ::close(static_cast<int>(fd));
+      }
+    }
+    if (i < plan.keep_count) from = to + 1;
+  }
+}
+
+[[noreturn]] void RunChild(const ChildPlan& plan) {
+  if (plan.own_group) setpgid(0, 0);
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  for (const int signal_number : kDefaultInChild) sigaction(signal_number, &action, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+
+  // The sources go above everything kept first, so that moving one onto 0,
+  // 1 or 2 cannot overwrite another that is still to be moved.
+  std::array<int, 3> moved{-1, -1, -1};
+  for (std::size_t i = 0; i < 3; ++i) {
+    moved[i] = fcntl(plan.stdio[i], F_DUPFD_CLOEXEC, plan.lowest_free);
+    if (moved[i] < 0) FailInChild(plan.error_fd);
+  }
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (dup2(moved[i], static_cast<int>(i)) < 0) FailInChild(plan.error_fd);
+  }
+  for (std::size_t i = 0; i < plan.keep_count; ++i) {
+    if (plan.keep[i] != plan.error_fd && fcntl(plan.keep[i], F_SETFD, 0) != 0) FailInChild(plan.error_fd);
+  }
+  CloseAllBut(plan);
+
+  if (plan.working_directory != nullptr && chdir(plan.working_directory) != 0) FailInChild(plan.error_fd);
+  if (plan.limit_file_size && setrlimit(RLIMIT_FSIZE, &plan.file_size) != 0) FailInChild(plan.error_fd);
+  execve(plan.program, plan.argv, plan.envp);
+  FailInChild(plan.error_fd);
+}
+
+// Reads the errno the child sent before it gave up; 0 once the pipe closed
+// at a successful execve.
+int ReadChildError(int fd) {
+  int error = 0;
+  std::size_t got = 0;
+  while (got < sizeof error) {
+    const ssize_t n = ::read(fd, reinterpret_cast<char*>(&error) + got, sizeof error - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return got == sizeof error ? error : 0;
+}
+
+int WaitForExit(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return 0;
+  }
+  return status;
+}
+
+// Waits until the child has ended or the deadline has passed, without
+// reaping it (so its process group stays valid). True when it ended.
+bool WaitUntil(pid_t pid, Clock::time_point deadline) {
+  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (pidfd >= 0) {
+    OwnedFd owned(pidfd);
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) return false;
+      pollfd fd{pidfd, POLLIN, 0};
+      const int ready = poll(&fd, 1, static_cast<int>(std::min<long long>(left + 1, INT_MAX)));
+      if (ready > 0) return true;
+      if (ready < 0 && errno != EINTR) break;
+    }
+  }
+  // No pidfd: look every few milliseconds.
+  for (;;) {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) {
+      return true;
+    }
+    if (Clock::now() >= deadline) return false;
+    timespec pause{0, kPollIntervalNs};
+    nanosleep(&pause, nullptr);
+  }
+}
+
+ChildResult ResultOf(int status, const ChildRequest& request) {
+  ChildResult result;
+  if (WIFEXITED(status)) {
+    result.end = ChildEnd::kExited;
+    result.exit_code = WEXITSTATUS(status);
+    if (request.file_size_limit && result.exit_code == kShellSignalBase + SIGXFSZ) {
+      result.end = ChildEnd::kFileSizeLimit;
+    }
+  } else if (WIFSIGNALED(status)) {
+    result.signal = WTERMSIG(status);
+    result.end =
+        (request.file_size_limit && result.signal == SIGXFSZ) ? ChildEnd::kFileSizeLimit : ChildEnd::kKilledBySignal;
+  }
+  return result;
+}
+
+ChildResult NotExecuted(int error) {
+  ChildResult result;
+  result.end = ChildEnd::kNotExecuted;
+  result.error = error;
+  return result;
+}
+
+}  // namespace
+
+std::string DescribeChildResult(const ChildResult& result) {
+  switch (result.end) {
+    case ChildEnd::kExited:
+      return "exited with code " + std::to_string(result.exit_code);
+    case ChildEnd::kKilledBySignal:
+      return "killed by signal " + std::to_string(result.signal);
+    case ChildEnd::kFileSizeLimit:
+      return "stopped by the file-size limit";
+    case ChildEnd::kTimeLimit:
+      return "stopped by the time limit";
+    case ChildEnd::kNoResources:
+      return std::string("not started: ") + std::strerror(result.error);
+    case ChildEnd::kNotExecuted:
+      return std::string("not executed: ") + std::strerror(result.error);
+  }
+  return {};
+}
+
+ChildResult ProcessSpawner::Run(const ChildRequest& request) {
+  std::string child_path;
+  std::vector<std::string> env = ChildEnvironment(request.path_first, &child_path);
+  const std::string program = FindProgram(request.program, child_path);
+  if (program.empty()) return NotExecuted(ENOENT);
+
+  std::vector<std::string> args;
+  args.reserve(request.args.size() + 1);
+  args.push_back(request.program);
+  args.insert(args.end(), request.args.begin(), request.args.end());
+  std::vector<char*> argv = PointersTo(args);
+  std::vector<char*> envp = PointersTo(env);
+
+  OwnedFd null_fd;
+  if (request.stdin_fd < 0 || request.stdout_fd < 0 || request.stderr_fd < 0) {
+    null_fd.Reset(::open("/dev/null", O_RDWR | O_CLOEXEC));
+    if (null_fd.get() < 0) return NotExecuted(errno);
+  }
+  std::array<int, 2> error_pipe{-1, -1};
+  if (pipe2(error_pipe.data(), O_CLOEXEC) != 0) {
+    ChildResult result;
+    result.end = (errno == EMFILE || errno == ENFILE) ? ChildEnd::kNoResources : ChildEnd::kNotExecuted;
+    result.error = errno;
+    return result;
+  }
+  OwnedFd error_read(error_pipe[0]);
+  OwnedFd error_write(error_pipe[1]);
+
+  std::vector<int> keep;
+  for (const int fd : request.keep_fds) {
+    if (fd > 2) keep.push_back(fd);
+  }
+  keep.push_back(error_write.get());
+  std::sort(keep.begin(), keep.end());
+  keep.erase(std::unique(keep.begin(), keep.end()), keep.end());
+
+  ChildPlan plan;
+  plan.program = program.c_str();
+  plan.argv = argv.data();
+  plan.envp = envp.data();
+  plan.stdio = {request.stdin_fd >= 0 ? request.stdin_fd : null_fd.get(),
+                request.stdout_fd >= 0 ? request.stdout_fd : null_fd.get(),
+                request.stderr_fd >= 0 ? request.stderr_fd : null_fd.get()};
+  plan.keep = keep.data();
+  plan.keep_count = keep.size();
+  plan.lowest_free = std::max(3, keep.back() + 1);
+  plan.error_fd = error_write.get();
+  plan.working_directory = request.working_directory.empty() ? nullptr : request.working_directory.c_str();
+  plan.own_group = request.time_limit.has_value();
+  const long open_max = sysconf(_SC_OPEN_MAX);
+  if (open_max > 0) plan.open_max = static_cast<unsigned int>(std::min<long>(open_max, INT_MAX));
+  if (request.file_size_limit) {
+    rlimit current{};
+    getrlimit(RLIMIT_FSIZE, &current);
+    rlim_t limit = static_cast<rlim_t>(*request.file_size_limit);
+    if (current.rlim_max != RLIM_INFINITY) limit = std::min(limit, current.rlim_max);
+    plan.limit_file_size = true;
+    plan.file_size = {limit, limit};
+  }
+
+  const ParentSignals signals;
+  const Clock::time_point started = Clock::now();
+  const pid_t pid = fork();
+  if (pid < 0) {
+    ChildResult result;
+    result.error = errno;
+    result.end = (errno == EAGAIN || errno == ENOMEM) ? ChildEnd::kNoResources : ChildEnd::kNotExecuted;
+    return result;
+  }
+  if (pid == 0) RunChild(plan);
+
+  // Set on both sides, so that the group exists whichever runs first.
+  if (plan.own_group) setpgid(pid, pid);
+  error_write.Reset();
+  const int child_error = ReadChildError(error_read.get());
+  if (child_error != 0) {
+    WaitForExit(pid);
+    return NotExecuted(child_error);
+  }
+
+  bool timed_out = false;
+  if (request.time_limit) {
+    timed_out = !WaitUntil(pid, started + *request.time_limit);
+    // The group id stays valid until the leader is reaped, so this reaches
+    // only what the child started.
+    kill(-pid, SIGKILL);
+  }
+  const int status = WaitForExit(pid);
+  if (timed_out) {
+    ChildResult result;
+    result.end = ChildEnd::kTimeLimit;
+    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    return result;
+  }
+  return ResultOf(status, request);
+}
+
+}  // namespace platform

@@ -1,0 +1,97 @@
+// Child processes: one program run to its end while the parent waits, the
+// way a DOS program runs another with EXEC and carries on when it ends.
+//
+// ChildSpawner::Run starts the program with fork and execve (no shell in
+// between) and waits for it, restarting the wait when a signal interrupts
+// it. While the child runs the parent ignores SIGINT and SIGQUIT, as
+// system() does, so a Ctrl-C on the terminal reaches only the child; the
+// child starts with SIGINT, SIGQUIT, SIGXFSZ and SIGCHLD at their defaults
+// and no signal blocked. The caller chooses everything else the child gets:
+//   - its standard input, output and error (a descriptor of the parent, or
+//     /dev/null);
+//   - descriptors that stay open under their own numbers; every other
+//     descriptor of the parent is closed in the child;
+//   - a working directory, and a directory put first on its PATH;
+//   - a file-size limit (RLIMIT_FSIZE, soft and hard, so the child cannot
+//     raise it): a write past it ends the child with SIGXFSZ (a shell that
+//     reports such an end of its command as exit code 128 + SIGXFSZ counts
+//     the same; a shell that runs on after it hides it);
+//   - a wall-clock limit: the child is made the leader of a process group of
+//     its own, and when the time is up the whole group is killed. Whatever
+//     the child left running in its group is killed when it ends, too.
+// The result says how the child ended: exited with a code, killed by a
+// signal, stopped by one of the limits, or never run — for lack of
+// resources (fork failed with EAGAIN or ENOMEM) or because the program
+// could not be executed (missing, not executable, a bad working directory).
+//
+// ChildSpawner is the seam for tests; ProcessSpawner is the real one.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct ChildRequest {
+  // A path, or a bare name looked up on the child's PATH.
+  std::string program;
+  // argv[1] onward; argv[0] is the program as given.
+  std::vector<std::string> args;
+  // Descriptors of the parent for the child's standard streams; -1 for
+  // /dev/null.
+  int stdin_fd = -1;
+  int stdout_fd = -1;
+  int stderr_fd = -1;
+  // Kept open in the child under their own numbers (above 2).
+  std::vector<int> keep_fds;
+  // Empty: the parent's.
+  std::string working_directory;
+  // Empty: PATH as the parent has it.
+  std::string path_first;
+  std::optional<std::uint64_t> file_size_limit;  // bytes
+  std::optional<std::chrono::milliseconds> time_limit;
+};
+
+enum class ChildEnd : std::uint8_t {
+  kExited,          // exit_code holds its code
+  kKilledBySignal,  // signal holds the signal
+  kFileSizeLimit,   // a write went past the file-size limit
+  kTimeLimit,       // the wall-clock limit ran out; its process group was killed
+  kNoResources,     // no process could be made (error: EAGAIN or ENOMEM)
+  kNotExecuted,     // the program could not be run (error: ENOENT, EACCES, ENOEXEC, ...)
+};
+
+struct ChildResult {
+  ChildEnd end = ChildEnd::kNotExecuted;
+  int exit_code = 0;
+  int signal = 0;
+  int error = 0;  // errno for kNoResources and kNotExecuted
+
+  // True when the child ran to its own end (any exit code).
+  bool Exited() const { return end == ChildEnd::kExited; }
+  // True when the child exited with code 0.
+  bool Succeeded() const { return end == ChildEnd::kExited && exit_code == 0; }
+  // True when a limit of the request stopped it: what it wrote may be cut short.
+  bool StoppedByLimit() const { return end == ChildEnd::kFileSizeLimit || end == ChildEnd::kTimeLimit; }
+};
+
+// How the result reads in a log line: "exited with code 3", "killed by
+// signal 9", "stopped by the file-size limit", ...
+std::string DescribeChildResult(const ChildResult& result);
+
+class ChildSpawner {
+ public:
+  virtual ~ChildSpawner() = default;
+  // Runs the child to its end.
+  virtual ChildResult Run(const ChildRequest& request) = 0;
+};
+
+class ProcessSpawner final : public ChildSpawner {
+ public:
+  ChildResult Run(const ChildRequest& request) override;
+};
+
+}  // namespace platform

@@ -1,0 +1,330 @@
+#include "platform/spawn.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "testsupport/host_files.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A pipe whose ends close with it.
+struct Pipe {
+  Pipe() { EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0); }
+  ~Pipe() {
+    CloseRead();
+    CloseWrite();
+  }
+  int read_fd() const { return fds[0]; }
+  int write_fd() const { return fds[1]; }
+  void CloseRead() {
+    if (fds[0] >= 0) close(fds[0]);
+    fds[0] = -1;
+  }
+  void CloseWrite() {
+    if (fds[1] >= 0) close(fds[1]);
+    fds[1] = -1;
+  }
+  // Everything written until the write ends are closed.
+  std::string ReadAll() {
+    CloseWrite();
+    std::string text;
+    char buffer[256];
+    ssize_t got = 0;
+    while ((got = read(fds[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(got));
+    return text;
+  }
+  int fds[2] = {-1, -1};
+};
+
+ChildRequest Shell(std::string script) {
+  ChildRequest request;
+  request.program = "/bin/sh";
+  request.args = {"-c", std::move(script)};
+  return request;
+}
+
+void WriteScript(const fs::path& path, std::string_view text) {
+  testsupport::WriteHostFile(path, text);
+  fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+}
+
+TEST(ProcessSpawnerTest, TheChildGetsTheStreamsItIsGiven) {
+  Pipe in;
+  Pipe out;
+  Pipe err;
+  ASSERT_EQ(write(in.write_fd(), "hello\n", 6), 6);
+  in.CloseWrite();
+  ChildRequest request = Shell("read line; echo \"out:$line\"; echo oops >&2; exit 3");
+  request.stdin_fd = in.read_fd();
+  request.stdout_fd = out.write_fd();
+  request.stderr_fd = err.write_fd();
+  const ChildResult result = ProcessSpawner().Run(request);
+  EXPECT_EQ(result.end, ChildEnd::kExited);
+  EXPECT_EQ(result.exit_code, 3);
+  EXPECT_EQ(out.ReadAll(), "out:hello\n");
+  EXPECT_EQ(err.ReadAll(), "oops\n");
+}
+
+TEST(ProcessSpawnerTest, StreamsNotGivenAreDevNull) {
+  Pipe out;
+  ChildRequest request = Shell("cat; echo done; readlink /proc/self/fd/0 >&2 || true");
+  request.stdout_fd = out.write_fd();
+  EXPECT_TRUE(ProcessSpawner().Run(request).Succeeded());
+  EXPECT_EQ(out.ReadAll(), "done\n");
+}
+
+TEST(ProcessSpawnerTest, OnlyTheDescriptorsToKeepStayOpenInTheChild) {
+  // One kept with close-on-exec set, one kept without, one inherited
+  // without close-on-exec but not asked for.
+  Pipe kept_cloexec;
+  Pipe kept_plain;
+  Pipe not_kept;
+  fcntl(kept_plain.write_fd(), F_SETFD, 0);
+  fcntl(not_kept.write_fd(), F_SETFD, 0);
+  Pipe out;
+  ChildRequest request = Shell("echo a >&" + std::to_string(kept_cloexec.write_fd()) + "; echo b >&" +
+                               std::to_string(kept_plain.write_fd()) + "; if echo c >&" +
+                               std::to_string(not_kept.write_fd()) + "; then echo leaked; else echo closed; fi");
+  request.keep_fds = {kept_cloexec.write_fd(), kept_plain.write_fd()};
+  request.stdout_fd = out.write_fd();
+  EXPECT_TRUE(ProcessSpawner().Run(request).Succeeded());
+  EXPECT_EQ(kept_cloexec.ReadAll(), "a\n");
+  EXPECT_EQ(kept_plain.ReadAll(), "b\n");
+  EXPECT_EQ(not_kept.ReadAll(), "");
+  EXPECT_EQ(out.ReadAll(), "closed\n");
+}
+
+TEST(ProcessSpawnerTest, AStreamMayBeAKeptDescriptorOrAnotherStream) {
+  // The socket-like case: the same descriptor as standard input, output
+  // and under its own number.
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+  ChildRequest request = Shell("read line; echo \"0:$line\"; echo \"n:$line\" >&" + std::to_string(pair[1]));
+  request.stdin_fd = pair[1];
+  request.stdout_fd = pair[1];
+  request.keep_fds = {pair[1]};
+  ASSERT_EQ(write(pair[0], "x\n", 2), 2);
+  EXPECT_TRUE(ProcessSpawner().Run(request).Succeeded());
+  close(pair[1]);
+  std::string got;
+  char buffer[64];
+  ssize_t n = 0;
+  while ((n = read(pair[0], buffer, sizeof buffer)) > 0) got.append(buffer, static_cast<std::size_t>(n));
+  close(pair[0]);
+  EXPECT_EQ(got, "0:x\nn:x\n");
+}
+
+TEST(ProcessSpawnerTest, WorkingDirectoryAndPathDirectoryFirst) {
+  testsupport::ScratchDir scratch("spawn-test");
+  const fs::path work = scratch.path() / "work";
+  const fs::path tools = scratch.path() / "tools";
+  fs::create_directories(work);
+  WriteScript(tools / "mytool", "#!/bin/sh\necho \"tool in $(pwd)\"\n");
+  Pipe out;
+  ChildRequest request = Shell("pwd; mytool; echo \"$PATH\"");
+  request.working_directory = work.string();
+  request.path_first = tools.string();
+  request.stdout_fd = out.write_fd();
+  EXPECT_TRUE(ProcessSpawner().Run(request).Succeeded());
+  const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/local/bin:/usr/bin:/bin";
+  EXPECT_EQ(out.ReadAll(), work.string() + "\ntool in " + work.string() + "\n" + tools.string() + ":" + path + "\n");
+
+  // A bare program name is looked up on the child's PATH.
+  Pipe bare_out;
+  ChildRequest bare;
+  bare.program = "mytool";
+  bare.working_directory = work.string();
+  bare.path_first = tools.string();
+  bare.stdout_fd = bare_out.write_fd();
+  EXPECT_TRUE(ProcessSpawner().Run(bare).Succeeded());
+  EXPECT_EQ(bare_out.ReadAll(), "tool in " + work.string() + "\n");
+}
+
+TEST(ProcessSpawnerTest, AProgramThatCannotBeExecutedIsReportedSo) {
+  testsupport::ScratchDir scratch("spawn-test");
+  testsupport::WriteHostFile(scratch.path() / "plain.txt", std::string_view("not a program\n"));
+  WriteScript(scratch.path() / "noformat", "echo no interpreter line\n");
+  struct Case {
+    std::string program;
+    std::string working_directory;
+    int error;
+  };
+  const std::vector<Case> cases = {
+      {"/nonexistent/program", "", ENOENT},
+      {"no-such-program-anywhere", "", ENOENT},
+      {(scratch.path() / "plain.txt").string(), "", EACCES},
+      {(scratch.path() / "noformat").string(), "", ENOEXEC},
+      {"/bin/true", (scratch.path() / "missing-dir").string(), ENOENT},
+  };
+  for (const Case& c : cases) {
+    ChildRequest request;
+    request.program = c.program;
+    request.working_directory = c.working_directory;
+    const ChildResult result = ProcessSpawner().Run(request);
+    EXPECT_EQ(result.end, ChildEnd::kNotExecuted) << c.program;
+    EXPECT_EQ(result.error, c.error) << c.program;
+  }
+}
+
+TEST(ProcessSpawnerTest, AChildKilledByASignalIsReportedSo) {
+  const ChildResult result = ProcessSpawner().Run(Shell("kill -TERM $$"));
+  EXPECT_EQ(result.end, ChildEnd::kKilledBySignal);
+  EXPECT_EQ(result.signal, SIGTERM);
+  EXPECT_EQ(DescribeChildResult(result), "killed by signal " + std::to_string(SIGTERM));
+}
+
+std::atomic<int> g_signals_seen{0};
+extern "C" void CountSignal(int) {
+  g_signals_seen.fetch_add(1);
+}
+
+// Installs CountSignal for a signal and puts the old action back.
+class CountingHandler {
+ public:
+  explicit CountingHandler(int signal_number) : signal_(signal_number) {
+    struct sigaction action {};
+    action.sa_handler = CountSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: blocking calls see EINTR
+    sigaction(signal_, &action, &saved_);
+    g_signals_seen = 0;
+  }
+  ~CountingHandler() { sigaction(signal_, &saved_, nullptr); }
+  bool StillInstalled() const {
+    struct sigaction now {};
+    sigaction(signal_, nullptr, &now);
+    return now.sa_handler == CountSignal;
+  }
+
+ private:
+  int signal_;
+  struct sigaction saved_ {};
+};
+
+TEST(ProcessSpawnerTest, InterruptAndQuitReachTheChildButNotTheParent) {
+  for (const int signal_number : {SIGINT, SIGQUIT}) {
+    const CountingHandler handler(signal_number);
+    const std::string name = signal_number == SIGINT ? "INT" : "QUIT";
+    // The child sends the signal to its parent, then to itself.
+    const ChildResult result = ProcessSpawner().Run(Shell("kill -" + name + " $PPID; kill -" + name + " $$; exit 9"));
+    EXPECT_EQ(result.end, ChildEnd::kKilledBySignal) << name;
+    EXPECT_EQ(result.signal, signal_number) << name;
+    EXPECT_EQ(g_signals_seen.load(), 0) << name;
+    EXPECT_TRUE(handler.StillInstalled()) << name;
+  }
+}
+
+TEST(ProcessSpawnerTest, TheWaitGoesOnWhenASignalInterruptsIt) {
+  const CountingHandler handler(SIGUSR1);
+  Pipe release;
+  Pipe ready;
+  ChildRequest request = Shell("echo ready; read line; exit 4");
+  request.stdin_fd = release.read_fd();
+  request.stdout_fd = ready.write_fd();
+  const pthread_t waiter = pthread_self();
+  std::thread interrupter([&] {
+    char byte = 0;
+    if (read(ready.read_fd(), &byte, 1) != 1) return;
+    // The parent is waiting for the child now; interrupt it a few times.
+    for (int i = 0; i < 5; ++i) {
+      const int before = g_signals_seen.load();
+      pthread_kill(waiter, SIGUSR1);
+      while (g_signals_seen.load() == before) std::this_thread::yield();
+    }
+    [[maybe_unused]] const ssize_t n = write(release.write_fd(), "go\n", 3);
+  });
+  const ChildResult result = ProcessSpawner().Run(request);
+  interrupter.join();
+  EXPECT_EQ(result.end, ChildEnd::kExited);
+  EXPECT_EQ(result.exit_code, 4);
+  EXPECT_EQ(g_signals_seen.load(), 5);
+}
+
+TEST(ProcessSpawnerTest, AWritePastTheFileSizeLimitStopsTheChild) {
+  testsupport::ScratchDir scratch("spawn-test");
+  // Killed directly, and killed under a shell that reports it.
+  for (const std::string script :
+       {"exec head -c 100000 /dev/zero > big", "head -c 100000 /dev/zero > big || exit $?"}) {
+    ChildRequest request = Shell(script);
+    request.working_directory = scratch.path().string();
+    request.file_size_limit = 4096;
+    const ChildResult result = ProcessSpawner().Run(request);
+    EXPECT_EQ(result.end, ChildEnd::kFileSizeLimit) << script;
+    EXPECT_TRUE(result.StoppedByLimit()) << script;
+    EXPECT_LE(fs::file_size(scratch.path() / "big"), 4096u) << script;
+  }
+  // Within the limit nothing happens.
+  ChildRequest small = Shell("head -c 100 /dev/zero > small");
+  small.working_directory = scratch.path().string();
+  small.file_size_limit = 4096;
+  EXPECT_TRUE(ProcessSpawner().Run(small).Succeeded());
+  EXPECT_EQ(fs::file_size(scratch.path() / "small"), 100u);
+}
+
+// True once the process is gone or only a zombie is left of it, looked at
+// for at most a few seconds.
+bool ProcessEnds(pid_t pid) {
+  for (int i = 0; i < 500; ++i) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    const std::size_t close_paren = line.rfind(')');
+    if (close_paren != std::string::npos && close_paren + 2 < line.size() && line[close_paren + 2] == 'Z') return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+pid_t FirstNumber(const std::string& text) {
+  return static_cast<pid_t>(std::stol(text));
+}
+
+TEST(ProcessSpawnerTest, TheTimeLimitKillsTheWholeProcessGroup) {
+  Pipe out;
+  ChildRequest request = Shell("sleep 30 & echo $!; sleep 30");
+  request.stdout_fd = out.write_fd();
+  request.time_limit = std::chrono::milliseconds(200);
+  const auto started = std::chrono::steady_clock::now();
+  const ChildResult result = ProcessSpawner().Run(request);
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(result.end, ChildEnd::kTimeLimit);
+  EXPECT_TRUE(result.StoppedByLimit());
+  EXPECT_LT(took, std::chrono::seconds(10));
+  const std::string background = out.ReadAll();
+  ASSERT_FALSE(background.empty());
+  EXPECT_TRUE(ProcessEnds(FirstNumber(background)));
+}
+
+TEST(ProcessSpawnerTest, AChildWithinItsTimeLimitLeavesNothingRunning) {
+  Pipe out;
+  ChildRequest request = Shell("sleep 30 & echo $!; exit 2");
+  request.stdout_fd = out.write_fd();
+  request.time_limit = std::chrono::seconds(60);
+  const ChildResult result = ProcessSpawner().Run(request);
+  EXPECT_EQ(result.end, ChildEnd::kExited);
+  EXPECT_EQ(result.exit_code, 2);
+  const std::string background = out.ReadAll();
+  ASSERT_FALSE(background.empty());
+  EXPECT_TRUE(ProcessEnds(FirstNumber(background)));
+}
+
+}  // namespace
+}  // namespace platform
