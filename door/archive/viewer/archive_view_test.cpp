@@ -34,20 +34,6 @@ std::string EntryRow(const std::string& name, int size, int compressed, const st
 
 class ArchiveViewTest : public testing::ViewerFixture {
  protected:
-  // Views area 1's archive `name` with the keys typed one a wait; the local
-  // rows 1 to 24 and whether the screens agreed are kept before each key.
-  void View(const std::string& name, const std::vector<std::string>& keys) {
-    TypeKeys(keys, [this](std::size_t i) {
-      screens_.push_back(LocalRows(1, 24));
-      images_.push_back(door().screen.Save());
-      const ::testing::AssertionResult agreed = Agree();
-      if (!agreed) ADD_FAILURE() << "before key " << i << ": " << agreed.message();
-    });
-    ViewFile(door(), AreaPath(name));
-    EXPECT_EQ(fake->idle_actions_left(), 0u) << "keys left over";
-    EXPECT_EQ(lister().MenuKey, 0);
-  }
-
   // Entry names of the window rows 4 to 22 as shown (columns 3 to 14).
   std::vector<std::string> Names(const std::vector<std::string>& screen) {
     std::vector<std::string> names;
@@ -65,14 +51,6 @@ class ArchiveViewTest : public testing::ViewerFixture {
     }
     return names;
   }
-
-  // The attribute of a cell of the screen before key `key`.
-  std::uint8_t AttributeAt(std::size_t key, int column, int row) {
-    return images_[key][static_cast<std::size_t>((row - 1) * 80 + column - 1) * 2 + 1];
-  }
-
-  std::vector<std::vector<std::string>> screens_;
-  std::vector<platform::ScreenImage> images_;
 };
 
 TEST_F(ArchiveViewTest, FortyEntriesShowNineteenRowsAndTheWindowMovesByEighteen) {

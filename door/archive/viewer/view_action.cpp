@@ -2,6 +2,7 @@
 
 #include "door/archive/viewer/archive_view.h"
 #include "door/archive/viewer/viewer_state.h"
+#include "door/launch/external_programs.h"
 #include "door/lister/list_screen.h"
 #include "door/lister/lister_state.h"
 #include "door/lister/logo.h"
@@ -12,8 +13,6 @@ namespace kelvane {
 namespace {
 
 constexpr int kTextViewerStarts = 8;  // language text: shown while the external viewer runs
-
-void RunViewerProgram(DoorSession&, const std::string&) {}
 
 bool UsesBuiltInViewer(const DoorSession& door) {
   return door.config.ExternalViewer.length <= 1;
@@ -50,7 +49,7 @@ void RunBuiltInViewer(DoorSession& door, const std::string& path) {
 void RunExternalViewer(DoorSession& door, const std::string& path) {
   ClearListWindow(door);
   ShowLogo(door, door.language.GetText(kTextViewerStarts));
-  RunViewerProgram(door, ExternalViewerCommand(door, path));
+  RunCommand(door, ExternalViewerCommand(door, path));
   DrawListFrame(door);
   DrawStatus(door, StatusPart::kAll);
   DrawPageKeepingSpot(door);
@@ -65,8 +64,10 @@ std::string SpotFilePath(DoorSession& door, std::uint8_t spot) {
   return AddBackslash(state.Area.FilePath()) + header.FileName();
 }
 
-std::string ExternalViewerCommand(DoorSession& door, std::string_view) {
-  return door.config.ExternalViewer.Get();
+std::string ExternalViewerCommand(DoorSession& door, std::string_view dos_path) {
+  std::string command = door.config.ExternalViewer.Get();
+  ExpandMacros(door, command, "@", InsertedPath(dos_path));
+  return command;
 }
 
 void ViewSpotFile(DoorSession& door, std::uint8_t spot) {

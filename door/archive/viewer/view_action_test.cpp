@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,8 @@
 #include "door/archive/viewer/testing/viewer_fixture.h"
 #include "door/lister/list_screen.h"
 #include "door/lister/lister_wiring.h"
+#include "testsupport/byte_encoding.h"
+#include "testsupport/host_files.h"
 #include "testsupport/scripted_caller.h"
 
 namespace kelvane {
@@ -108,6 +111,50 @@ TEST_F(ViewActionTest, AMissingFileIsNotFoundAndTheListScreenComesBack) {
   const std::vector<std::string>& before = screens_[4];
   EXPECT_NE(Sent().find("File not found ?!?"), std::string::npos);
   EXPECT_EQ(after_message, before);
+}
+
+TEST_F(ViewActionTest, TheExternalViewersCommandLineForNodeThree) {
+  config.external_viewer = "C:\\ZVIEW\\ZVIEW @ /N*N";
+  AddArea({File("README.TXT", {"x"}), File("IT'S.TXT", {"y"})});
+  StartViewer();
+  door().switches.node_number = 3;
+  const std::string area = (std::filesystem::absolute(root()) / "FILES" / "AREA1").string();
+  EXPECT_EQ(ExternalViewerCommand(door(), "C:\\FILES\\AREA1\\README.TXT"),
+            "C:\\ZVIEW\\ZVIEW '" + area + "/README.TXT' /N3");
+  EXPECT_EQ(ExternalViewerCommand(door(), "C:\\FILES\\AREA1\\IT'S.TXT"),
+            "C:\\ZVIEW\\ZVIEW '" + area + "/IT'\\''S.TXT' /N3");
+}
+
+TEST_F(ViewActionTest, TheExternalViewerRunsAndTheListScreenIsDrawnAgain) {
+  const std::filesystem::path out = root() / "viewer-args";
+  config.external_viewer = "printf '%s|' @ /N*N > '" + out.string() + "'";
+  AddFiles();
+  StartViewer();
+  door().switches.node_number = 3;
+  // The last key once the viewer has run and the list is back.
+  std::vector<std::string> after;
+  TypeWhen(
+      [&] {
+        if (!std::filesystem::exists(out) || LocalRow(4).find("A.TXT") == std::string::npos) return false;
+        after = LocalRows(1, 24);
+        EXPECT_EQ(lister().SpotCursor, 2);
+        EXPECT_TRUE(Agree());
+        return true;
+      },
+      "q");
+  RunList({"v", kDown, "\r"});
+  const std::string area = (std::filesystem::absolute(root()) / "FILES" / "AREA1").string();
+  EXPECT_EQ(testsupport::ReadHostFile(out), testsupport::ToBytes(area + "/B.TXT|/N3|"));
+  EXPECT_NE(Sent().find("Viewer starts"), std::string::npos) << "the logo with language text 8";
+  EXPECT_EQ(after, screens_[2]) << "the list screen again, the highlight on B.TXT";
+}
+
+TEST_F(ViewActionTest, AnExternalViewerOfOneCharacterMeansTheBuiltInViewer) {
+  config.external_viewer = "x";
+  AddFiles();
+  StartViewer();
+  RunList({"v", "\r", "\r", "q"});
+  EXPECT_EQ(screens_[2][0], "Viewing file: ...\\A.TXT");
 }
 
 }  // namespace

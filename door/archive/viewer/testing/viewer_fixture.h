@@ -16,9 +16,11 @@
 
 #include "door/archive/testing/archivers.h"
 #include "door/archive/testing/tool_runner.h"
+#include "door/archive/viewer/archive_view.h"
 #include "door/archive/viewer/viewer_state.h"
 #include "door/archive/viewer/viewer_wiring.h"
 #include "door/lister/testing/lister_fixture.h"
+#include "platform/spawn.h"
 #include "testsupport/host_files.h"
 
 namespace kelvane::testing {
@@ -27,9 +29,11 @@ class ViewerFixture : public ListerFixture {
  protected:
   ViewerFixture() { config.external_viewer = ""; }
 
-  // Starts the door on the board with the viewer wired in.
+  // Starts the door on the board with the viewer wired in; child programs
+  // run for real.
   DoorSession& StartViewer() {
     DoorSession& d = Start();
+    d.host.spawner = &spawner_;
     WireViewer(d);
     Viewer(d).extraction.archiver_dir = (std::filesystem::path(KELVANE_BINARY_DIR) / "bin" / "archivers").string();
     return d;
@@ -89,6 +93,47 @@ class ViewerFixture : public ListerFixture {
       fake->link.Type(key);
     });
   }
+
+  // Views area 1's file `name` with the keys typed one a wait. Before each
+  // key the local rows 1 to 24 (screens_) and the screen memory (images_)
+  // are kept, the screens compared, and `probe` (when set) run.
+  void View(const std::string& name, const std::vector<std::string>& keys) {
+    TypeKeys(keys, [this](std::size_t i) {
+      screens_.push_back(LocalRows(1, 24));
+      images_.push_back(door().screen.Save());
+      const ::testing::AssertionResult agreed = Agree();
+      if (!agreed) ADD_FAILURE() << "before key " << i << ": " << agreed.message();
+      if (probe) probe(i);
+    });
+    ViewFile(door(), AreaPath(name));
+    EXPECT_EQ(fake->idle_actions_left(), 0u) << "keys left over";
+    EXPECT_EQ(lister().MenuKey, 0);
+  }
+
+  // The attribute of a cell of the screen before key `key`.
+  std::uint8_t AttributeAt(std::size_t key, int column, int row) {
+    return images_[key][static_cast<std::size_t>((row - 1) * 80 + column - 1) * 2 + 1];
+  }
+
+  // Whether the screens before keys a and b show the same in rows 1 to 24,
+  // columns 1 to 79 (what a screen file puts back).
+  ::testing::AssertionResult SameScreens(std::size_t a, std::size_t b) {
+    for (int row = 1; row <= 24; ++row) {
+      for (int column = 1; column <= 79; ++column) {
+        const std::size_t at = static_cast<std::size_t>((row - 1) * 80 + column - 1) * 2;
+        if (images_[a][at] != images_[b][at] || images_[a][at + 1] != images_[b][at + 1]) {
+          return ::testing::AssertionFailure()
+                 << "cell " << column << "," << row << ":\n " << screens_[a][row - 1] << "\n " << screens_[b][row - 1];
+        }
+      }
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  std::vector<std::vector<std::string>> screens_;
+  std::vector<platform::ScreenImage> images_;
+  std::function<void(std::size_t)> probe;
+  platform::ProcessSpawner spawner_;
 
   // Rows of the local screen as text, trimmed.
   std::vector<std::string> LocalRows(int first, int last) {
