@@ -233,8 +233,8 @@ std::vector<FileSpec> NewUploads() {
   files.push_back(TextFile("LONGNAME.TXT", DosText({"Twelve characters: the longest DOS name."}), {2000, 1, 1, 0, 0, 0},
                            5, {"A name of twelve characters, the longest", "a DOS name can be."}));
   files.push_back(TextFile("NEWFILE.TXT", DosText({"A file of this century."}), {2024, 2, 29, 13, 45, 30}, 0,
-                           {"Dated 29 February 2024: the new-files search", "takes two-digit years, so it always",
-                            "counts this file as new."}));
+                           {"Dated 29 February 2024, a leap day: a new-files",
+                            "search from 29-02-24 or earlier lists it,", "one from 01-03-24 on does not."}));
   std::vector<std::string> manual{"The door's manual in short, one topic a line:"};
   for (const char* topic : {"Starting the door",
                             "The command line",

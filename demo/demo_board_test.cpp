@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "door/filebase/file_base_records.h"
+#include "door/search/search_date.h"
 #include "testsupport/byte_encoding.h"
 #include "testsupport/host_files.h"
 
@@ -162,6 +164,36 @@ TEST(DemoBoard, DoorFindsItsFilesAndTheNodeSession) {
     EXPECT_EQ(GetString(tags, tag), GetString(headers, header));
     EXPECT_EQ(GetU32(tags, tag + 34), GetU32(headers, header + 13));
   }
+}
+
+// NEWFILE.TXT's description names the dates from which a new-files search
+// lists it and from which it does not; the door's own date rules agree.
+TEST(DemoBoard, TheNewFileTellsTheTruthAboutTheNewFilesSearch) {
+  const Bytes files_ra = ReadHostFile(kBoard / "RA" / "FILES.RA");
+  bool found = false;
+  for (std::size_t position = 1; position <= files_ra.size() / 168 && !found; ++position) {
+    const fs::path filebase = kBoard / "RA" / "FILEBASE";
+    const Bytes headers = ReadHostFile(filebase / "HDR" / ("FDB" + std::to_string(position) + ".HDR"));
+    for (std::size_t i = 0; i < headers.size() / kelvane::FileHeader::kSize; ++i) {
+      kelvane::FileHeader header;
+      std::copy_n(headers.begin() + static_cast<std::ptrdiff_t>(i * header.kSize), header.kSize, header.bytes.begin());
+      if (header.FileName() != "NEWFILE.TXT") continue;
+      found = true;
+      const Bytes texts = ReadHostFile(filebase / "TXT" / ("FDB" + std::to_string(position) + ".TXT"));
+      ASSERT_LT(header.DescPtr(), texts.size());
+      std::string description(texts.begin() + header.DescPtr(), texts.end());
+      description = description.substr(0, description.find('\0'));
+      const std::int32_t year = kelvane::HostCurrentYear();
+      const std::int32_t file_date = kelvane::FileDateValue(header);
+      // The demo caller's dates are DD-MM-YY (DateFormat 1).
+      EXPECT_NE(description.find("from 29-02-24 or earlier lists it"), std::string::npos) << description;
+      EXPECT_GE(file_date, kelvane::SearchDateOf("29-02-24", 1, year));
+      EXPECT_NE(description.find("from 01-03-24 on does not"), std::string::npos) << description;
+      EXPECT_LT(file_date, kelvane::SearchDateOf("01-03-24", 1, year));
+      break;
+    }
+  }
+  EXPECT_TRUE(found);
 }
 
 }  // namespace

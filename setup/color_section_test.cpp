@@ -157,8 +157,8 @@ TEST_F(ColorSectionTest, UpAndDownRedrawThePreviewAndLeftAndRightOnlyTheStatusLi
   EXPECT_EQ(Run(), platform::DosError::kNone);
   const auto& seen = rig_.keys.seen();
   // LightbarY went from 24 to 23: the bar moved.
-  EXPECT_EQ(CharAt(seen[0].image, 2, 24), 0xDD);
-  EXPECT_EQ(CharAt(seen[1].image, 2, 23), 0xDD);
+  EXPECT_EQ(CharAt(seen[0].image, 2, 24), 0xDE);
+  EXPECT_EQ(CharAt(seen[1].image, 2, 23), 0xDE);
   EXPECT_EQ(CharAt(seen[1].image, 2, 24), 0);
   // Right changed the status line only.
   const std::size_t above_status_line = 24 * 160;

@@ -4,6 +4,7 @@
 
 #include "door/session/text/text_helpers.h"
 #include "setup/sections.h"
+#include "setup/setup_text.h"
 
 namespace kelvcfg {
 namespace {
@@ -44,10 +45,18 @@ platform::DosError CommandlineSection(ScreenToolkit& ui, kelvane::ConfigRecord& 
     const StringField& field = kFields[current];
     std::string text = (config.*field.field).Get();
     ui.EditField(kColumn, LabelRow(current) + 1, text, kFieldWidth);
-    // Every field left is stored again, upper-cased, changed or not.
+    // Every field left is stored again, upper-cased, changed or not. A
+    // directory ends in "\" and stays within the field: a full one gives
+    // its last character up for the backslash.
     text = kelvane::UpperStr(text);
-    if (field.directory) text = kelvane::AddBackslash(text);
+    if (field.directory) {
+      text = kelvane::AddBackslash(text);
+      if (text.size() > kFieldWidth) text = kelvane::AddBackslash(text.substr(0, kFieldWidth - 1));
+    }
     (config.*field.field).Set(text);
+    // The field shows what was stored.
+    ui.SetAttr(7, 0);
+    ui.PutString(kColumn, LabelRow(current) + 1, PadRight(text, kFieldWidth, ' '));
 
     switch (ui.LastKey()) {
       case key::kFieldDown:

@@ -75,12 +75,15 @@ TEST_F(CommandlineSectionTest, F2AndTheShiftedKeysEditTheSameFieldAgainAndF1Show
 
 TEST_F(CommandlineSectionTest, StoresEveryFieldPassedUpperCasedAndTheDirectoryWithABackslash) {
   struct Case {
-    const char* typed;
-    const char* stored;
+    std::string typed;
+    std::string stored;
   };
   for (const Case& c :
        {Case{"c:\\ra\\filebase", "C:\\RA\\FILEBASE\\"}, Case{"C:\\RA\\FILEBASE\\", "C:\\RA\\FILEBASE\\"},
-        Case{"", "\\"}, Case{"d:\\files\\ ", "D:\\FILES\\"}}) {
+        Case{"", "\\"}, Case{"d:\\files\\ ", "D:\\FILES\\"},
+        // The field holds 70 characters: the last one gives way to the backslash.
+        Case{"c:\\" + std::string(66, 'd') + "e", "C:\\" + std::string(66, 'D') + "\\"},
+        Case{"c:\\" + std::string(65, 'd') + "\\", "C:\\" + std::string(65, 'D') + "\\"}}) {
     ToolkitRig rig("/nonexistent/KELVCFG.HLP");
     kelvane::ConfigRecord config = kelvane::DefaultConfig("");
     config.ChatCommand.Set("chat *n");
@@ -92,6 +95,18 @@ TEST_F(CommandlineSectionTest, StoresEveryFieldPassedUpperCasedAndTheDirectoryWi
     EXPECT_EQ(config.ChatCommand.Get(), "CHAT *N");
     EXPECT_EQ(config.LanguageFile.Get(), "KELVANE.TXT");
   }
+}
+
+// A field left shows what was stored: upper case, and for the file base
+// directory the closing backslash.
+TEST_F(CommandlineSectionTest, ALeftFieldShowsItsStoredForm) {
+  rig_.keys.Extended(kDown).Repeat(20, kDel).Type("c:\\ra\\files").Enter().Esc();
+  EXPECT_EQ(Run(), platform::DosError::kNone);
+  const platform::ScreenImage& image = rig_.keys.seen().back().image;
+  EXPECT_EQ(TextAt(image, 4, 6, 22), "C:\\ZVIEW\\ZVIEW @ /N*N ");
+  EXPECT_EQ(TextAt(image, 4, 8, 13), "C:\\RA\\FILES\\ ");
+  EXPECT_EQ(AttrAt(image, 4, 8), 0x07);
+  EXPECT_EQ(AttrAt(image, 4, 6), 0x07);
 }
 
 TEST_F(CommandlineSectionTest, ALongerValueIsCutTo70OnceItsFieldWasVisited) {

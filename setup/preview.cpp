@@ -1,7 +1,8 @@
 // The live preview of the colour section: a sample of the door's list
 // screen (bars, lightbar items, list rows) drawn with the record's rows and
-// colours. Later texts overwrite earlier ones where rows coincide; nothing
-// is clipped.
+// colours the way the door draws them, so that the sysop sees what the
+// callers will get. Later texts overwrite earlier ones where rows coincide;
+// nothing is clipped.
 #include "setup/sections.h"
 #include "setup/setup_text.h"
 
@@ -10,6 +11,9 @@ namespace {
 
 constexpr char kRightHalfBlock = '\xDE';
 constexpr char kLeftHalfBlock = '\xDD';
+constexpr std::uint8_t kBlack = 0;
+// The door shows the tag figures in white whatever StatusHighColor holds.
+constexpr std::uint8_t kStatusFigureColor = 15;
 
 }  // namespace
 
@@ -24,11 +28,15 @@ void DrawPreview(ScreenToolkit& ui, const kelvane::ConfigRecord& config) {
 
   ui.ClearScreenBuffer();
 
-  // The three bars fill columns 2 to 79: a left half block, 76 blanks and a
-  // right half block, all in the side characters' colour on the bar colour.
-  ui.SetAttr(config.SideCharsColor, config.StatusBackColor);
+  // The three bars fill columns 2 to 79: 76 blanks on the bar colour
+  // between a right and a left half block on black, which round the bar's
+  // ends, all in the side characters' colour.
   for (int row : {lightbar, area, time}) {
-    ui.PutString(2, row, kLeftHalfBlock + std::string(76, ' ') + kRightHalfBlock);
+    ui.SetAttr(config.SideCharsColor, kBlack);
+    ui.PutChar(2, row, static_cast<std::uint8_t>(kRightHalfBlock));
+    ui.PutChar(79, row, static_cast<std::uint8_t>(kLeftHalfBlock));
+    ui.SetAttr(config.SideCharsColor, config.StatusBackColor);
+    ui.PutString(3, row, std::string(76, ' '));
   }
 
   ui.SetAttr(config.StatusTextColor, config.StatusBackColor);
@@ -36,14 +44,15 @@ void DrawPreview(ScreenToolkit& ui, const kelvane::ConfigRecord& config) {
   ui.PutString(30, area, "[     ] kb in [   ] files tagged [     ] kb left");
   ui.PutString(4, time, "Time needed for transfer  [       ] minutes");
 
-  ui.SetAttr(config.StatusHighColor, config.StatusBackColor);
-  ui.PutString(31, area, "00122");
-  ui.PutString(45, area, "003");
-  ui.PutString(64, area, "00300");
+  // The tag figures as the door writes them: left-aligned in their fields.
+  ui.SetAttr(kStatusFigureColor, config.StatusBackColor);
+  ui.PutString(31, area, "122  ");
+  ui.PutString(45, area, "3  ");
+  ui.PutString(64, area, "300  ");
   ui.PutString(31, time, "0002:45");
 
   // The selected lightbar item has half-block ends in its own background.
-  ui.SetAttr(config.LightbarActiveBg, 0);
+  ui.SetAttr(config.LightbarActiveBg, kBlack);
   ui.PutString(4, lightbar, std::string(1, kRightHalfBlock) + "MORE" + kLeftHalfBlock);
   ui.SetAttr(config.LightbarActiveFg, config.LightbarActiveBg);
   ui.PutString(5, lightbar, "MORE");

@@ -63,14 +63,15 @@ TEST(DrawPreview, DrawsTheDoorsListScreenWithTheRecordsRowsAndColours) {
   DrawPreview(rig.ui, DistinctColours());
   const platform::ScreenImage image = rig.screen.Save();
 
-  // The bars on rows 24, 1 and 2: a left and a right half block at the ends,
-  // all in the side characters' colour on the status background.
+  // The bars on rows 24, 1 and 2 as the door draws them: a right and a
+  // left half block in the side characters' colour on black round the ends
+  // of the bar in the status background.
   for (int row : {24, 1, 2}) {
     EXPECT_EQ(CharAt(image, 1, row), 0) << row;
-    EXPECT_EQ(CharAt(image, 2, row), 0xDD) << row;
-    EXPECT_EQ(AttrAt(image, 2, row), 0x19) << row;
-    EXPECT_EQ(CharAt(image, 79, row), 0xDE) << row;
-    EXPECT_EQ(AttrAt(image, 79, row), 0x19) << row;
+    EXPECT_EQ(CharAt(image, 2, row), 0xDE) << row;
+    EXPECT_EQ(AttrAt(image, 2, row), 0x09) << row;
+    EXPECT_EQ(CharAt(image, 79, row), 0xDD) << row;
+    EXPECT_EQ(AttrAt(image, 79, row), 0x09) << row;
     EXPECT_EQ(CharAt(image, 80, row), 0) << row;
   }
   ExpectCells(image, {
@@ -78,14 +79,15 @@ TEST(DrawPreview, DrawsTheDoorsListScreenWithTheRecordsRowsAndColours) {
                          {78, 1, std::string(1, ' '), 0x19},
                          {4, 1, "[GEN] General files", 0x12},
                          {30, 1, "[", 0x12},
-                         {31, 1, "00122", 0x13},
+                         // The tag figures are white, whatever StatusHighColor (3) holds.
+                         {31, 1, "122  ", 0x1F},
                          {36, 1, "] kb in [", 0x12},
-                         {45, 1, "003", 0x13},
+                         {45, 1, "3  ", 0x1F},
                          {48, 1, "] files tagged [", 0x12},
-                         {64, 1, "00300", 0x13},
+                         {64, 1, "300  ", 0x1F},
                          {69, 1, "] kb left", 0x12},
                          {4, 2, "Time needed for transfer  [", 0x12},
-                         {31, 2, "0002:45", 0x13},
+                         {31, 2, "0002:45", 0x1F},
                          {38, 2, "] minutes", 0x12},
                          {4, 24, "\xDE", 0x05},
                          {5, 24, "MORE", 0x54},

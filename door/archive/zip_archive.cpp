@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "door/archive/archive_bytes.h"
 #include "door/archive/archive_file.h"
@@ -34,6 +36,14 @@ constexpr std::size_t kNameLengthOffset = 26;
 constexpr std::size_t kExtraLengthOffset = 28;
 constexpr std::size_t kNameOffset = 30;
 constexpr std::uint16_t kSizesInDescriptorFlag = 0x0008;
+
+// A 32-bit size of all ones says that the real size is in the Zip64 extra
+// field (id 1) behind the name: its 64-bit fields hold, in this order and
+// each only when its 32-bit field says so, the uncompressed and the
+// compressed size. zip writes such headers for data it reads from a pipe.
+constexpr std::uint32_t kSizeInZip64Field = 0xFFFFFFFF;
+constexpr std::uint16_t kZip64ExtraId = 0x0001;
+constexpr std::size_t kExtraFieldHeaderSize = 4;  // id and data size, 16 bits each
 
 // Data descriptor, with or without its signature, with 32- or 64-bit sizes.
 constexpr std::size_t kSignedDescriptorCrcOffset = 4;
@@ -125,6 +135,42 @@ std::optional<DataDescriptor> FindDataDescriptor(ArchiveFile& file, std::uint64_
   return std::nullopt;
 }
 
+struct EntrySizes {
+  std::uint64_t compressed = 0;
+  std::uint64_t uncompressed = 0;
+};
+
+// Replaces the sizes marked kSizeInZip64Field by those of the Zip64 extra
+// field among the extra fields at `extra_offset`. False when a marked size
+// is not there: the header cannot say where its data ends.
+bool ReadZip64Sizes(ArchiveFile& file, std::uint64_t extra_offset, std::uint16_t extra_length, EntrySizes& sizes) {
+  const bool uncompressed_marked = sizes.uncompressed == kSizeInZip64Field;
+  const bool compressed_marked = sizes.compressed == kSizeInZip64Field;
+  if (!uncompressed_marked && !compressed_marked) return true;
+  std::vector<std::uint8_t> extra(extra_length);
+  const std::span<const std::uint8_t> fields(extra.data(), file.ReadAt(extra_offset, extra));
+  for (std::size_t at = 0; at + kExtraFieldHeaderSize <= fields.size();) {
+    const std::uint16_t id = Le16(fields, at);
+    const std::size_t data_size = Le16(fields, at + 2);
+    const std::size_t data = at + kExtraFieldHeaderSize;
+    if (data_size > fields.size() - data) return false;
+    if (id == kZip64ExtraId) {
+      const std::span<const std::uint8_t> field = fields.subspan(data, data_size);
+      std::size_t next = 0;
+      for (const auto& [marked, size] :
+           {std::pair{uncompressed_marked, &sizes.uncompressed}, std::pair{compressed_marked, &sizes.compressed}}) {
+        if (!marked) continue;
+        if (field.size() - next < 8) return false;
+        *size = Le64(field, next);
+        next += 8;
+      }
+      return true;
+    }
+    at = data + data_size;
+  }
+  return false;
+}
+
 }  // namespace
 
 void ZipArchive::FindFirst() {
@@ -150,12 +196,19 @@ void ZipArchive::ReadLocalHeader() {
   const std::uint16_t name_length = Le16(header, kNameLengthOffset);
   const std::uint16_t extra_length = Le16(header, kExtraLengthOffset);
   std::uint32_t crc = Le32(header, kCrcOffset);
-  std::uint64_t compressed_size = Le32(header, kCompressedSizeOffset);
-  std::uint64_t uncompressed_size = Le32(header, kUncompressedSizeOffset);
-  const std::uint64_t data_start = position + kNameOffset + name_length + extra_length;
+  EntrySizes sizes{Le32(header, kCompressedSizeOffset), Le32(header, kUncompressedSizeOffset)};
+  const std::uint64_t extra_offset = position + kNameOffset + name_length;
+  const std::uint64_t data_start = extra_offset + extra_length;
+  const bool sizes_in_descriptor = Le16(header, kFlagsOffset) & kSizesInDescriptorFlag;
+  if (!sizes_in_descriptor && !ReadZip64Sizes(file, extra_offset, extra_length, sizes)) {
+    at_end_ = true;
+    return;
+  }
+  std::uint64_t compressed_size = sizes.compressed;
+  std::uint64_t uncompressed_size = sizes.uncompressed;
   std::uint64_t next = data_start + compressed_size;
 
-  if (Le16(header, kFlagsOffset) & kSizesInDescriptorFlag) {
+  if (sizes_in_descriptor) {
     const std::optional<DataDescriptor> descriptor = FindDataDescriptor(file, data_start);
     if (!descriptor) {
       at_end_ = true;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "door/archive/archive_listing.h"
@@ -118,6 +120,60 @@ INSTANTIATE_TEST_SUITE_P(Descriptors, ZipDescriptorTest,
                                                "Zip64", {"-fz"}, false, archive_testing::LsarCheck::kMayFail},
                                            DescriptorCase{"WithoutSignature", {}, true}),
                          testsupport::CaseName());
+
+// zip reading an entry from a pipe puts 0xFFFFFFFF for both sizes into the
+// local header and the real ones into a Zip64 extra field; the walk takes
+// them from there and goes on behind the entry's data. Made stored (small)
+// and deflated, with a plain entry behind it.
+TEST_F(ZipArchiveTest, SizesOfZip64LocalHeadersComeFromTheExtraField) {
+  if (!archive_testing::ToolInstalled("zip")) GTEST_SKIP() << "zip is not installed (tools/deps.sh test installs it)";
+  const std::string piped = std::string(40, 'p') + archive_testing::NoiseBytes(300, 5) + std::string(30000, 'q');
+  for (const std::string& content : {std::string("hello from a pipe\r\n"), piped}) {
+    SCOPED_TRACE(content.size());
+    TempDirectory directory;
+    archive_testing::WriteTree(directory.path(), {files_[0]});
+    ASSERT_EQ(archive_testing::RunZipOnPipe(directory.path(), "PIPE.ZIP", content), "");
+    ASSERT_EQ(archive_testing::RunArchiver(Archiver::kZip, directory.path(), "PIPE.ZIP", {files_[0].path}), "");
+    const fs::path archive = directory / "PIPE.ZIP";
+    const std::string bytes = ReadBytes(archive);
+    ASSERT_EQ(Le32At(bytes, 18), 0xFFFFFFFFu) << "zip wrote the sizes into the local header";
+    ASSERT_EQ(Le32At(bytes, 22), 0xFFFFFFFFu);
+
+    const std::optional<ArchiveListing> listing = CreateArchiveListing(registry_, archive.string());
+    ASSERT_TRUE(listing.has_value());
+    ASSERT_EQ(Names(*listing), (std::vector<std::string>{"-", files_[0].path}));
+    EXPECT_EQ(listing->entries()[0].uncompressed_size, static_cast<std::int32_t>(content.size()));
+    EXPECT_EQ(listing->entries()[0].crc_text, CrcText32(archive_testing::Crc32(content)));
+    EXPECT_EQ(listing->entries()[1].uncompressed_size, static_cast<std::int32_t>(files_[0].content.size()));
+    archive_testing::ExpectListingAgreesWithLsar(archive, *listing, archive_testing::LsarCheck::kMayFail);
+  }
+}
+
+// A marked size without a Zip64 field to give it, or a field too short for
+// it, ends the walk at that header.
+TEST_F(ZipArchiveTest, AMarkedSizeWithoutItsZip64FieldEndsTheListing) {
+  if (!archive_testing::ToolInstalled("zip")) GTEST_SKIP() << "zip is not installed (tools/deps.sh test installs it)";
+  archive_testing::WriteTree(directory_.path(), {files_[0]});
+  ASSERT_EQ(archive_testing::RunArchiver(Archiver::kZip, directory_.path(), "SET.ZIP", {files_[0].path}), "");
+  ASSERT_EQ(archive_testing::RunZipOnPipe(directory_.path(), "SET.ZIP", "piped data\r\n"), "");
+  const std::string bytes = ReadBytes(directory_ / "SET.ZIP");
+  const std::size_t second = bytes.find("PK\x03\x04", 4);
+  ASSERT_NE(second, std::string::npos);
+  const std::size_t extra = second + 30 + 1;  // behind the name "-"
+  ASSERT_EQ(bytes.substr(extra, 2), std::string("\x01\x00", 2));
+  for (const auto& [name, edit] : std::vector<std::pair<std::string, std::function<void(std::string&)>>>{
+           {"another id", [&](std::string& b) { b[extra] = '\x09'; }},
+           {"a field of 8 bytes", [&](std::string& b) { b[extra + 2] = '\x08'; }},
+           {"a field longer than the extra bytes", [&](std::string& b) { b[extra + 2] = '\x40'; }}}) {
+    SCOPED_TRACE(name);
+    std::string edited = bytes;
+    edit(edited);
+    WriteBytes(directory_ / "EDITED.ZIP", edited);
+    const std::optional<ArchiveListing> listing = CreateArchiveListing(registry_, (directory_ / "EDITED.ZIP").string());
+    ASSERT_TRUE(listing.has_value());
+    EXPECT_EQ(Names(*listing), (std::vector<std::string>{files_[0].path}));
+  }
+}
 
 TEST_F(ZipArchiveTest, ADescriptorThatCannotBeFoundEndsTheListing) {
   archive_testing::WriteTree(directory_.path(), files_);

@@ -127,8 +127,9 @@ ListWindowRows ListWindowOf(const DoorSession& door) {
 
 void DrawFrame(DoorSession& door) {
   const ConfigRecord& config = door.config;
-  const ListerState& state = Lister(door);
+  ListerState& state = Lister(door);
   ClearScreen(door);
+  state.FrameDrawnAfterClear = door.screen_clears;
   for (const ConfigWord& row : {config.LightbarY, config.AreaStatusY, config.TimeStatusY}) DrawBar(door, row.Get());
   SetColor(door, config.StatusTextColor, config.StatusBackColor);
   WriteAt(door, kCaptionColumn, Byte(config.AreaStatusY.Get()),
@@ -157,6 +158,16 @@ void DrawStatus(DoorSession& door, StatusPart part) {
     WriteAt(door, kTransferTimeColumn, Byte(config.TimeStatusY.Get()),
             state.Tags.TransferTime(door.exit_info.BaudRate()));
   }
+}
+
+void RedrawTagFigures(DoorSession& door) {
+  if (Lister(door).FrameDrawnAfterClear != door.screen_clears) return;
+  const int column = door.screen.CursorX();
+  const int row = door.screen.CursorY();
+  const std::uint8_t attribute = door.screen.Attribute();
+  DrawStatus(door, StatusPart::kTagFigures);
+  WriteAt(door, Byte(column), Byte(row), "");
+  SetColor(door, attribute % 16, attribute / 16);
 }
 
 void ClearListWindow(DoorSession& door) {

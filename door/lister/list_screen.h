@@ -58,6 +58,12 @@ void DrawFrame(DoorSession& door);
 // Writes the area name and/or the tag figures into the status bars.
 void DrawStatus(DoorSession& door, StatusPart part);
 
+// The allowance hook of GetKey: when the bars are on the screen, writes the
+// tag figures again (the kilobytes left follow the allowance), leaving the
+// cursor and the colour as they were, so that the key loop the sysop
+// interrupted goes on where it stood.
+void RedrawTagFigures(DoorSession& door);
+
 // Blanks the rows of the listing window from column 3 on, in colour 7.
 void ClearListWindow(DoorSession& door);
 

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "door/filebase/area_listing.h"
@@ -62,6 +63,9 @@ struct ListerState {
   bool LeaveFlag = false;     // set by a handler: the run of the menu ends
   bool ContinueFlag = false;  // set with LeaveFlag by NEXT! and AGAIN; cleared by the searches
   bool TipsOn = true;         // idle tips shown; the archive viewer clears it while a file is shown
+  // The screen_clears count of the session when DrawFrame drew the bars:
+  // while it is still the count, the bars are on the screen.
+  std::optional<std::uint32_t> FrameDrawnAfterClear;
 
   MenuItem& Item(std::uint8_t n) { return MenuItems[n - 1]; }
   const MenuItem& Item(std::uint8_t n) const { return MenuItems[n - 1]; }

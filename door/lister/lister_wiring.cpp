@@ -31,6 +31,7 @@ void ListerStart(DoorSession& door) {
   ListerState& state = Lister(door);
   door.hooks.idle = ShowTip;
   door.hooks.chat = RunChatter;
+  door.hooks.allowance = RedrawTagFigures;
   state.Filters = SearchFilters{};
   state.TipsOn = true;
   ListingOf(door);

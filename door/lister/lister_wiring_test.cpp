@@ -11,6 +11,9 @@
 #include "door/lister/testing/lister_fixture.h"
 #include "door/session/door_end.h"
 #include "door/session/door_run.h"
+#include "door/session/key_input.h"
+#include "door/session/terminal_output.h"
+#include "platform/bios_keys.h"
 #include "testsupport/scripted_caller.h"
 #include "testsupport/system_cp437.h"
 
@@ -105,6 +108,60 @@ TEST_F(ListerWiringTest, AHeaderFileEndingInAPartRecordListsItsWholeRecords) {
   fake->link.Type("q");
   ListMode(door());
   EXPECT_EQ(ListingOf(door()).HeaderCount(), 2);
+}
+
+// The sysop's Ctrl-PgUp and Ctrl-PgDn change the allowance; the caller's
+// "kb left" follows at once, in the menu and in the middle of a line input,
+// which then goes on where it stood.
+TEST_F(ListerWiringTest, TheSysopsAllowanceKeysRedrawTheTagFiguresAtOnce) {
+  AddArea(NumberedFiles(3));
+  Start();
+  const int area_row = door().config.AreaStatusY.Get();
+  auto kb_left = [&] { return Caller().Row(area_row).substr(63, 5); };
+  std::vector<std::string> seen;
+  fake->WhenIdle([&] { fake->keyboard.Push(platform::ExtendedKey(platform::scan::kCtrlPgUp)); });
+  fake->WhenIdle([&] {
+    seen.push_back(kb_left());
+    fake->keyboard.Push(platform::ExtendedKey(platform::scan::kCtrlPgDn));
+  });
+  fake->WhenIdle([&] {
+    seen.push_back(kb_left());
+    fake->keyboard.Push(platform::ExtendedKey(platform::scan::kCtrlPgDn));
+  });
+  fake->WhenIdle([&] {
+    seen.push_back(kb_left());
+    fake->link.Type("q");
+  });
+  ListMode(door());
+  EXPECT_EQ(seen, (std::vector<std::string>{"2100 ", "2000 ", "1900 "}));
+  EXPECT_TRUE(Agree());
+
+  // In a line input the typed text goes on at the cursor.
+  DrawFrame(door());
+  DrawStatus(door(), StatusPart::kAll);
+  SetColor(door(), 14, 0);
+  fake->WhenIdle([&] { fake->link.Type("a"); });
+  fake->WhenIdle([&] { fake->keyboard.Push(platform::ExtendedKey(platform::scan::kCtrlPgUp)); });
+  fake->WhenIdle([&] { fake->link.Type("b\r"); });
+  EXPECT_EQ(InputLine(door(), 3, 10, "", 8), "ab");
+  EXPECT_EQ(kb_left(), "2000 ");
+  EXPECT_EQ(LocalRow(10), "  ab");
+  EXPECT_EQ(LocalAttribute(4, 10), 14);
+  EXPECT_TRUE(Agree());
+}
+
+// While the bars are off the screen (a full-screen text), the keys change
+// the allowance and draw nothing.
+TEST_F(ListerWiringTest, TheAllowanceKeysDrawNothingWhileTheBarsAreOffTheScreen) {
+  AddArea(NumberedFiles(3));
+  Start();
+  DrawFrame(door());
+  ClearScreen(door());
+  ClearSent();
+  fake->keyboard.Push(platform::ExtendedKey(platform::scan::kCtrlPgUp));
+  EXPECT_EQ(GetKey(door()), 0);
+  EXPECT_EQ(door().exit_info.DownloadLimit(), 2100);
+  EXPECT_EQ(Sent(), "");
 }
 
 TEST_F(ListerWiringTest, AMissingDescriptionFileListsAnEmptyAreaWithoutAMessage) {

@@ -83,6 +83,9 @@ struct DoorHooks {
   DoorStep exit;  // called by the exit routine (the usage text)
   DoorStep idle;  // called by GetKey while the caller is idle (the tips)
   DoorStep chat;  // called by GetKey for the local Alt-C key (the chat program)
+  // Called by GetKey after the sysop's Ctrl-PgUp or Ctrl-PgDn, which change
+  // the download allowance (the lister redraws its tag figures).
+  DoorStep allowance;
   // The clean-up steps the subsystems link in (AddExitStep, door_exit.h);
   // the exit routine runs them once, the last one linked first.
   std::vector<DoorStep> exit_chain;
@@ -147,6 +150,9 @@ struct DoorSession {
   TimeCounters time;
   std::uint16_t current_area = 0;  // CurrentArea
   std::string error_text;          // ErrorText of the last FatalError
+  // How often ClearScreen has run: what was drawn before the last clear is
+  // gone from both screens.
+  std::uint32_t screen_clears = 0;
 
   platform::TextScreen screen;  // the local screen
   SavedCursor saved_cursor;

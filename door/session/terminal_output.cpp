@@ -75,6 +75,7 @@ void ClearScreen(DoorSession& door) {
   SendRemote(door, "\x1b[0m\x1b[2J\x1b[H");
   door.screen.SetAttribute(platform::kNormalAttribute);
   door.screen.ClearWindow();
+  ++door.screen_clears;
 }
 
 void SaveCursor(DoorSession& door) {

@@ -102,4 +102,16 @@ std::string RunArchiver(Archiver archiver, const fs::path& directory, const std:
   return {};
 }
 
+std::string RunZipOnPipe(const fs::path& directory, const std::string& archive_name, std::string_view content,
+                         const std::vector<std::string>& switches) {
+  std::vector<std::string> arguments = {"zip", "-q", "-X"};
+  arguments.insert(arguments.end(), switches.begin(), switches.end());
+  arguments.push_back(archive_name);
+  arguments.push_back("-");
+  const ToolResult result = RunTool(directory, arguments, content);
+  if (!result.started) return "zip could not be started";
+  if (result.exit_code != 0) return "zip failed: " + result.output + result.errors;
+  return {};
+}
+
 }  // namespace kelvane::archive_testing

@@ -52,4 +52,12 @@ std::string_view ArchiverName(Archiver archiver);
 std::string RunArchiver(Archiver archiver, const std::filesystem::path& directory, const std::string& archive_name,
                         const std::vector<std::string>& names, const std::vector<std::string>& switches = {});
 
+// Adds one entry to the ZIP archive `archive_name` in directory (creating
+// it if need be) whose data zip reads from a pipe ("zip ARCHIVE -"): not
+// knowing the size beforehand, zip writes 0xFFFFFFFF for both sizes in the
+// local header and the real ones into a Zip64 extra field. The entry is
+// named "-". Returns what RunArchiver returns.
+std::string RunZipOnPipe(const std::filesystem::path& directory, const std::string& archive_name,
+                         std::string_view content, const std::vector<std::string>& switches = {});
+
 }  // namespace kelvane::archive_testing

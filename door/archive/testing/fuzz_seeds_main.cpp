@@ -92,6 +92,14 @@ int WriteSeeds(const fs::path& fixtures, const fs::path& output) {
       }
       archives.push_back(ReadBytes(work / name));
     }
+    if (format.name == "zip" && ToolInstalled("zip")) {
+      // An entry zip read from a pipe: Zip64 sizes in the local header.
+      const std::string name = "SEED" + std::to_string(archives.size()) + ".ZIP";
+      if (RunZipOnPipe(work.path(), name, "data from a pipe\r\n").empty() &&
+          RunArchiver(Archiver::kZip, work.path(), name, names).empty()) {
+        archives.push_back(ReadBytes(work / name));
+      }
+    }
     if (format.name == "rar") archives = HandmadeRars();
     for (std::size_t i = 0; i < archives.size(); ++i) {
       WriteBytes(directory / ("made" + std::to_string(i) + "." + format.extension), archives[i]);

@@ -60,15 +60,38 @@ bool ToolInstalled(std::string_view program) {
   return false;
 }
 
-ToolResult RunTool(const fs::path& directory, const std::vector<std::string>& arguments) {
+namespace {
+
+// A process that writes `bytes` into the pipe and ends; the pipe's reader
+// sees its end after them. Written from a process of its own so that a tool
+// that reads only after it has written much never stalls the test.
+pid_t StartPipeWriter(int write_fd, std::string_view bytes) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t put = write(write_fd, bytes.data() + done, bytes.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) _exit(1);
+    done += static_cast<std::size_t>(put);
+  }
+  _exit(0);
+}
+
+}  // namespace
+
+ToolResult RunTool(const fs::path& directory, const std::vector<std::string>& arguments,
+                   std::string_view standard_input) {
   ToolResult result;
   if (arguments.empty()) return result;
-  int out_pipe[2];
-  int err_pipe[2];
-  if (pipe2(out_pipe, O_CLOEXEC) != 0) return result;
-  if (pipe2(err_pipe, O_CLOEXEC) != 0) {
-    close(out_pipe[0]);
-    close(out_pipe[1]);
+  int in_pipe[2] = {-1, -1};
+  int out_pipe[2] = {-1, -1};
+  int err_pipe[2] = {-1, -1};
+  if ((!standard_input.empty() && pipe2(in_pipe, O_CLOEXEC) != 0) || pipe2(out_pipe, O_CLOEXEC) != 0 ||
+      pipe2(err_pipe, O_CLOEXEC) != 0) {
+    for (const int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) {
+      if (fd >= 0) close(fd);
+    }
     return result;
   }
   std::vector<char*> argv;
@@ -77,8 +100,8 @@ ToolResult RunTool(const fs::path& directory, const std::vector<std::string>& ar
 
   const pid_t pid = fork();
   if (pid == 0) {
-    const int null_fd = open("/dev/null", O_RDONLY);
-    if (null_fd >= 0) dup2(null_fd, STDIN_FILENO);
+    const int input_fd = in_pipe[0] >= 0 ? in_pipe[0] : open("/dev/null", O_RDONLY);
+    if (input_fd >= 0) dup2(input_fd, STDIN_FILENO);
     dup2(out_pipe[1], STDOUT_FILENO);
     dup2(err_pipe[1], STDERR_FILENO);
     if (chdir(directory.c_str()) != 0) _exit(126);
@@ -87,6 +110,12 @@ ToolResult RunTool(const fs::path& directory, const std::vector<std::string>& ar
   }
   close(out_pipe[1]);
   close(err_pipe[1]);
+  pid_t writer = -1;
+  if (in_pipe[0] >= 0) {
+    if (pid > 0) writer = StartPipeWriter(in_pipe[1], standard_input);
+    close(in_pipe[0]);
+    close(in_pipe[1]);
+  }
   if (pid < 0) {
     close(out_pipe[0]);
     close(err_pipe[0]);
@@ -96,6 +125,11 @@ ToolResult RunTool(const fs::path& directory, const std::vector<std::string>& ar
   DrainPipes(out_pipe[0], err_pipe[0], result.output, result.errors);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (writer > 0) {
+    int writer_status = 0;
+    while (waitpid(writer, &writer_status, 0) < 0 && errno == EINTR) {
+    }
   }
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   if (result.exit_code == 127) result.started = false;

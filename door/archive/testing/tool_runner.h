@@ -20,8 +20,10 @@ struct ToolResult {
 };
 
 // Runs arguments[0] (looked up on PATH) with the other arguments in
-// `directory`, standard input empty, both outputs captured through pipes.
-ToolResult RunTool(const std::filesystem::path& directory, const std::vector<std::string>& arguments);
+// `directory`, both outputs captured through pipes. Standard input is empty,
+// or a pipe that delivers `standard_input` and then its end.
+ToolResult RunTool(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
+                   std::string_view standard_input = {});
 
 // A fresh directory under /tmp (short, so that paths inside it stay well
 // below the 127 characters an archive path may have), removed with
