@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "door/session/screen_repaint.h"
+#include "door/lister/chatter.h"
 #include "door/session/terminal_output.h"
 #include "door/session/text/text_helpers.h"
 #include "platform/dos_file.h"
@@ -59,7 +59,9 @@ bool RestoreScreenFile(DoorSession& door, std::string_view dos_path) {
   if (!complete) return false;
   door.saved_cursor.column = GetWord(bytes, kCursorColumnOffset);
   door.saved_cursor.row = GetWord(bytes, kCursorRowOffset);
-  RepaintScreen(door, std::span<const std::uint8_t, platform::kScreenBytes>(bytes.data(), platform::kScreenBytes));
+  platform::ScreenImage screen{};
+  std::copy(bytes.begin(), bytes.begin() + platform::kScreenBytes, screen.begin());
+  RepaintScreen(door, screen);
   RestoreCursor(door);
   return true;
 }
