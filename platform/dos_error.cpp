@@ -78,4 +78,30 @@ std::string_view DosErrorName(DosError error) {
   return "Unknown error";
 }
 
+std::string_view FileOperationName(FileOperation operation) {
+  switch (operation) {
+    case FileOperation::kOpen:
+      return "opening";
+    case FileOperation::kRead:
+      return "reading";
+    case FileOperation::kWrite:
+      return "writing";
+    case FileOperation::kSeek:
+      return "seeking in";
+    case FileOperation::kClose:
+      return "closing";
+    case FileOperation::kRename:
+      return "renaming";
+    case FileOperation::kDelete:
+      return "deleting";
+  }
+  return "using";
+}
+
+std::string DescribeFailure(const FileFailure& failure) {
+  std::string text = std::to_string(static_cast<int>(failure.error)) + " ";
+  if (failure.path.empty()) return text + std::string(DosErrorName(failure.error));
+  return text + std::string(FileOperationName(failure.operation)) + " " + failure.path;
+}
+
 }  // namespace platform

@@ -14,13 +14,16 @@
 namespace platform {
 
 DosFile::DosFile(DosFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), host_path_(std::move(other.host_path_)) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      host_path_(std::move(other.host_path_)),
+      dos_path_(std::move(other.dos_path_)) {}
 
 DosFile& DosFile::operator=(DosFile&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = std::exchange(other.fd_, -1);
     host_path_ = std::move(other.host_path_);
+    dos_path_ = std::move(other.dos_path_);
   }
   return *this;
 }
@@ -34,6 +37,7 @@ DosError DosFile::Open(std::string_view dos_path, int flags, bool create, DosFil
     ::close(file.fd_);
     file.fd_ = -1;
   }
+  file.dos_path_ = std::string(dos_path);
   const ResolvedPath resolved = ResolveDosPath(dos_path, create ? PathUse::kCreate : PathUse::kExisting);
   if (!resolved.ok()) return resolved.error;
   const int fd = ::open(resolved.host_path.c_str(), flags | O_CLOEXEC, 0666);

@@ -163,11 +163,11 @@ TagListLoadResult LoadTagList(std::string_view session_dir, TagList& list) {
   for (;;) {
     const RecordReader::Step step = reader.Next(entry.bytes);
     if (step == RecordReader::Step::kEnd) break;
-    if (step == RecordReader::Step::kFailed) return {TagListLoadOutcome::kFailed, reader.error()};
+    if (step == RecordReader::Step::kFailed) return {TagListLoadOutcome::kFailed, reader.failure()};
     list.AddNewest(entry);
   }
   if (const platform::DosError error = reader.Close(); error != platform::DosError::kNone) {
-    return {TagListLoadOutcome::kFailed, error};
+    return {TagListLoadOutcome::kFailed, reader.Failure(error, platform::FileOperation::kClose)};
   }
   return {};
 }
@@ -179,10 +179,12 @@ TagListSaveResult SaveTagList(std::string_view session_dir, const TagList& list)
     const TagEntry& entry = list.Entry(i);
     bytes.insert(bytes.end(), entry.bytes.begin(), entry.bytes.end());
   }
-  const platform::DosError error = platform::ReplaceFileAtomically(TagListPath(session_dir), bytes);
+  const std::string path = TagListPath(session_dir);
+  const platform::DosError error = platform::ReplaceFileAtomically(path, bytes);
   if (error == platform::DosError::kNone) return {};
-  if (IsCreateFailure(error)) return {TagListSaveOutcome::kNotCreated, error};
-  return {TagListSaveOutcome::kFailed, error};
+  const platform::FileFailure failure{error, platform::FileOperation::kWrite, path};
+  if (IsCreateFailure(error)) return {TagListSaveOutcome::kNotCreated, failure};
+  return {TagListSaveOutcome::kFailed, failure};
 }
 
 }  // namespace kelvane

@@ -22,8 +22,9 @@ void ReadExitInfo(DoorSession& door) {
     EndDoor(kExitNoExitInfo);
   }
   // A file shorter than the record is a failed read, as it always was.
-  CheckFileResult(file.ReadExactly(std::span<std::uint8_t>(door.exit_info.bytes())));
-  CheckFileResult(file.Close());
+  CheckFileResult(file, file.ReadExactly(std::span<std::uint8_t>(door.exit_info.bytes())),
+                  platform::FileOperation::kRead);
+  CheckFileResult(file, file.Close(), platform::FileOperation::kClose);
   door.exit_info_loaded = true;
 }
 
