@@ -4,6 +4,7 @@
 
 #include "door/filebase/little_endian.h"
 #include "door/filebase/record_reader.h"
+#include "door/session/session_files.h"
 #include "platform/dos_file.h"
 
 namespace kelvane {
@@ -152,13 +153,15 @@ std::string TransferTimeText(std::uint16_t kilobytes, std::uint16_t baud_rate) {
 }
 
 std::string TagListPath(std::string_view session_dir) {
-  return std::string(session_dir) + "TAGLIST.RA";
+  return std::string(session_dir) + kTagListFileName;
 }
 
 TagListLoadResult LoadTagList(std::string_view session_dir, TagList& list) {
   list.Clear();
   RecordReader reader(TagEntry::kSize);
-  if (reader.Open(TagListPath(session_dir)) != platform::DosError::kNone) return {TagListLoadOutcome::kNoFile};
+  if (reader.Open(SessionFilePath(session_dir, kTagListFileName)) != platform::DosError::kNone) {
+    return {TagListLoadOutcome::kNoFile};
+  }
   TagEntry entry;
   for (;;) {
     const RecordReader::Step step = reader.Next(entry.bytes);
@@ -179,7 +182,8 @@ TagListSaveResult SaveTagList(std::string_view session_dir, const TagList& list)
     const TagEntry& entry = list.Entry(i);
     bytes.insert(bytes.end(), entry.bytes.begin(), entry.bytes.end());
   }
-  const platform::DosError error = platform::ReplaceFileAtomically(TagListPath(session_dir), bytes);
+  const platform::DosError error =
+      platform::ReplaceFileAtomically(SessionFilePath(session_dir, kTagListFileName), bytes);
   if (error == platform::DosError::kNone) return {};
   if (IsCreateFailure(error)) return {TagListSaveOutcome::kNotCreated, error};
   return {TagListSaveOutcome::kFailed, error};
