@@ -218,6 +218,10 @@ ResolvedPath ResolveBesideDropFile(std::string_view dos_directory, std::string_v
           DosError::kNone};
 }
 
+bool IsRelativeDosPath(std::string_view dos_path) {
+  return !dos_path.empty() && !IsSeparator(dos_path.front()) && !StartsWithDrive(dos_path);
+}
+
 std::string ShownPath(std::string_view dos_path) {
   const bool has_drive = StartsWithDrive(dos_path);
   std::string shown(dos_path);

@@ -52,6 +52,10 @@ ResolvedPath ResolveDosPath(std::string_view dos_path, PathUse use = PathUse::kE
 // Without the drop file the rules above (PathUse::kCreate) apply.
 ResolvedPath ResolveBesideDropFile(std::string_view dos_directory, std::string_view drop_name, std::string_view name);
 
+// True when the path is relative to the current directory: it has neither a
+// drive nor a leading separator (nor is it empty).
+bool IsRelativeDosPath(std::string_view dos_path);
+
 // A path as messages show it, in one form: with a drive it is a DOS path and
 // every separator is "\"; without one it is a host path and every separator
 // is "/" ("/srv/bbs\NODE1\EXITINFO.BBS" is shown "/srv/bbs/NODE1/EXITINFO.BBS").
