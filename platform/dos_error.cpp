@@ -1,5 +1,7 @@
 #include "platform/dos_error.h"
 
+#include "platform/dos_path.h"
+
 #include <cerrno>
 
 namespace platform {
@@ -76,6 +78,32 @@ std::string_view DosErrorName(DosError error) {
       return "Disk seek error";
   }
   return "Unknown error";
+}
+
+std::string_view FileOperationName(FileOperation operation) {
+  switch (operation) {
+    case FileOperation::kOpen:
+      return "opening";
+    case FileOperation::kRead:
+      return "reading";
+    case FileOperation::kWrite:
+      return "writing";
+    case FileOperation::kSeek:
+      return "seeking in";
+    case FileOperation::kClose:
+      return "closing";
+    case FileOperation::kRename:
+      return "renaming";
+    case FileOperation::kDelete:
+      return "deleting";
+  }
+  return "using";
+}
+
+std::string DescribeFailure(const FileFailure& failure) {
+  std::string text = std::to_string(static_cast<int>(failure.error)) + " ";
+  if (failure.path.empty()) return text + std::string(DosErrorName(failure.error));
+  return text + std::string(FileOperationName(failure.operation)) + " " + ShownPath(failure.path);
 }
 
 }  // namespace platform

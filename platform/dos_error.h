@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -39,5 +40,27 @@ constexpr int ExitCodeOf(DosError error) {
 
 // A short English name for logs and messages ("File not found").
 std::string_view DosErrorName(DosError error);
+
+// What the program was doing, as a message says it ("reading").
+std::string_view FileOperationName(FileOperation operation);
+
+// A failed file operation as the program reports it: the DOS error, the
+// operation and the file, named as the program named it (a DOS path).
+struct FileFailure {
+  DosError error = DosError::kNone;
+  FileOperation operation = FileOperation::kRead;
+  std::string path{};
+
+  bool failed() const { return error != DosError::kNone; }
+};
+
+// A failure that concerns no one file (memory running out).
+inline FileFailure FailureWithoutFile(DosError error) {
+  return {error, FileOperation::kOpen, {}};
+}
+
+// The failure in a few words: "100 reading C:\RA\FGROUPS.RA"; without a
+// file, the error's name: "8 Not enough memory".
+std::string DescribeFailure(const FileFailure& failure);
 
 }  // namespace platform

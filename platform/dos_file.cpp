@@ -15,13 +15,16 @@
 namespace platform {
 
 DosFile::DosFile(DosFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), host_path_(std::move(other.host_path_)) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      host_path_(std::move(other.host_path_)),
+      dos_path_(std::move(other.dos_path_)) {}
 
 DosFile& DosFile::operator=(DosFile&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = std::exchange(other.fd_, -1);
     host_path_ = std::move(other.host_path_);
+    dos_path_ = std::move(other.dos_path_);
   }
   return *this;
 }
@@ -31,7 +34,10 @@ DosFile::~DosFile() {
 }
 
 DosError DosFile::Open(std::string_view dos_path, int flags, bool create, DosFile& file) {
-  return OpenResolved(ResolveDosPath(dos_path, create ? PathUse::kCreate : PathUse::kExisting), flags, file);
+  const DosError error =
+      OpenResolved(ResolveDosPath(dos_path, create ? PathUse::kCreate : PathUse::kExisting), flags, file);
+  file.dos_path_ = std::string(dos_path);
+  return error;
 }
 
 DosError DosFile::OpenResolved(const ResolvedPath& resolved, int flags, DosFile& file) {
@@ -39,6 +45,8 @@ DosError DosFile::OpenResolved(const ResolvedPath& resolved, int flags, DosFile&
     ::close(file.fd_);
     file.fd_ = -1;
   }
+  // Named in messages by its host path, unless Open names it as the program did.
+  file.dos_path_ = resolved.host_path;
   if (!resolved.ok()) return resolved.error;
   const int fd = ::open(resolved.host_path.c_str(), flags | O_CLOEXEC, 0666);
   if (fd < 0) return DosErrorFromErrno(errno, FileOperation::kOpen);

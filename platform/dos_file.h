@@ -45,6 +45,10 @@ class DosFile {
 
   bool is_open() const { return fd_ >= 0; }
   const std::string& host_path() const { return host_path_; }
+  // The name the file was last opened by (also when that failed), for messages.
+  const std::string& dos_path() const { return dos_path_; }
+  // A failure of `operation` on this file.
+  FileFailure Failure(DosError error, FileOperation operation) const { return {error, operation, dos_path_}; }
 
   // Reads up to buffer.size() bytes; `count` receives how many came. Only
   // an error of the host is a failure: the end of the file is not.
@@ -66,6 +70,7 @@ class DosFile {
 
   int fd_ = -1;
   std::string host_path_;
+  std::string dos_path_;
 };
 
 // Reads a whole file (at most max_bytes of it).

@@ -212,5 +212,24 @@ TEST(DosErrorFromErrno, MapsHostErrorsByOperation) {
   }
 }
 
+// A failure names the file as the program named it, also when the open failed.
+TEST(FileFailureTest, NamesTheOperationAndTheFile) {
+  DosFile file;
+  const DosError error = DosFile::OpenForReading("/nonexistent/dir/FGROUPS.RA", file);
+  EXPECT_EQ(DescribeFailure(file.Failure(error, FileOperation::kOpen)), "3 opening /nonexistent/dir/FGROUPS.RA");
+  struct Case {
+    FileFailure failure;
+    const char* text;
+  };
+  for (const Case& c :
+       {Case{{DosError::kReadFault, FileOperation::kRead, "C:\\RA\\FGROUPS.RA"}, "100 reading C:\\RA\\FGROUPS.RA"},
+        Case{{DosError::kSeekError, FileOperation::kSeek, "T.TXT"}, "156 seeking in T.TXT"},
+        Case{{DosError::kWriteFault, FileOperation::kWrite, "X"}, "101 writing X"},
+        Case{{DosError::kAccessDenied, FileOperation::kDelete, "-.-"}, "5 deleting -.-"},
+        Case{FailureWithoutFile(DosError::kNotEnoughMemory), "8 Not enough memory"}}) {
+    EXPECT_EQ(DescribeFailure(c.failure), c.text);
+  }
+}
+
 }  // namespace
 }  // namespace platform

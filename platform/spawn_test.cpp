@@ -45,11 +45,7 @@ struct Pipe {
   // Everything written until the write ends are closed.
   std::string ReadAll() {
     CloseWrite();
-    std::string text;
-    char buffer[256];
-    ssize_t got = 0;
-    while ((got = read(fds[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(got));
-    return text;
+    return testsupport::ReadToEnd(fds[0]);
   }
   int fds[2] = {-1, -1};
 };
@@ -124,12 +120,8 @@ TEST(ProcessSpawnerTest, AStreamMayBeAKeptDescriptorOrAnotherStream) {
   ASSERT_EQ(write(pair[0], "x\n", 2), 2);
   EXPECT_TRUE(ProcessSpawner().Run(request).Succeeded());
   close(pair[1]);
-  std::string got;
-  char buffer[64];
-  ssize_t n = 0;
-  while ((n = read(pair[0], buffer, sizeof buffer)) > 0) got.append(buffer, static_cast<std::size_t>(n));
+  EXPECT_EQ(testsupport::ReadToEnd(pair[0]), "0:x\nn:x\n");
   close(pair[0]);
-  EXPECT_EQ(got, "0:x\nn:x\n");
 }
 
 TEST(ProcessSpawnerTest, WorkingDirectoryAndPathDirectoryFirst) {

@@ -17,6 +17,10 @@ void WriteHostFile(const std::filesystem::path& path, std::string_view text);
 
 Bytes ReadHostFile(const std::filesystem::path& path);
 
+// Everything read from a descriptor (a pipe, a socket) until its end; the
+// descriptor stays open.
+std::string ReadToEnd(int fd);
+
 // Sets the file's modification time to `when` in local time, as DOS dates
 // are local.
 void SetHostFileTime(const std::filesystem::path& path, const DosDateTime& when);

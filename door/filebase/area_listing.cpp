@@ -49,15 +49,16 @@ std::span<const std::uint8_t> AreaListing::LineBytes(const ListLine& line) const
   return std::span<const std::uint8_t>(desc_buffer_).subspan(line.StartPos - 1, end - line.StartPos + 1);
 }
 
-platform::DosError AreaListing::ReadDescription(platform::DosFile& text_file, const FileHeader& header) {
+platform::FileFailure AreaListing::ReadDescription(platform::DosFile& text_file, const FileHeader& header) {
   desc_bytes_ = 0;
   if (const platform::DosError error = text_file.Seek(header.DescPtr()); error != platform::DosError::kNone) {
-    return error;
+    return text_file.Failure(error, platform::FileOperation::kSeek);
   }
   std::size_t count = 0;
   const platform::DosError error = text_file.Read(desc_buffer_, count);
   desc_bytes_ = static_cast<std::uint16_t>(count);
-  return error;
+  if (error != platform::DosError::kNone) return text_file.Failure(error, platform::FileOperation::kRead);
+  return {};
 }
 
 }  // namespace kelvane

@@ -81,7 +81,7 @@ class AreaListing {
   // Reads a file's description into DescBuffer the way the loader read it:
   // seek the open description file to the header's DescPtr and read up to
   // 2048 bytes. A DescPtr at or past the end of the file gives 0 bytes.
-  platform::DosError ReadDescription(platform::DosFile& text_file, const FileHeader& header);
+  platform::FileFailure ReadDescription(platform::DosFile& text_file, const FileHeader& header);
 
   // Makes the listing empty (HeaderCount and LineCount 0), as a search that
   // found nothing leaves it.

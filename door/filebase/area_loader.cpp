@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "door/filebase/folded_search.h"
 #include "door/session/text/text_helpers.h"
@@ -64,10 +65,10 @@ bool DescriptionMayHold(const std::uint8_t* bytes, std::size_t length, std::stri
   return ContainsFolded(bytes, length, keyword);
 }
 
-AreaLoadResult Outcome(AreaLoadOutcome outcome, platform::DosError error = platform::DosError::kNone) {
+AreaLoadResult Outcome(AreaLoadOutcome outcome, platform::FileFailure failure = {}) {
   AreaLoadResult result;
   result.outcome = outcome;
-  result.error = error;
+  result.failure = std::move(failure);
   return result;
 }
 
@@ -94,18 +95,20 @@ struct AreaLoader {
 
   // The description of one file: what a read of up to 2048 bytes at `desc_ptr`
   // delivers, served from the window when the window holds all of it.
-  platform::DosError FetchDescription(std::uint32_t desc_ptr, std::span<const std::uint8_t>& description) {
+  platform::FileFailure FetchDescription(std::uint32_t desc_ptr, std::span<const std::uint8_t>& description) {
     const std::uint64_t start = desc_ptr;
     const bool inside = window_valid && start >= window_begin &&
                         (start + AreaListing::kDescBufferSize <= window_begin + window_length || window_at_end);
     if (!inside) {
       window_valid = false;
-      if (const platform::DosError error = text.Seek(start); error != platform::DosError::kNone) return error;
+      if (const platform::DosError error = text.Seek(start); error != platform::DosError::kNone) {
+        return text.Failure(error, platform::FileOperation::kSeek);
+      }
       std::size_t count = 0;
       if (const platform::DosError error =
               text.Read({listing.desc_window_->bytes, AreaListing::kDescWindowSize}, count);
           error != platform::DosError::kNone) {
-        return error;
+        return text.Failure(error, platform::FileOperation::kRead);
       }
       window_valid = true;
       window_begin = start;
@@ -115,7 +118,7 @@ struct AreaLoader {
     const std::uint64_t offset = std::min<std::uint64_t>(start - window_begin, window_length);
     const std::size_t available = window_length - static_cast<std::size_t>(offset);
     description = {listing.desc_window_->bytes + offset, std::min(available, AreaListing::kDescBufferSize)};
-    return platform::DosError::kNone;
+    return {};
   }
 
   // Opens the next line of the listing for the file in `slot`. False when the
@@ -207,7 +210,7 @@ struct AreaLoader {
                                                        std::size_t{AreaListing::kHeaderSlotCount} * FileHeader::kSize},
                                                       header_bytes);
         error != platform::DosError::kNone) {
-      return Outcome(AreaLoadOutcome::kFailed, error);
+      return Outcome(AreaLoadOutcome::kFailed, headers.Failure(error, platform::FileOperation::kRead));
     }
     // A part-record the file ends in is passed over.
     const std::size_t whole_headers = header_bytes / FileHeader::kSize;
@@ -222,9 +225,8 @@ struct AreaLoader {
       const FileHeader& header = listing.header_pool_->slots[index];
       if (date_filter && FileDateValue(header) < filters.SearchDate) continue;
       std::span<const std::uint8_t> description;
-      if (const platform::DosError error = loader.FetchDescription(header.DescPtr(), description);
-          error != platform::DosError::kNone) {
-        return Outcome(AreaLoadOutcome::kFailed, error);
+      if (platform::FileFailure failure = loader.FetchDescription(header.DescPtr(), description); failure.failed()) {
+        return Outcome(AreaLoadOutcome::kFailed, std::move(failure));
       }
       last_description = description;
       read_any = true;
@@ -235,10 +237,10 @@ struct AreaLoader {
       listing.desc_bytes_ = static_cast<std::uint16_t>(last_description.size());
     }
     if (const platform::DosError error = headers.Close(); error != platform::DosError::kNone) {
-      return Outcome(AreaLoadOutcome::kFailed, error);
+      return Outcome(AreaLoadOutcome::kFailed, headers.Failure(error, platform::FileOperation::kClose));
     }
     if (const platform::DosError error = text.Close(); error != platform::DosError::kNone) {
-      return Outcome(AreaLoadOutcome::kFailed, error);
+      return Outcome(AreaLoadOutcome::kFailed, text.Failure(error, platform::FileOperation::kClose));
     }
     AreaLoadResult result = Outcome(AreaLoadOutcome::kLoaded);
     result.stopped_at_line_limit = stopped;

@@ -48,12 +48,12 @@ enum class AreaLoadOutcome : std::uint8_t {
   kNoDescriptionFile,  // TXT\FDBn.TXT could not be opened: an empty listing, no message
   kHeaderFileMissing,  // the description file exists, the header file does not:
                        // FatalError(fatal_message)
-  kFailed,             // a read or seek failed: end with `error`
+  kFailed,             // a read or seek failed: end with `failure`
 };
 
 struct AreaLoadResult {
   AreaLoadOutcome outcome = AreaLoadOutcome::kLoaded;
-  platform::DosError error = platform::DosError::kNone;
+  platform::FileFailure failure{};
   // For kHeaderFileMissing: "Unable to open the HEADER file" + " " + the
   // header path between double quotes.
   std::string fatal_message;

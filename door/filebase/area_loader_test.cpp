@@ -107,7 +107,7 @@ class AreaLoaderTest : public ::testing::Test {
     for (std::uint16_t n = 1; n <= listing_->LineCount(); ++n) {
       const ListLine& line = listing_->Line(n);
       if (line.FirstLine) {
-        EXPECT_EQ(listing_->ReadDescription(text, listing_->HeaderOf(line)), platform::DosError::kNone);
+        EXPECT_FALSE(listing_->ReadDescription(text, listing_->HeaderOf(line)).failed());
       }
       std::string shown;
       for (std::uint8_t b : listing_->LineBytes(line)) {

@@ -7,18 +7,18 @@ namespace kelvane {
 FindAreaResult FindArea(const FileBaseContext& context, AreaRecord& current) {
   RecordReader reader(AreaRecord::kSize);
   if (reader.Open(FilesRaPath(context.SystemDir)) != platform::DosError::kNone) {
-    return {FindAreaOutcome::kNotOpened, platform::DosError::kNone};
+    return {FindAreaOutcome::kNotOpened, {}};
   }
   // The test comes before each read and looks at the record already in
   // memory, so a record that carries the wanted number stops the scan.
   while (current.AreaNumber() != context.CurrentArea) {
     const RecordReader::Step step = reader.Next(current.bytes);
     if (step == RecordReader::Step::kEnd) break;
-    if (step == RecordReader::Step::kFailed) return {FindAreaOutcome::kFailed, reader.error()};
+    if (step == RecordReader::Step::kFailed) return {FindAreaOutcome::kFailed, reader.failure()};
     NumberAreaRecord(current, reader.position(), context.RaVersion);
   }
   if (const platform::DosError error = reader.Close(); error != platform::DosError::kNone) {
-    return {FindAreaOutcome::kFailed, error};
+    return {FindAreaOutcome::kFailed, reader.Failure(error, platform::FileOperation::kClose)};
   }
   return {};
 }

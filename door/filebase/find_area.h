@@ -16,12 +16,12 @@ inline constexpr std::string_view kFilesRaOpenFailedMessage = "Unable to open FI
 enum class FindAreaOutcome : std::uint8_t {
   kDone,       // `current` holds the wanted area, or the last record when none matched
   kNotOpened,  // FILES.RA could not be opened: FatalError(kFilesRaOpenFailedMessage)
-  kFailed,     // a read failed: end with `error`
+  kFailed,     // a read failed: end with `failure`
 };
 
 struct FindAreaResult {
   FindAreaOutcome outcome = FindAreaOutcome::kDone;
-  platform::DosError error = platform::DosError::kNone;
+  platform::FileFailure failure{};
 };
 
 // Brings `current` in line with context.CurrentArea. FILES.RA is opened in

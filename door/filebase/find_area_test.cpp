@@ -123,7 +123,7 @@ TEST_F(FindAreaTest, APartRecordAtTheEndIsTheEndOfTheFile) {
   WriteFilesRa(bytes);
   const FindAreaResult cut = Find(3, 0);
   EXPECT_EQ(cut.outcome, FindAreaOutcome::kDone);
-  EXPECT_EQ(cut.error, platform::DosError::kNone);
+  EXPECT_EQ(cut.failure.error, platform::DosError::kNone);
   EXPECT_NE(current_.AreaNumber(), 3);
   current_ = AreaRecord{};
   EXPECT_EQ(Find(2, 0).outcome, FindAreaOutcome::kDone);

@@ -40,9 +40,17 @@ class RecordReader {
   // record being 1.
   std::uint32_t position() const { return position_; }
   platform::DosError error() const { return error_; }
+  // The failed read of Next, naming the file.
+  platform::FileFailure failure() const { return file_.Failure(error_, platform::FileOperation::kRead); }
   platform::DosError Close() { return file_.Close(); }
+  // A failure of `operation` on the file, named as it was opened.
+  platform::FileFailure Failure(platform::DosError error, platform::FileOperation operation) const {
+    return file_.Failure(error, operation);
+  }
 
  private:
+  void Restart();
+
   platform::DosFile file_;
   std::size_t record_size_;
   std::vector<std::uint8_t> block_;

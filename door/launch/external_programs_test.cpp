@@ -158,10 +158,7 @@ TEST_F(ExternalProgramsTest, InsertedFileNamesCannotChangeTheCommand) {
     EXPECT_TRUE(result.Succeeded()) << names[i] << ": " << platform::DescribeChildResult(result);
   }
   close(out[1]);
-  std::string shown;
-  char buffer[256];
-  ssize_t got = 0;
-  while ((got = read(out[0], buffer, sizeof buffer)) > 0) shown.append(buffer, static_cast<std::size_t>(got));
+  const std::string shown = testsupport::ReadToEnd(out[0]);
   close(out[0]);
   std::string expected;
   for (std::size_t i = 0; i < names.size(); ++i) expected += "content " + std::to_string(i) + "\n";

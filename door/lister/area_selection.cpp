@@ -84,7 +84,7 @@ void SelectArea(DoorSession& door, bool start_mode) {
   ListerState& lister = Lister(door);
   {
     const AreaListBuild build = BuildAreaList(FileBaseContextOf(door), ListingRulesOf(door));
-    CheckFileResult(build.error);
+    CheckFileResult(build.failure);
     if (build.areas.empty()) {
       ShowMessage(door, door.language.GetText(kNoAreaText), kRandomEffect);
       RewindPage(door);

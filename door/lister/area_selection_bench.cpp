@@ -82,7 +82,7 @@ void BM_BuildAreaList(benchmark::State& state) {
   std::size_t listed = 0;
   for (auto _ : state) {
     const AreaListBuild build = BuildAreaList(board.context, rules);
-    if (build.error != platform::DosError::kNone) state.SkipWithError("build failed");
+    if (build.failure.error != platform::DosError::kNone) state.SkipWithError("build failed");
     listed = build.areas.size();
     benchmark::DoNotOptimize(build.areas.data());
   }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "door/filebase/little_endian.h"
 #include "door/filebase/record_reader.h"
@@ -20,16 +21,18 @@ constexpr std::size_t kHeadersPerRead = 256;
 // record as read (numbered for the mode) and returns false once the list is
 // full, which ends the read.
 template <typename Record, typename Accept>
-platform::DosError ReadRecords(std::string_view path, std::uint8_t ra_version, Accept accept) {
+platform::FileFailure ReadRecords(std::string_view path, std::uint8_t ra_version, Accept accept) {
   RecordReader reader(Record::kSize);
-  if (const platform::DosError error = reader.Open(path); error != platform::DosError::kNone) return error;
+  if (const platform::DosError error = reader.Open(path); error != platform::DosError::kNone) {
+    return reader.Failure(error, platform::FileOperation::kOpen);
+  }
   Record record;
   for (;;) {
     const RecordReader::Step step = reader.Next(record.bytes);
     if (step == RecordReader::Step::kEnd) break;
     if (step == RecordReader::Step::kFailed) {
       reader.Close();
-      return reader.error();
+      return reader.failure();
     }
     if constexpr (std::is_same_v<Record, AreaRecord>) {
       NumberAreaRecord(record, reader.position(), ra_version);
@@ -38,7 +41,7 @@ platform::DosError ReadRecords(std::string_view path, std::uint8_t ra_version, A
     }
     if (!accept(record)) break;
   }
-  return reader.Close();
+  return reader.Failure(reader.Close(), platform::FileOperation::kClose);
 }
 
 }  // namespace
@@ -58,7 +61,7 @@ AreaSize AreaSizeKb(std::string_view file_base_dir, std::uint16_t area) {
     std::size_t count = 0;
     if (const platform::DosError error = file.Read(space, count); error != platform::DosError::kNone) {
       file.Close();
-      return {0, error};
+      return {0, file.Failure(error, platform::FileOperation::kRead)};
     }
     held += count;
     const std::size_t whole = held / FileHeader::kSize * FileHeader::kSize;
@@ -72,14 +75,16 @@ AreaSize AreaSizeKb(std::string_view file_base_dir, std::uint16_t area) {
   }
   // A part-record the file ends in (`held`) counts for nothing, as
   // everywhere a record file is read.
-  if (const platform::DosError error = file.Close(); error != platform::DosError::kNone) return {0, error};
-  return {static_cast<std::uint16_t>(total), platform::DosError::kNone};
+  if (const platform::DosError error = file.Close(); error != platform::DosError::kNone) {
+    return {0, file.Failure(error, platform::FileOperation::kClose)};
+  }
+  return {static_cast<std::uint16_t>(total), {}};
 }
 
 GroupListBuild BuildGroupList(std::string_view system_dir, std::uint8_t ra_version, const ListingRules& rules) {
   GroupListBuild build;
   bool current_found = false;
-  build.error = ReadRecords<GroupRecord>(FGroupsRaPath(system_dir), ra_version, [&](const GroupRecord& group) {
+  build.failure = ReadRecords<GroupRecord>(FGroupsRaPath(system_dir), ra_version, [&](const GroupRecord& group) {
     if (!ListsGroup(group, rules)) return true;
     build.groups.push_back(group);
     if (!current_found && group.GroupNumber() == rules.FileGroup) {
@@ -88,30 +93,31 @@ GroupListBuild BuildGroupList(std::string_view system_dir, std::uint8_t ra_versi
     }
     return build.groups.size() < kMaxListedGroups;
   });
-  if (build.error != platform::DosError::kNone) build.groups.clear();
+  if (build.failure.failed()) build.groups.clear();
   return build;
 }
 
 AreaListBuild BuildAreaList(const FileBaseContext& context, const ListingRules& rules) {
   AreaListBuild build;
   bool current_found = false;
-  platform::DosError size_error = platform::DosError::kNone;
-  build.error = ReadRecords<AreaRecord>(FilesRaPath(context.SystemDir), context.RaVersion, [&](const AreaRecord& area) {
-    if (!ListsArea(area, rules)) return true;
-    const AreaSize size = AreaSizeKb(context.FileBaseDir, area.AreaNumber());
-    if (size.error != platform::DosError::kNone) {
-      size_error = size.error;
-      return false;
-    }
-    build.areas.push_back({area, size.kb});
-    if (!current_found && area.AreaNumber() == context.CurrentArea) {
-      current_found = true;
-      build.first_selected = build.areas.size();
-    }
-    return build.areas.size() < kMaxListedAreas;
-  });
-  if (build.error == platform::DosError::kNone) build.error = size_error;
-  if (build.error != platform::DosError::kNone) build.areas.clear();
+  platform::FileFailure size_failure;
+  build.failure =
+      ReadRecords<AreaRecord>(FilesRaPath(context.SystemDir), context.RaVersion, [&](const AreaRecord& area) {
+        if (!ListsArea(area, rules)) return true;
+        AreaSize size = AreaSizeKb(context.FileBaseDir, area.AreaNumber());
+        if (size.failure.failed()) {
+          size_failure = std::move(size.failure);
+          return false;
+        }
+        build.areas.push_back({area, size.kb});
+        if (!current_found && area.AreaNumber() == context.CurrentArea) {
+          current_found = true;
+          build.first_selected = build.areas.size();
+        }
+        return build.areas.size() < kMaxListedAreas;
+      });
+  if (!build.failure.failed()) build.failure = std::move(size_failure);
+  if (build.failure.failed()) build.areas.clear();
   return build;
 }
 

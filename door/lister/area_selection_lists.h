@@ -10,8 +10,8 @@
 // areas are kept; reading stops once the list is full.
 //
 // Nothing here draws or ends the door: a file that cannot be opened or a
-// read that fails is reported with its DOS error number, for the caller to
-// end the door with.
+// read that fails is reported with its DOS error number, the operation and
+// the file, for the caller to end the door with.
 #pragma once
 
 #include <cstddef>
@@ -31,12 +31,12 @@ inline constexpr std::size_t kMaxListedAreas = 1000;
 
 struct AreaSize {
   std::uint16_t kb = 0;
-  platform::DosError error = platform::DosError::kNone;
+  platform::FileFailure failure{};
 };
 
 // The sum of FileSize div 1024 over the records of HeaderPath(area), wrapping
 // at 65536; 0 when the file cannot be opened. A part-record the file ends
-// in counts for nothing; a read that fails is reported in `error`.
+// in counts for nothing; a read that fails is reported in `failure`.
 AreaSize AreaSizeKb(std::string_view file_base_dir, std::uint16_t area);
 
 struct ListedArea {
@@ -45,9 +45,9 @@ struct ListedArea {
 };
 
 struct ListBuild {
-  // kNone: the list is ready (it may be empty). Otherwise the file could not
-  // be opened or read, and the list is not to be shown.
-  platform::DosError error = platform::DosError::kNone;
+  // Not failed: the list is ready (it may be empty). Otherwise a file could
+  // not be opened or read, and the list is not to be shown.
+  platform::FileFailure failure{};
   // The entry (1 to the number of entries) of the caller's current group or
   // area; 1 when it is not listed.
   std::size_t first_selected = 1;

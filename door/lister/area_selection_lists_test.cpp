@@ -97,7 +97,7 @@ TEST_F(AreaSelectionListsTest, AreaSizeSumsWholeKilobytesOfEveryHeader) {
     testsupport::WriteHostFile(Host("C:\\RA\\FILEBASE\\HDR\\FDB" + std::to_string(number) + ".HDR"),
                                testsupport::EncodeAreaFiles(files).header_file);
     const AreaSize size = AreaSizeKb(testsupport::BoardBuilder::kFileBaseDir, number);
-    EXPECT_EQ(size.error, platform::DosError::kNone) << c.what;
+    EXPECT_EQ(size.failure.error, platform::DosError::kNone) << c.what;
     EXPECT_EQ(size.kb, c.kb) << c.what;
     ++number;
   }
@@ -115,7 +115,7 @@ TEST_F(AreaSelectionListsTest, AreaSizeOverManyReads) {
 TEST_F(AreaSelectionListsTest, AreaSizeOfAMissingHeaderFileIsZero) {
   const AreaSize size = AreaSizeKb(testsupport::BoardBuilder::kFileBaseDir, 9);
   EXPECT_EQ(size.kb, 0);
-  EXPECT_EQ(size.error, platform::DosError::kNone);
+  EXPECT_EQ(size.failure.error, platform::DosError::kNone);
 }
 
 TEST_F(AreaSelectionListsTest, AreaSizeOfAHeaderFileEndingInAPartRecordSumsItsWholeRecords) {
@@ -123,7 +123,7 @@ TEST_F(AreaSelectionListsTest, AreaSizeOfAHeaderFileEndingInAPartRecordSumsItsWh
   bytes.resize(bytes.size() - 1);
   testsupport::WriteHostFile(Host("C:\\RA\\FILEBASE\\HDR\\FDB2.HDR"), bytes);
   const AreaSize size = AreaSizeKb(testsupport::BoardBuilder::kFileBaseDir, 2);
-  EXPECT_EQ(size.error, platform::DosError::kNone);
+  EXPECT_EQ(size.failure.error, platform::DosError::kNone);
   EXPECT_EQ(size.kb, 4);
 }
 
@@ -137,7 +137,7 @@ TEST_F(AreaSelectionListsTest, GroupsByTheRulesInFileOrder) {
       .Write();
   ListingRules rules{100, 30, 5};
   const GroupListBuild build = BuildGroupList(testsupport::BoardBuilder::kSystemDir, 0, rules);
-  ASSERT_EQ(build.error, platform::DosError::kNone);
+  ASSERT_EQ(build.failure.error, platform::DosError::kNone);
   EXPECT_EQ(Names(build), (std::vector<std::string>{"General", "ABC", "Members"}));
   EXPECT_EQ(build.first_selected, 3u) << "group 5 is the third listed";
   EXPECT_EQ(build.groups[1].GroupNumber(), 3) << "numbered by position";
@@ -187,7 +187,7 @@ TEST_F(AreaSelectionListsTest, AreasByTheRulesWithTheirSizes) {
       .AddArea(Area(6, 3), {File("E.ZIP", 99999)}, AreaFilesOnDisk::kTextOnly)
       .Write();
   const AreaListBuild build = BuildAreaList(Context(0, 5), ListingRules{100, 17, 3});
-  ASSERT_EQ(build.error, platform::DosError::kNone);
+  ASSERT_EQ(build.failure.error, platform::DosError::kNone);
   EXPECT_EQ(Numbers(build), (std::vector<std::uint16_t>{1, 5, 6}));
   EXPECT_EQ(build.first_selected, 2u);
   EXPECT_EQ(build.areas[0].size_kb, 4 + 2);
@@ -224,8 +224,8 @@ TEST_F(AreaSelectionListsTest, AtMostOneThousandAreas) {
 
 TEST_F(AreaSelectionListsTest, FilesThatCannotBeReadAreReported) {
   std::filesystem::create_directories(Host("C:\\RA"));
-  EXPECT_EQ(BuildAreaList(Context(0, 1), ListingRules{}).error, platform::DosError::kFileNotFound);
-  EXPECT_EQ(BuildGroupList(testsupport::BoardBuilder::kSystemDir, 0, ListingRules{}).error,
+  EXPECT_EQ(BuildAreaList(Context(0, 1), ListingRules{}).failure.error, platform::DosError::kFileNotFound);
+  EXPECT_EQ(BuildGroupList(testsupport::BoardBuilder::kSystemDir, 0, ListingRules{}).failure.error,
             platform::DosError::kFileNotFound);
 }
 
@@ -236,7 +236,7 @@ TEST_F(AreaSelectionListsTest, PartRecordsAtTheEndsOfFilesAreTheirEnds) {
   files_ra.resize(files_ra.size() - 10);
   testsupport::WriteHostFile(Host("C:\\RA\\FILES.RA"), files_ra);
   const AreaListBuild cut = BuildAreaList(Context(0, 1), ListingRules{0, 0, 1});
-  EXPECT_EQ(cut.error, platform::DosError::kNone);
+  EXPECT_EQ(cut.failure.error, platform::DosError::kNone);
   ASSERT_EQ(cut.areas.size(), 1u);
   EXPECT_EQ(cut.areas[0].record.AreaNumber(), 1);
 
@@ -246,7 +246,7 @@ TEST_F(AreaSelectionListsTest, PartRecordsAtTheEndsOfFilesAreTheirEnds) {
   header.resize(100);
   testsupport::WriteHostFile(Host("C:\\RA\\FILEBASE\\HDR\\FDB2.HDR"), header);
   const AreaListBuild damaged_header = BuildAreaList(Context(0, 1), ListingRules{0, 0, 1});
-  EXPECT_EQ(damaged_header.error, platform::DosError::kNone);
+  EXPECT_EQ(damaged_header.failure.error, platform::DosError::kNone);
   ASSERT_EQ(damaged_header.areas.size(), 2u);
   EXPECT_EQ(damaged_header.areas[1].size_kb, 0);
 
@@ -255,7 +255,7 @@ TEST_F(AreaSelectionListsTest, PartRecordsAtTheEndsOfFilesAreTheirEnds) {
   groups.resize(groups.size() - 1);
   testsupport::WriteHostFile(Host("C:\\RA\\FGROUPS.RA"), groups);
   const GroupListBuild group_list = BuildGroupList(testsupport::BoardBuilder::kSystemDir, 0, ListingRules{0, 0, 1});
-  EXPECT_EQ(group_list.error, platform::DosError::kNone);
+  EXPECT_EQ(group_list.failure.error, platform::DosError::kNone);
   EXPECT_EQ(group_list.groups.size(), 1u);
 }
 

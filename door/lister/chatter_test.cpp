@@ -20,21 +20,6 @@ namespace {
 using testing::NumberedFiles;
 using testsupport::AnsiScreenModel;
 
-// Columns 1 to 79 of rows 1 to 24 of two caller's screens, characters and colours.
-::testing::AssertionResult SameWindow(const AnsiScreenModel& before, const AnsiScreenModel& after) {
-  for (int row = 1; row < platform::kScreenRows; ++row) {
-    for (int column = 1; column < platform::kScreenColumns; ++column) {
-      const AnsiScreenModel::Cell& a = before.At(column, row);
-      const AnsiScreenModel::Cell& b = after.At(column, row);
-      if (a.ch != b.ch || a.attribute != b.attribute) {
-        return ::testing::AssertionFailure() << "cell (" << column << ", " << row << ")\n before: " << before.Row(row)
-                                             << "\n after:  " << after.Row(row);
-      }
-    }
-  }
-  return ::testing::AssertionSuccess();
-}
-
 class ChatterTest : public testing::ListerFixture {
  protected:
   ChatterTest() {
@@ -87,7 +72,7 @@ TEST_F(ChatterTest, RunsTheChatCommandAndPaintsBothScreensBack) {
   const platform::ChildRequest& child = OnlyChild();
   EXPECT_EQ(child.program, "/bin/sh");
   EXPECT_EQ(child.args, (std::vector<std::string>{"-c", "CHAT.EXE 2 3"}));
-  EXPECT_TRUE(SameWindow(before_, Caller()));
+  EXPECT_TRUE(testing::SameWindow(before_, Caller()));
   EXPECT_TRUE(Agree());
   for (int row = 1; row < platform::kScreenRows; ++row) {
     for (int column = 1; column < platform::kScreenColumns; ++column) {
@@ -127,7 +112,7 @@ TEST_F(ChatterTest, AltCOnTheSysopsKeyboardRunsTheChatProgram) {
   EXPECT_EQ(GetKey(door()), 'x');
   // "@" stays as it is in the chat command.
   EXPECT_EQ(OnlyChild().args, (std::vector<std::string>{"-c", "CHAT @ 3"}));
-  EXPECT_TRUE(SameWindow(before_, Caller()));
+  EXPECT_TRUE(testing::SameWindow(before_, Caller()));
 }
 
 TEST_F(ChatterTest, AnEmptyChatCommandStillRunsTheInterpreter) {
@@ -162,7 +147,7 @@ TEST_F(ChatterTest, TheDoorCarriesOnWhateverBecomesOfTheChild) {
       unsetenv("COMSPEC");
     }
     EXPECT_FALSE(testing::EndCode([&] { RunChatter(door()); })) << c.command;
-    EXPECT_TRUE(SameWindow(before_, Caller())) << c.command;
+    EXPECT_TRUE(testing::SameWindow(before_, Caller())) << c.command;
     EXPECT_TRUE(Agree()) << c.command;
   }
   close(quiet);

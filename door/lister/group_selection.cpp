@@ -42,7 +42,7 @@ void SelectGroup(DoorSession& door, bool start_mode) {
   std::uint16_t chosen = 0;
   {
     const GroupListBuild build = BuildGroupList(door.paths.SystemDir, door.config.RaVersion, ListingRulesOf(door));
-    CheckFileResult(build.error);
+    CheckFileResult(build.failure);
     if (build.groups.empty()) {
       ShowMessage(door, door.language.GetText(kNoGroupText), kRandomEffect);
       RewindPage(door);

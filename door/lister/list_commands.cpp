@@ -140,12 +140,14 @@ bool ReadHelpFile(DoorSession& door, std::string& contents) {
     return false;
   }
   std::uint64_t size = 0;
-  CheckFileResult(file.Size(size));
+  CheckFileResult(file, file.Size(size), platform::FileOperation::kRead);
   contents.assign(static_cast<std::size_t>(std::min<std::uint64_t>(size, kHelpFileReadLimit)), '\0');
   std::size_t count = 0;
   CheckFileResult(
-      file.Read(std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(contents.data()), contents.size()), count));
-  CheckFileResult(file.Close());
+      file,
+      file.Read(std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(contents.data()), contents.size()), count),
+      platform::FileOperation::kRead);
+  CheckFileResult(file, file.Close(), platform::FileOperation::kClose);
   contents.resize(count);
   return true;
 }

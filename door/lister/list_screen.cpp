@@ -199,7 +199,7 @@ void DrawPage(DoorSession& door) {
       state.LeaveFlag = true;
       state.ContinueFlag = true;
     }
-    CheckFileResult(text_file.Close());
+    CheckFileResult(text_file, text_file.Close(), platform::FileOperation::kClose);
     return;
   }
 
@@ -241,7 +241,7 @@ void DrawPage(DoorSession& door) {
   }
 
   ClearRows(door, row, window.end);
-  CheckFileResult(text_file.Close());
+  CheckFileResult(text_file, text_file.Close(), platform::FileOperation::kClose);
   if (state.TopLine > listing.LineCount() && row < window.end) {
     SetColor(door, config.DescriptionColor, kBlack);
     WriteAt(door, kNameColumn, Byte(window.end - 1), kEndOfArea);

@@ -21,7 +21,7 @@ AreaListing& ListingOf(DoorSession& door) {
   ListerState& state = Lister(door);
   if (!state.Listing) {
     state.Listing = AreaListing::Allocate();
-    if (!state.Listing) EndOnFileError(platform::DosError::kNotEnoughMemory);
+    if (!state.Listing) EndOnFileError(platform::FailureWithoutFile(platform::DosError::kNotEnoughMemory));
   }
   return *state.Listing;
 }
@@ -46,7 +46,7 @@ void FindArea(DoorSession& door) {
     case FindAreaOutcome::kNotOpened:
       FatalError(kFilesRaOpenFailedMessage);
     case FindAreaOutcome::kFailed:
-      EndOnFileError(result.error);
+      EndOnFileError(result.failure);
   }
 }
 
@@ -61,7 +61,7 @@ void LoadArea(DoorSession& door, bool keyword_filter, bool date_filter) {
     case AreaLoadOutcome::kHeaderFileMissing:
       FatalError(result.fatal_message);
     case AreaLoadOutcome::kFailed:
-      EndOnFileError(result.error);
+      EndOnFileError(result.failure);
   }
 }
 

@@ -36,7 +36,7 @@ void ListerStart(DoorSession& door) {
   state.TipsOn = true;
   ListingOf(door);
   const TagListLoadResult tags = LoadTagList(door.paths.SessionDir, state.Tags);
-  if (tags.outcome == TagListLoadOutcome::kFailed) EndOnFileError(tags.error);
+  if (tags.outcome == TagListLoadOutcome::kFailed) EndOnFileError(tags.failure);
   FindArea(door);
 }
 
@@ -50,7 +50,7 @@ void ListerClosing(DoorSession& door) {
   ClearListWindow(door);
   ShowLogo(door, door.language.GetText(kTextGoodbye));
   const TagListSaveResult saved = SaveTagList(door.paths.SessionDir, Lister(door).Tags);
-  if (saved.outcome == TagListSaveOutcome::kFailed) EndOnFileError(saved.error);
+  if (saved.outcome == TagListSaveOutcome::kFailed) EndOnFileError(saved.failure);
   FreeListing(door);
 }
 

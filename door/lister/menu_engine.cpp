@@ -171,9 +171,9 @@ void RestoreMenuState(DoorSession& door) {
   platform::DosFile file;
   if (platform::DosFile::OpenForReading(kMenuStateFile, file) != platform::DosError::kNone) return;
   std::array<std::uint8_t, kMenuStateSize> bytes{};
-  CheckFileResult(file.ReadExactly(bytes));
-  CheckFileResult(file.Close());
-  CheckFileResult(platform::DeleteDosFile(kMenuStateFile));
+  CheckFileResult(file, file.ReadExactly(bytes), platform::FileOperation::kRead);
+  CheckFileResult(file, file.Close(), platform::FileOperation::kClose);
+  CheckFileResult(platform::DeleteDosFile(kMenuStateFile), platform::FileOperation::kDelete, kMenuStateFile);
 
   ListerState& state = Lister(door);
   for (std::size_t i = 0; i < kMenuSlotCount; ++i) {

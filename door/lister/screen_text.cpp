@@ -1,13 +1,11 @@
 #include "door/lister/screen_text.h"
 
-#include <algorithm>
+#include "door/session/text/text_helpers.h"
 
 namespace kelvane {
 
 std::string ShownText(std::string_view s) {
-  std::string shown(s);
-  std::transform(shown.begin(), shown.end(), shown.begin(), ShownByte);
-  return shown;
+  return BlankControlBytes(s);
 }
 
 }  // namespace kelvane

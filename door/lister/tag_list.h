@@ -139,12 +139,12 @@ std::string TagListPath(std::string_view session_dir);
 enum class TagListLoadOutcome : std::uint8_t {
   kLoaded,  // the file's records are the list
   kNoFile,  // TAGLIST.RA could not be opened: an empty list, no message
-  kFailed,  // a read failed: end the door with `error`
+  kFailed,  // a read failed: end the door with `failure`
 };
 
 struct TagListLoadResult {
   TagListLoadOutcome outcome = TagListLoadOutcome::kLoaded;
-  platform::DosError error = platform::DosError::kNone;
+  platform::FileFailure failure{};
 };
 
 // Replaces the list with the records of SessionDir + "TAGLIST.RA", the last
@@ -154,12 +154,12 @@ TagListLoadResult LoadTagList(std::string_view session_dir, TagList& list);
 enum class TagListSaveOutcome : std::uint8_t {
   kSaved,       // TAGLIST.RA holds the list, newest first (an empty list: an empty file)
   kNotCreated,  // the file could not be created: the tags are lost for the BBS, no message
-  kFailed,      // writing failed: end the door with `error`
+  kFailed,      // writing failed: end the door with `failure`
 };
 
 struct TagListSaveResult {
   TagListSaveOutcome outcome = TagListSaveOutcome::kSaved;
-  platform::DosError error = platform::DosError::kNone;
+  platform::FileFailure failure{};
 };
 
 // Writes the list to SessionDir + "TAGLIST.RA", newest first, replacing the

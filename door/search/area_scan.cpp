@@ -12,7 +12,7 @@ AreaScanResult AreaScan::NextAreaWithHits(const AreaScanRequest& request, FileBa
     const RecordReader::Step step = reader_.Next(current.bytes);
     if (step == RecordReader::Step::kEnd) return {};
     if (step == RecordReader::Step::kFailed) {
-      return {.outcome = AreaScanOutcome::kFailed, .error = reader_.error(), .fatal_message = {}};
+      return {.outcome = AreaScanOutcome::kFailed, .failure = reader_.failure(), .fatal_message = {}};
     }
     if (hooks.record_read) hooks.record_read();
     if (current.ListSecurity() > request.security_level) continue;
@@ -21,13 +21,13 @@ AreaScanResult AreaScan::NextAreaWithHits(const AreaScanRequest& request, FileBa
     const AreaLoadResult load =
         LoadArea(context, request.filters, request.keyword_filter, request.date_filter, listing);
     if (load.outcome == AreaLoadOutcome::kHeaderFileMissing) {
-      return {.outcome = AreaScanOutcome::kHeaderFileMissing, .error = {}, .fatal_message = load.fatal_message};
+      return {.outcome = AreaScanOutcome::kHeaderFileMissing, .failure = {}, .fatal_message = load.fatal_message};
     }
     if (load.outcome == AreaLoadOutcome::kFailed) {
-      return {.outcome = AreaScanOutcome::kFailed, .error = load.error, .fatal_message = {}};
+      return {.outcome = AreaScanOutcome::kFailed, .failure = load.failure, .fatal_message = {}};
     }
     if (hooks.area_loaded) hooks.area_loaded();
-    if (listing.LineCount() > 0) return {.outcome = AreaScanOutcome::kHits, .error = {}, .fatal_message = {}};
+    if (listing.LineCount() > 0) return {.outcome = AreaScanOutcome::kHits, .failure = {}, .fatal_message = {}};
   }
 }
 

@@ -47,12 +47,12 @@ enum class AreaScanOutcome : std::uint8_t {
   kHits,               // `current` and the listing hold an area with hits; context.CurrentArea is its number
   kEnd,                // FILES.RA has no further record
   kHeaderFileMissing,  // FatalError(fatal_message)
-  kFailed,             // a read failed: end with `error`
+  kFailed,             // a read failed: end with `failure`
 };
 
 struct AreaScanResult {
   AreaScanOutcome outcome = AreaScanOutcome::kEnd;
-  platform::DosError error = platform::DosError::kNone;
+  platform::FileFailure failure{};
   std::string fatal_message;
 };
 
@@ -68,7 +68,8 @@ class AreaScan {
   AreaScanResult NextAreaWithHits(const AreaScanRequest& request, FileBaseContext& context, AreaRecord& current,
                                   AreaListing& listing, const AreaScanHooks& hooks = {});
 
-  platform::DosError Close() { return reader_.Close(); }
+  // Closes FILES.RA; what failed, if anything.
+  platform::FileFailure Close() { return reader_.Failure(reader_.Close(), platform::FileOperation::kClose); }
 
  private:
   RecordReader reader_;

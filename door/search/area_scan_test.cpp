@@ -96,7 +96,7 @@ class AreaScanTest : public ::testing::Test {
       EXPECT_EQ(current_.AreaNumber(), context_.CurrentArea);
     }
     EXPECT_EQ(last_.outcome, expected_end);
-    EXPECT_EQ(scan.Close(), platform::DosError::kNone);
+    EXPECT_FALSE(scan.Close().failed());
     return stops;
   }
 

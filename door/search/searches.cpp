@@ -102,7 +102,7 @@ bool AskForFilters(DoorSession& door, SearchKind kind) {
 
 void EndOnScanFailure(const AreaScanResult& result) {
   if (result.outcome == AreaScanOutcome::kHeaderFileMissing) FatalError(result.fatal_message);
-  if (result.outcome == AreaScanOutcome::kFailed) EndOnFileError(result.error);
+  if (result.outcome == AreaScanOutcome::kFailed) EndOnFileError(result.failure);
 }
 
 // What a scan of all areas left behind.

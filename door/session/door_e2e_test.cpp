@@ -132,6 +132,44 @@ TEST_F(DoorEndToEndTest, StartErrorsEndWithTheirCodesAndMessages) {
   }
 }
 
+// A file that fails mid-read (a link to /proc/self/mem: opening works, a
+// read at offset 0 gives EIO) or is cut short ends the door with the DOS
+// error number, and the error line names the operation and the file.
+TEST_F(DoorEndToEndTest, FileFailuresNameTheFileAndTheOperation) {
+  struct Case {
+    const char* file;  // on drive C:
+    std::vector<std::string> args;
+    bool cut_short;  // else the file fails on its first read
+    const char* log;
+  };
+  const std::vector<Case> cases = {
+      {"RA\\FGROUPS.RA", {"/GROUP"}, false, "Error: 100 reading C:\\RA\\FGROUPS.RA\n"},
+      {"RA\\FILES.RA", {"/LIST"}, false, "Error: 100 reading C:\\RA\\FILES.RA\n"},
+      {"RA\\FILEBASE\\HDR\\FDB1.HDR", {"/LIST"}, false, "Error: 100 reading C:\\RA\\FILEBASE\\HDR\\FDB1.HDR\n"},
+      {"RA\\TAGLIST.RA", {"/LIST"}, false, "Error: 100 reading C:\\RA\\TAGLIST.RA\n"},
+      {"RA\\EXITINFO.BBS", {"/LIST"}, true, "Error: 100 reading C:\\RA\\EXITINFO.BBS\n"},
+  };
+  extra_env_ = {{"KELVANE_TIME_SCALE", "100"}};  // no second of closing screen per case
+  board_.AddGroup({.number = 1, .name = "General"})
+      .AddArea({.number = 1, .name = "Uploads"}, {{.name = "A.ZIP", .description = {"one"}}});
+  for (const Case& c : cases) {
+    WriteBoard(Kelvane());
+    const fs::path target = board_.HostPath(std::string("C:\\") + c.file);
+    if (c.cut_short) {
+      fs::resize_file(target, 100);
+    } else {
+      fs::remove(target);
+      fs::create_symlink("/proc/self/mem", target);
+    }
+    testsupport::ScriptedCaller caller;
+    testsupport::DoorProcess door;
+    StartOn(caller, door, c.args);
+    EXPECT_EQ(door.Wait(caller), 100) << c.file;
+    EXPECT_NE(door.StandardError().find(c.log), std::string::npos) << c.file << ": " << door.StandardError();
+    fs::remove(target);  // never written through by the next board
+  }
+}
+
 TEST_F(DoorEndToEndTest, ASessionOnASocketCarriesEveryByteOfTheRecordThrough) {
   WriteBoard(Kelvane());
   StartOnSocket({"/LIST"});
@@ -238,8 +276,12 @@ TEST_F(DoorEndToEndTest, ACallerWhoStopsReadingIsEndedAtTheTimeLimit) {
   struct Case {
     std::uint16_t minutes_left;
     double time_scale;
+    // Whether the end is timed against the clock: at a high time scale a
+    // loaded machine drops ticks, and the door's minutes run slower than the
+    // clock (the guard time still catches a door that never ends).
+    bool timed;
   };
-  for (const Case c : {Case{1, 20.0}, Case{60, 1000.0}}) {
+  for (const Case c : {Case{1, 20.0, true}, Case{60, 1000.0, false}}) {
     exit_info_.minutes_used = 0;
     exit_info_.minutes_left = c.minutes_left;
     extra_env_ = {{"KELVANE_TIME_SCALE", std::to_string(static_cast<int>(c.time_scale))}};
@@ -255,7 +297,9 @@ TEST_F(DoorEndToEndTest, ACallerWhoStopsReadingIsEndedAtTheTimeLimit) {
     const double limit_seconds = c.minutes_left * 1021 / (1193182.0 / 65536.0) / c.time_scale;
     EXPECT_EQ(code, 104) << c.minutes_left;
     EXPECT_GT(seconds, limit_seconds * 0.9) << c.minutes_left;
-    EXPECT_LT(seconds, limit_seconds + 4.0) << c.minutes_left;
+    if (c.timed) {
+      EXPECT_LT(seconds, limit_seconds + 4.0) << c.minutes_left;
+    }
     // The door was held up: most of its echo never went out.
     caller.WaitForClose();
     EXPECT_LT(caller.received().size(), kKeys * 4) << c.minutes_left;

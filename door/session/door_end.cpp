@@ -12,8 +12,8 @@ void FatalError(std::string_view text) {
   throw DoorEnd{kExitFatalError, CutString(text)};
 }
 
-void EndOnFileError(platform::DosError error) {
-  throw DoorEnd{platform::ExitCodeOf(error), {}};
+void EndOnFileError(const platform::FileFailure& failure) {
+  throw DoorEnd{platform::ExitCodeOf(failure.error), CutString(platform::DescribeFailure(failure))};
 }
 
 }  // namespace kelvane

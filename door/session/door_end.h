@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/dos_error.h"
+#include "platform/dos_file.h"
 
 namespace kelvane {
 
@@ -29,19 +30,30 @@ inline constexpr int kExitFatalError = 199;
 // Ends the door with code 199; the exit routine shows `text`.
 [[noreturn]] void FatalError(std::string_view text);
 
-// Ends the door with the DOS error number of an unexpected file failure.
-[[noreturn]] void EndOnFileError(platform::DosError error);
+// Ends the door with the DOS error number of an unexpected file failure; the
+// exit routine's error line names the operation and the file.
+[[noreturn]] void EndOnFileError(const platform::FileFailure& failure);
 
-// Does nothing for kNone, else EndOnFileError.
-inline void CheckFileResult(platform::DosError error) {
-  if (error != platform::DosError::kNone) EndOnFileError(error);
+// Does nothing unless the operation failed, else EndOnFileError.
+inline void CheckFileResult(const platform::FileFailure& failure) {
+  if (failure.failed()) EndOnFileError(failure);
+}
+inline void CheckFileResult(platform::DosError error, platform::FileOperation operation, std::string_view path) {
+  if (error != platform::DosError::kNone) EndOnFileError({error, operation, std::string(path)});
+}
+// For an operation on an open file, named by the file itself.
+inline void CheckFileResult(const platform::DosFile& file, platform::DosError error,
+                            platform::FileOperation operation) {
+  if (error != platform::DosError::kNone) EndOnFileError(file.Failure(error, operation));
 }
 
 // The object EndDoor unwinds with. Only RunDoor (and test helpers that stand
 // in for it) catch it.
 struct DoorEnd {
   int code = 0;
-  std::string error_text;  // for code 199
+  // For code 199 the FatalError text; for a DOS error number what failed
+  // ("100 reading C:\RA\FGROUPS.RA").
+  std::string error_text;
 };
 
 }  // namespace kelvane

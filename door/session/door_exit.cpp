@@ -11,6 +11,7 @@
 #include "door/session/door_link.h"
 #include "door/session/key_input.h"
 #include "door/session/session_info.h"
+#include "door/session/text/text_helpers.h"
 #include "door/session/time_guard.h"
 #include "platform/dos_file.h"
 
@@ -66,6 +67,23 @@ void WriteLog(DoorSession& door, std::string_view text) {
   }
 }
 
+// The message of a code as it stands: fixed for the codes of the door, the
+// FatalError text for 199, what failed for a DOS error number.
+std::string ExitMessageText(const DoorSession& door, int code) {
+  switch (code) {
+    case kExitCarrierLost:
+      return "Carrier lost";
+    case kExitBadCommandLine:
+      return "Incorrect commandline";
+    case kExitNoExitInfo:
+      return "Exitinformation not found";
+    case kExitTimeLimit:
+      return "Timelimit exceeded";
+    default:
+      return door.error_text;
+  }
+}
+
 bool NobodyWatches(const DoorSession& door) {
   return door.host.renderer == nullptr || !door.host.renderer->IsOpen();
 }
@@ -78,20 +96,9 @@ const platform::ScreenImage& ClosingScreen() {
 }
 
 std::string ExitMessage(const DoorSession& door, int code) {
-  switch (code) {
-    case kExitCarrierLost:
-      return "Carrier lost";
-    case kExitBadCommandLine:
-      return "Incorrect commandline";
-    case kExitNoExitInfo:
-      return "Exitinformation not found";
-    case kExitTimeLimit:
-      return "Timelimit exceeded";
-    case kExitFatalError:
-      return door.error_text;
-    default:
-      return {};
-  }
+  // The texts come from many places, the configuration and the language
+  // file among them: no control byte of theirs reaches either screen or the log.
+  return BlankControlBytes(ExitMessageText(door, code));
 }
 
 void WriteExitText(DoorSession& door, std::string_view line) {

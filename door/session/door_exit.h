@@ -33,8 +33,9 @@ inline constexpr std::chrono::seconds kExitInfoStampStep{2};
 // black below.
 const platform::ScreenImage& ClosingScreen();
 
-// The message line of an exit code; empty for 0 and for codes without one
-// (DOS error numbers).
+// The message line of an exit code: the fixed texts, the FatalError text for
+// 199, what failed ("100 reading C:\RA\FGROUPS.RA") for a DOS error number;
+// empty for 0. Bytes below 32 are blanks.
 std::string ExitMessage(const DoorSession& door, int code);
 
 // Links a clean-up step into the exit chain. Every end of the door, normal

@@ -62,7 +62,9 @@ void LoadConfiguration(DoorSession& door) {
   if (result.outcome == ConfigLoadOutcome::kNotOpened) {
     FatalError("Configurationfile not found !! \"" + door.paths.ProgramName + ".CFG\"");
   }
-  if (result.outcome == ConfigLoadOutcome::kReadFailed) EndOnFileError(result.error);
+  if (result.outcome == ConfigLoadOutcome::kReadFailed) {
+    EndOnFileError({result.error, platform::FileOperation::kRead, ConfigFilePath(door.paths)});
+  }
 }
 
 void LoadLanguage(DoorSession& door, std::string_view name) {
@@ -98,12 +100,14 @@ void LoadLanguage(DoorSession& door, std::string_view name) {
   }
 
   std::uint64_t size = 0;
-  CheckFileResult(file.Size(size));
+  CheckFileResult(file, file.Size(size), platform::FileOperation::kRead);
   std::string contents(static_cast<std::size_t>(std::min<std::uint64_t>(size, kLanguageFileReadLimit)), '\0');
   std::size_t count = 0;
   CheckFileResult(
-      file.Read(std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(contents.data()), contents.size()), count));
-  CheckFileResult(file.Close());
+      file,
+      file.Read(std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(contents.data()), contents.size()), count),
+      platform::FileOperation::kRead);
+  CheckFileResult(file, file.Close(), platform::FileOperation::kClose);
   contents.resize(count);
   door.language.Parse(contents);
 }
@@ -118,9 +122,10 @@ int RunDoor(DoorSession& door) {
     MainSequence(door);
   } catch (const DoorEnd& end) {
     code = end.code;
-    if (code == kExitFatalError) door.error_text = end.error_text;
+    door.error_text = end.error_text;
   } catch (const std::bad_alloc&) {
     code = platform::ExitCodeOf(platform::DosError::kNotEnoughMemory);
+    door.error_text = platform::DescribeFailure(platform::FailureWithoutFile(platform::DosError::kNotEnoughMemory));
   } catch (const std::exception& failure) {
     // A fault of the program itself still ends through the exit routine.
     code = kExitFatalError;

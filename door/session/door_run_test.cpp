@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -150,7 +151,7 @@ TEST_F(DoorRunTest, AShortExitInfoIsAReadFaultAndIsNotWrittenBack) {
   short_record.resize(2000);
   testsupport::WriteHostFile(ExitInfoFile(), short_record);
   EXPECT_EQ(Run({"/LIST"}), 100);
-  EXPECT_EQ(ErrorRow(), "\xFE Error:");
+  EXPECT_EQ(ErrorRow(), "\xFE Error: 100 reading C:\\RA\\EXITINFO.BBS");
   EXPECT_EQ(testsupport::ReadHostFile(ExitInfoFile()), short_record);
 }
 
@@ -220,7 +221,15 @@ TEST_F(DoorRunTest, EveryEndWritesTheRecordBack) {
        kExitTimeLimit, "\xFE Error: Timelimit exceeded"},
       {"fatal error", [](FakeDoor&) { FatalError("Unable to open FILES.RA"); }, kExitFatalError,
        "\xFE Error: Unable to open FILES.RA"},
-      {"file error", [](FakeDoor&) { EndOnFileError(platform::DosError::kAccessDenied); }, 5, "\xFE Error:"},
+      {"file error",
+       [](FakeDoor&) {
+         EndOnFileError({platform::DosError::kAccessDenied, platform::FileOperation::kOpen, "C:\\RA\\FILES.RA"});
+       },
+       5, "\xFE Error: 5 opening C:\\RA\\FILES.RA"},
+      {"a message with control bytes from the configuration",
+       [](FakeDoor&) { FatalError("Language file K\x1b[2J\r\n.TXT not found ..."); }, kExitFatalError,
+       "\xFE Error: Language file K [2J  .TXT not found ..."},
+      {"out of memory", [](FakeDoor&) { throw std::bad_alloc(); }, 8, "\xFE Error: 8 Not enough memory"},
   };
   for (const Case& c : cases) {
     WriteExitInfo(ExitInfoFile());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <utility>
 
 #include "door/session/caller_key_decoder.h"
 #include "door/session/door_link.h"
@@ -57,20 +58,39 @@ std::uint32_t CallerEscapeDelayMs(const DoorSession& door) {
   return std::min(kLongest, kBase + kBitsOfEightBytes * 1000 / baud);
 }
 
+// The caller's keys as they are decoded: the decoder, and a key that
+// AnyKeyWaiting decoded and GetKey has not taken yet.
+struct CallerKeys {
+  CallerKeyDecoder decoder;
+  std::optional<std::uint8_t> ready;
+};
+
+CallerKeys& CallerKeysOf(DoorSession& door) {
+  CallerKeys& keys = door.State<CallerKeys>();
+  keys.decoder.SetCharset(door.switches.utf8 ? CallerKeyDecoder::Charset::kUtf8 : CallerKeyDecoder::Charset::kCp437);
+  return keys;
+}
+
+// Decodes the caller's bytes that have come, up to the next key. True when
+// a key is ready or a lone ESC is held, which becomes a key within the
+// escape delay; a sequence that makes no key (a report, a key the door has
+// no use for) leaves nothing waiting.
+bool DecodeWaitingBytes(DoorSession& door) {
+  CallerKeys& keys = CallerKeysOf(door);
+  while (RemoteKeyWaiting(door) && !keys.ready) keys.ready = keys.decoder.Feed(ReceiveByte(door));
+  return keys.ready.has_value() || keys.decoder.EscapeHeld();
+}
+
 // The next key from the caller's bytes that have come, if they make one. A
 // lone ESC waits up to the escape delay for a byte that continues it.
 std::optional<std::uint8_t> ReadCallerKey(DoorSession& door) {
-  CallerKeyDecoder& decoder = door.State<CallerKeyDecoder>();
-  decoder.SetCharset(door.switches.utf8 ? CallerKeyDecoder::Charset::kUtf8 : CallerKeyDecoder::Charset::kCp437);
-  for (;;) {
-    while (RemoteKeyWaiting(door)) {
-      if (const std::optional<std::uint8_t> key = decoder.Feed(ReceiveByte(door))) return key;
-    }
-    if (!decoder.EscapeHeld()) return std::nullopt;
+  CallerKeys& keys = CallerKeysOf(door);
+  while (DecodeWaitingBytes(door) && !keys.ready) {
     const bool more = door.host.link->WaitForByte(static_cast<int>(CallerEscapeDelayMs(door)));
     CheckCarrier(door);
-    if (!more) return decoder.Timeout();
+    if (!more) keys.ready = keys.decoder.Timeout();
   }
+  return std::exchange(keys.ready, std::nullopt);
 }
 
 // Waits one slice for input from the caller or the sysop.
@@ -94,7 +114,7 @@ bool LocalKeyWaiting(DoorSession& door) {
 }
 
 bool AnyKeyWaiting(DoorSession& door) {
-  const bool remote = RemoteKeyWaiting(door);
+  const bool remote = DecodeWaitingBytes(door);
   return LocalKeyWaiting(door) || remote;
 }
 

@@ -44,7 +44,9 @@ std::string InputLine(DoorSession& door, std::uint8_t column, std::uint8_t row, 
                       std::uint8_t max_length);
 
 // True when a key waits on either source (the caller's test carries the
-// carrier test with it).
+// carrier test with it). The caller's bytes that have come are decoded for
+// it: bytes that make no key (a terminal's report, a key the door has no
+// use for) are taken and leave nothing waiting.
 bool AnyKeyWaiting(DoorSession& door);
 bool LocalKeyWaiting(DoorSession& door);
 

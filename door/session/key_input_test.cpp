@@ -94,6 +94,22 @@ TEST_F(GetKeyTest, AByteWithinTheDelayContinuesTheSequence) {
   EXPECT_EQ(fake_.idle_actions_left(), 0u);
 }
 
+// Bytes that make no key are no key waiting: a message or a tip waiting for
+// a key is not cut short by them, and GetKey is not left to wait for the
+// caller's next key in their place.
+TEST_F(GetKeyTest, ASequenceThatMakesNoKeyIsNoKeyWaiting) {
+  fake_.link.Type("\x1b[2;40R\x1b[15~");
+  EXPECT_FALSE(AnyKeyWaiting(door()));
+  EXPECT_FALSE(fake_.link.HasInput());
+  fake_.link.Type("\x1b[1;5A");
+  EXPECT_TRUE(AnyKeyWaiting(door()));
+  EXPECT_TRUE(AnyKeyWaiting(door()));
+  EXPECT_EQ(GetKey(door()), kKeyUp);
+  fake_.link.Type("\x1b");
+  EXPECT_TRUE(AnyKeyWaiting(door())) << "a lone ESC is a key within the delay";
+  EXPECT_EQ(GetKey(door()), kKeyEsc);
+}
+
 TEST(GetKeyEscapeDelay, LongerOnASlowLine) {
   struct Case {
     std::uint16_t baud;

@@ -4,7 +4,8 @@
 // first character is ";" is a comment; every other line is the next text,
 // numbered from 1, of which the first 70 characters are kept. Reading stops
 // after 50 texts. Lines end with CR LF, LF or a lone CR; a Ctrl-Z ends the
-// file as it does a DOS text file.
+// file as it does a DOS text file. Any other byte below 32 in a text (an ESC,
+// a tab) is kept as a blank: the texts are shown on both screens.
 //
 // An empty line has no first character of its own: like the door always did,
 // it is judged by the first character of the line before it, so an empty

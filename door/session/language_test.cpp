@@ -80,6 +80,13 @@ TEST(LanguageTable, ALastLineWithoutLineEndCountsAndCp437BytesPass) {
   EXPECT_EQ(table.GetText(1), "\xB0\xDB\xFE tip");
 }
 
+TEST(LanguageTable, ControlBytesInATextAreBlanks) {
+  const LanguageTable table = Parsed("\x1b[2J\tgone\x07\n; \x1b comment\nnext\n");
+  ASSERT_EQ(table.count(), 2);
+  EXPECT_EQ(table.GetText(1), " [2J gone ");
+  EXPECT_EQ(table.GetText(2), "next");
+}
+
 TEST(LanguageTable, ParsingAgainReplacesTheTexts) {
   LanguageTable table;
   table.Parse("a\nb\nc\n");

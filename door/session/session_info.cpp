@@ -22,10 +22,11 @@ void ReadExitInfo(DoorSession& door) {
     EndDoor(kExitNoExitInfo);
   }
   // A file shorter than the record is a failed read, as it always was.
-  CheckFileResult(file.ReadExactly(std::span<std::uint8_t>(door.exit_info.bytes())));
+  CheckFileResult(file, file.ReadExactly(std::span<std::uint8_t>(door.exit_info.bytes())),
+                  platform::FileOperation::kRead);
   platform::FileTime stamp;
   if (file.ModifiedTime(stamp) == platform::DosError::kNone) door.exit_info_stamp = stamp;
-  CheckFileResult(file.Close());
+  CheckFileResult(file, file.Close(), platform::FileOperation::kClose);
   door.exit_info_loaded = true;
 }
 

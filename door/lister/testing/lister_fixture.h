@@ -70,6 +70,23 @@ inline ::testing::AssertionResult ScreensAgree(const platform::TextScreen& local
   return ::testing::AssertionSuccess();
 }
 
+// Two caller's screens hold the same characters and colours in columns 1
+// to 79 of rows 1 to 24 (what the chat key paints back).
+inline ::testing::AssertionResult SameWindow(const testsupport::AnsiScreenModel& before,
+                                             const testsupport::AnsiScreenModel& after) {
+  for (int row = 1; row < platform::kScreenRows; ++row) {
+    for (int column = 1; column < platform::kScreenColumns; ++column) {
+      const testsupport::AnsiScreenModel::Cell& a = before.At(column, row);
+      const testsupport::AnsiScreenModel::Cell& b = after.At(column, row);
+      if (a.ch != b.ch || a.attribute != b.attribute) {
+        return ::testing::AssertionFailure() << "cell (" << column << ", " << row << ")\n before: " << before.Row(row)
+                                             << "\n after:  " << after.Row(row);
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
 // Row text without trailing blanks.
 inline std::string Trimmed(std::string row) {
   row.erase(row.find_last_not_of(' ') + 1);

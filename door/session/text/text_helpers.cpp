@@ -9,6 +9,13 @@ std::string CutString(std::string_view s) {
   return std::string(s.substr(0, kMaxStringLength));
 }
 
+std::string BlankControlBytes(std::string_view s) {
+  std::string shown(s);
+  std::replace_if(
+      shown.begin(), shown.end(), [](char c) { return static_cast<unsigned char>(c) < 32; }, ' ');
+  return shown;
+}
+
 std::string IntToStr(std::int32_t n) {
   return std::to_string(n);
 }

@@ -39,6 +39,11 @@ std::string UpperStr(std::string_view s);
 // already (trailing blanks stay in place); the empty text becomes "\".
 std::string AddBackslash(std::string_view s);
 
+// s with every byte below 32 replaced by a blank: text from files (a
+// configuration, a language file, the board) shown or logged, whose control
+// bytes would act on a terminal.
+std::string BlankControlBytes(std::string_view s);
+
 // The upper-case form of one byte: only a to z change.
 constexpr char UpCase(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;

@@ -1,0 +1,178 @@
+// The real door binary with a caller on a socket and the sysop on a
+// terminal of their own: Alt-C on the sysop's keyboard runs a real chat
+// program (a small script) that talks to the caller, and the door comes
+// back as it was.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "door/lister/testing/lister_fixture.h"
+#include "testsupport/board_builder.h"
+#include "testsupport/host_files.h"
+#include "testsupport/pseudo_terminal.h"
+#include "testsupport/scripted_caller.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::AnsiScreenModel;
+using testsupport::Bytes;
+using testsupport::ScriptedCaller;
+
+constexpr std::size_t kMinutesUsedOffset = 721;
+constexpr std::size_t kMinutesLeftOffset = 1293;
+constexpr double kTimeScale = 100.0;
+constexpr double kDoorMinuteSeconds = 1021.0 / (1193182.0 / 65536.0) / kTimeScale;
+
+// Records what it was given and how, greets the caller on standard output
+// and on the *H descriptor, and then (CHAT_MODE) sleeps or reads the
+// caller's line until the caller hangs up.
+constexpr char kChatScript[] =
+    "#!/bin/sh\n"
+    "log=$(dirname \"$0\")\n"
+    "printf '%s\\n' \"$@\" > \"$log/args\"\n"
+    "kind() { if [ -S /proc/self/fd/$1 ]; then k=socket; elif [ -t $1 ]; then k=terminal; else k=other; fi; "
+    "echo $k >> \"$log/kinds\"; }\n"
+    "kind 0; kind 1; kind 2\n"
+    "date +%s%N > \"$log/start\"\n"
+    "if [ \"$CHAT_MODE\" = hangup ]; then printf 'CHAT RUNNING\\r\\n'; cat > /dev/null; exit 0; fi\n"
+    "printf 'CHAT SAYS HI\\r\\n'\n"
+    "printf 'VIA HANDLE\\r\\n' >&$3\n"
+    "sleep \"${CHAT_SLEEP:-0}\"\n"
+    "date +%s%N > \"$log/end\"\n";
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The caller's screen after the bytes up to `end`.
+AnsiScreenModel ScreenAfter(const std::string& received, std::size_t end) {
+  AnsiScreenModel model;
+  model.Feed(std::string_view(received).substr(0, end));
+  return model;
+}
+
+class ChatterEndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(sysop_.ok());
+    exit_info_.filler = testsupport::Filler::kPattern;
+    exit_info_.minutes_left = 300;
+    testsupport::AreaSpec area;
+    area.number = 1;
+    area.name = "Utilities";
+    area.path = "C:\\FILES\\UTILS\\";
+    board_.AddArea(area, kelvane::testing::NumberedFiles(25, 4096));
+    board_.SetExitInfo(exit_info_);
+    const fs::path doors = scratch_.path() / "DOORS";
+    chat_dir_ = scratch_.path() / "chat";
+    testsupport::WriteHostFile(chat_dir_ / "chat.sh", std::string_view(kChatScript));
+    fs::permissions(chat_dir_ / "chat.sh", fs::perms::owner_all);
+    testsupport::ConfigSpec config = board_.MatchingConfig();
+    config.chat_command = (chat_dir_ / "chat.sh").string() + " *C *N *H";
+    board_.SetConfig(doors / "KELVANE.CFG", config);
+    board_.Write();
+    testsupport::WriteHostFile(doors / "KELVANE.TXT", kelvane::testing::kListerTexts);
+    program_ = testsupport::CopyProgram(fs::path(KELVANE_BINARY_DIR) / "bin" / "kelvane", doors);
+  }
+
+  void Start(std::vector<std::pair<std::string, std::string>> env) {
+    testsupport::DoorProcessOptions options;
+    options.program = program_.string();
+    options.args = {"/LIST", "/C2", "/H" + std::to_string(caller_.door_fd())};
+    options.working_dir = (scratch_.path() / "DOORS").string();
+    options.set_env = board_.Environment();
+    options.set_env.emplace_back("KELVANE_CONSOLE", sysop_.slave_path());
+    options.set_env.emplace_back("TERM", "xterm-256color");
+    options.set_env.emplace_back("KELVANE_TIME_SCALE", std::to_string(static_cast<int>(kTimeScale)));
+    options.unset_env = {"COMSPEC"};
+    for (auto& variable : env) options.set_env.push_back(std::move(variable));
+    options.keep_fd = caller_.door_fd();
+    handle_ = caller_.door_fd();
+    started_ = std::chrono::steady_clock::now();
+    ASSERT_TRUE(door_.Start(options));
+    caller_.CloseDoorEnd();
+    ASSERT_TRUE(caller_.WaitForScreenText("QUIT")) << caller_.screen().ToString();
+  }
+
+  Bytes ExitInfoBack() { return testsupport::ReadHostFile(board_.SessionHostDir(0) / "EXITINFO.BBS"); }
+  int MinutesUsedBack() {
+    return static_cast<std::int16_t>(testsupport::GetU16(ExitInfoBack(), kMinutesUsedOffset)) - exit_info_.minutes_used;
+  }
+
+  testsupport::ScratchDir scratch_{"chatter-e2e"};
+  testsupport::BoardBuilder board_{scratch_.path()};
+  testsupport::ExitInfoSpec exit_info_;
+  testsupport::PseudoTerminal sysop_;
+  fs::path chat_dir_;
+  fs::path program_;
+  ScriptedCaller caller_;
+  testsupport::DoorProcess door_;
+  std::chrono::steady_clock::time_point started_;
+  int handle_ = -1;  // the caller's descriptor in the door
+};
+
+TEST_F(ChatterEndToEndTest, AltCRunsTheChatProgramOnTheCallersLineAndTheDoorComesBackAsItWas) {
+  Start({{"CHAT_SLEEP", "2"}});
+  sysop_.Type(
+      "\x1b"
+      "c");
+  ASSERT_TRUE(caller_.WaitForScreenText("CHAT SAYS HI")) << caller_.screen().ToString();
+  ASSERT_TRUE(caller_.WaitForBytes("VIA HANDLE"));
+  ASSERT_TRUE(caller_.WaitForBytes("\x1b[u")) << "the screen painted back";
+  const std::string& received = caller_.received();
+  const std::size_t chat_output = received.find("CHAT SAYS HI");
+  const std::size_t chat_start = received.rfind("\x1b[s", chat_output);
+  const std::size_t painted = received.find("\x1b[u", chat_output);
+  ASSERT_NE(chat_start, std::string::npos);
+  EXPECT_TRUE(ScreenAfter(received, chat_start).Contains("QUIT"));
+  EXPECT_TRUE(kelvane::testing::SameWindow(ScreenAfter(received, chat_start), ScreenAfter(received, painted + 3)));
+
+  caller_.Send("q");
+  ASSERT_TRUE(caller_.WaitForScreenText("Goodbye now"));
+  EXPECT_EQ(door_.Wait(caller_), 0);
+  const double session_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+
+  EXPECT_EQ(ReadText(chat_dir_ / "args"), "2\n0\n" + std::to_string(handle_) + "\n");
+  EXPECT_EQ(ReadText(chat_dir_ / "kinds"), "socket\nsocket\nterminal\n");
+
+  // The minutes the child ran are not the caller's: what the session counted
+  // fits in the time the door itself ran.
+  const double child_seconds =
+      static_cast<double>(std::stoll(ReadText(chat_dir_ / "end")) - std::stoll(ReadText(chat_dir_ / "start"))) / 1e9;
+  EXPECT_GE(child_seconds / kDoorMinuteSeconds, 3.0) << "the chat ran several door minutes";
+  const int used = MinutesUsedBack();
+  EXPECT_GE(used, 0);
+  EXPECT_LE(used, static_cast<int>((session_seconds - child_seconds) / kDoorMinuteSeconds) + 1)
+      << "session " << session_seconds << " s, chat " << child_seconds << " s";
+  EXPECT_EQ(testsupport::GetU16(ExitInfoBack(), kMinutesLeftOffset), exit_info_.minutes_left - used);
+}
+
+TEST_F(ChatterEndToEndTest, AHangUpDuringTheChatEndsTheDoorWith101AndWritesExitInfoBack) {
+  Start({{"CHAT_MODE", "hangup"}});
+  const Bytes written = testsupport::EncodeExitInfo(exit_info_);
+  sysop_.Type(
+      "\x1b"
+      "c");
+  ASSERT_TRUE(caller_.WaitForScreenText("CHAT RUNNING")) << caller_.screen().ToString();
+  caller_.HangUp();
+  EXPECT_EQ(door_.Wait(), 101);
+  const Bytes back = ExitInfoBack();
+  ASSERT_EQ(back.size(), written.size());
+  Bytes expected = written;
+  const int used = MinutesUsedBack();
+  testsupport::PutI16(expected, kMinutesUsedOffset, static_cast<std::int16_t>(exit_info_.minutes_used + used));
+  testsupport::PutU16(expected, kMinutesLeftOffset, static_cast<std::uint16_t>(exit_info_.minutes_left - used));
+  EXPECT_EQ(back, expected);
+}
+
+}  // namespace
