@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "door/lister/screen_text.h"
 #include "door/session/key_input.h"
 #include "door/session/text/text_helpers.h"
 
@@ -64,9 +65,10 @@ std::uint8_t RunScrollingList(DoorSession& door, ListScroll& list, const Scrolli
 }
 
 // Built by appending: GCC 12 warns falsely about " " + std::string in Release.
+// The names come from FILES.RA and FGROUPS.RA: their control bytes are blanks.
 std::string GroupRowText(std::string_view group_name) {
   std::string text(1, ' ');
-  text += PadRight(group_name, kNameWidth);
+  text += PadRight(ShownText(group_name), kNameWidth);
   text += ' ';
   return text;
 }

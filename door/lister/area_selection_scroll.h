@@ -69,6 +69,7 @@ std::uint8_t RunScrollingList(DoorSession& door, ListScroll& list, const Scrolli
 // size part from column 11, and the rows past the last entry.
 inline constexpr std::uint8_t kGroupRowColumn = 20;
 inline constexpr std::uint8_t kAreaRowColumn = 11;
+// A name's bytes below 32 are shown as blanks.
 std::string GroupRowText(std::string_view group_name);
 std::string AreaNameText(std::string_view area_name);
 std::string AreaSizeText(std::uint16_t size_kb);

@@ -355,6 +355,41 @@ TEST_F(AreaSelectionTest, AChosenGroupLeadsIntoItsAreas) {
   EXPECT_TRUE(Agree());
 }
 
+// Control bytes in the names of a damaged or hostile FILES.RA and FGROUPS.RA
+// are blanks on both screens: the caller's frame stays what the sysop sees.
+TEST_F(AreaSelectionTest, ControlBytesInNamesAreBlanksOnBothScreens) {
+  AddGroup(1, "Games\x1b[2J\r\n");
+  testsupport::AreaSpec area;
+  area.number = 1;
+  area.name = "Arcade\x1b[1;1H\x08\x07";
+  area.group = 1;
+  board.AddArea(area, {File("PACMAN.ZIP", {"Pac"})});
+  Show();
+  std::string group_row;
+  std::string area_row;
+  bool groups_agree = false;
+  bool areas_agree = false;
+  AtNextKey(
+      [&] {
+        group_row = GroupOnRow(5);
+        groups_agree = Agree();
+      },
+      kEnter);
+  AtNextKey(
+      [&] {
+        area_row = AreaOnRow(5);
+        areas_agree = Agree();
+      },
+      kEnter);
+  GroupCommand(door());
+  ExpectAllKeysRead();
+  EXPECT_EQ(group_row, "Games [2J");
+  EXPECT_EQ(area_row, "Arcade [1;1H");
+  EXPECT_TRUE(groups_agree);
+  EXPECT_TRUE(areas_agree);
+  EXPECT_EQ(fake->link.Sent().find("\x1b[2J\r"), std::string::npos);
+}
+
 TEST_F(AreaSelectionTest, EscInTheAreaListKeepsTheNewGroupAndTheOldArea) {
   AddGroup(1, "General");
   AddGroup(2, "Games");
@@ -465,9 +500,14 @@ class AreaSelectionMenuStateTest : public AreaSelectionTest {
 TEST_F(AreaSelectionMenuStateTest, TheMenuStateFileIsReadWhenTheAreaListEnds) {
   AddAreas(1, 2);
   Show();
-  testsupport::Bytes state(250, 0);
+  // The list menu with GROUP selected, as another program might leave it.
+  testsupport::Bytes state;
+  for (const MenuItem& item : MenuTableItems(MenuTable::kList))
+    state.insert(state.end(), item.bytes.begin(), item.bytes.end());
+  state.resize(250, 0);
   state.push_back(7);
   testsupport::WriteHostFile(root() / "CWD" / "-.-", state);
+  lister().MenuItemCount = 9;
   Keys({kEsc});
   AreaCommand(door());
   EXPECT_FALSE(fs::exists(root() / "CWD" / "-.-"));

@@ -59,6 +59,38 @@ void SelectByKey(DoorSession& door) {
   }
 }
 
+bool EndsTheMenu(MenuAction action) {
+  return action == MenuAction::kQuit || action == MenuAction::kNext;
+}
+
+// Whether restored items make a menu of `count` items the caller can use
+// and leave: each bound to an action, Right and Left inside the menu, the
+// selection inside it, and an item that ends the menu reachable from the
+// selection with Right and Left.
+bool MakesWorkingMenu(const std::array<MenuItem, kMenuSlotCount>& items, std::uint8_t count, std::uint8_t current) {
+  const auto inside = [count](std::uint8_t n) { return n >= 1 && n <= count; };
+  if (!inside(current)) return false;
+  for (std::uint8_t n = 1; n <= count; ++n) {
+    const MenuItem& item = items[n - 1];
+    if (item.Handler() == MenuAction::kNone || !inside(item.RightItem()) || !inside(item.LeftItem())) return false;
+  }
+  std::array<bool, kMenuSlotCount + 1> seen{};
+  std::array<std::uint8_t, kMenuSlotCount> pending{current};
+  std::size_t pending_count = 1;
+  seen[current] = true;
+  while (pending_count > 0) {
+    const MenuItem& item = items[pending[--pending_count] - 1];
+    if (EndsTheMenu(item.Handler())) return true;
+    for (const std::uint8_t next : {item.RightItem(), item.LeftItem()}) {
+      if (!seen[next]) {
+        seen[next] = true;
+        pending[pending_count++] = next;
+      }
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::uint8_t LoadMenuTable(DoorSession& door, MenuTable table) {
@@ -175,15 +207,20 @@ void RestoreMenuState(DoorSession& door) {
   CheckFileResult(file, file.Close(), platform::FileOperation::kClose);
   CheckFileResult(platform::DeleteDosFile(kMenuStateFile), platform::FileOperation::kDelete, kMenuStateFile);
 
-  ListerState& state = Lister(door);
+  std::array<MenuItem, kMenuSlotCount> restored{};
   for (std::size_t i = 0; i < kMenuSlotCount; ++i) {
-    MenuItem item;
+    MenuItem& item = restored[i];
     std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(i * MenuItem::kSize), MenuItem::kSize, item.bytes.begin());
     // The file's Handler and Interactive bytes are replaced, never used.
     item.SetHandler(RestoredItemAction(item));
-    state.MenuItems[i] = item;
   }
   const std::uint8_t current = bytes[kMenuStateCurrentItemOffset];
+  ListerState& state = Lister(door);
+  // Before any menu runs the next one loads its own table over whatever is
+  // restored; a running menu must stay one the caller can use and leave.
+  const auto running = static_cast<std::uint8_t>(std::min<std::size_t>(state.MenuItemCount, kMenuSlotCount));
+  if (running > 0 && !MakesWorkingMenu(restored, running, current)) return;
+  state.MenuItems = restored;
   state.CurrentItem = current >= 1 && current <= kMenuSlotCount ? current : 1;
 }
 

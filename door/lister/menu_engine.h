@@ -19,9 +19,13 @@
 // mean nothing here and are never used. A restored item is bound instead to
 // the action of the item of the door's own seven tables that has the same
 // hot key and label (MORE to DrawPage, AGAIN to NextCommand, ...), and is
-// interactive exactly when that action is FLAG or VIEW. An item that matches
-// none of them does nothing. Links to items outside the running menu and a
-// selected item outside slots 1 to 10 are never followed.
+// interactive exactly when that action is FLAG or VIEW. A running menu takes
+// the restored items only when they make a menu that works: every item of
+// the menu bound to an action, its Right and Left links and the selection
+// inside the menu, and an item that ends the menu (QUIT, NEXT!, END!, AGAIN)
+// within reach of the selection. Otherwise the file (zeros, noise, another
+// program's menu) is read and deleted, and the menu goes on with its own
+// table as if there had been none.
 #pragma once
 
 #include <cstdint>
@@ -55,8 +59,9 @@ void QuitCommand(DoorSession& door);
 void NextCommand(DoorSession& door);
 
 // Reloads the menu items and the selected item from "-.-" in the current
-// directory and deletes the file; nothing when it cannot be opened. A file
-// shorter than its 251 bytes ends the door with the DOS error number.
+// directory and deletes the file; nothing when it cannot be opened, and no
+// change when its items do not make a working menu. A file shorter than its
+// 251 bytes ends the door with the DOS error number.
 void RestoreMenuState(DoorSession& door);
 
 // The action a restored item is bound to: that of the item of the seven

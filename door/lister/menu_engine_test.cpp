@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -217,6 +219,43 @@ TEST_F(MenuStateFileTest, AFileLeftAtTheEndOfAnAreaSelectionReplacesTheMenu) {
   EXPECT_EQ(lister().CurrentItem, 3);
   EXPECT_FALSE(fs::exists(root() / "CWD" / "-.-"));
   EXPECT_TRUE(Agree());
+}
+
+// A "-.-" that does not make a working menu is read and deleted, and the
+// running menu goes on with its own table: Q still quits.
+TEST_F(MenuStateFileTest, AFileThatMakesNoWorkingMenuIsIgnored) {
+  BindMenuAction(door(), MenuAction::kArea, [](DoorSession& d) { RestoreMenuState(d); });
+  const std::vector<MenuItem> list(MenuTableItems(MenuTable::kList).begin(), MenuTableItems(MenuTable::kList).end());
+  std::vector<MenuItem> outside = list;
+  outside[3].bytes[18] = 10;  // BACK's RightItem past the nine items
+  std::vector<MenuItem> no_way_out = list;
+  for (MenuItem& item : no_way_out) {
+    if (item.HotKey() == 'Q') item = list[0];  // QUIT becomes a second MORE
+  }
+  std::vector<MenuItem> unknown = list;
+  unknown[8].bytes[0] = 'X';  // a hot key no table knows
+  std::mt19937 noise(15);
+  testsupport::Bytes random(251);
+  for (std::uint8_t& byte : random) byte = static_cast<std::uint8_t>(noise());
+  struct Case {
+    const char* name;
+    std::function<void()> write;
+  };
+  const std::vector<Case> cases = {
+      {"zeros", [&] { WriteState({}, 0); }},
+      {"random bytes", [&] { testsupport::WriteHostFile(root() / "CWD" / "-.-", random); }},
+      {"a link outside the menu", [&] { WriteState(outside, 1); }},
+      {"a selection outside the menu", [&] { WriteState(list, 10); }},
+      {"no item that ends the menu", [&] { WriteState(no_way_out, 1); }},
+      {"an item the door does not know", [&] { WriteState(unknown, 1); }},
+  };
+  for (const Case& c : cases) {
+    c.write();
+    EXPECT_EQ(Run(MenuTable::kList, "aq"), std::vector<std::string>{"QUIT"}) << c.name;
+    EXPECT_EQ(lister().CurrentItem, 9) << c.name;
+    EXPECT_EQ(lister().Item(9).Handler(), MenuAction::kQuit) << c.name;
+    EXPECT_FALSE(fs::exists(root() / "CWD" / "-.-")) << c.name;
+  }
 }
 
 TEST_F(MenuStateFileTest, RestoredLinksAndSelectionOutsideTheMenuAreNotFollowed) {
