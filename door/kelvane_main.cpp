@@ -1,5 +1,6 @@
 // KELVANE, the door: builds the host the door runs on, wires the
 // subsystems into the session and runs it. The exit code goes to the BBS.
+#include "door/archive/viewer/viewer_wiring.h"
 #include "door/lister/area_selection.h"
 #include "door/lister/lister_wiring.h"
 #include "door/search/searches.h"
@@ -13,6 +14,7 @@ void WireSubsystems(kelvane::DoorSession& door) {
   kelvane::WireLister(door);
   kelvane::WireSearches(door);
   kelvane::WireAreaSelection(door);
+  kelvane::WireViewer(door);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/dos_error.h"
 
+#include "platform/dos_path.h"
+
 #include <cerrno>
 
 namespace platform {
@@ -108,7 +110,7 @@ std::string DescribeFailure(const FileFailure& failure) {
   }
   text += FileOperationName(failure.operation);
   text += ' ';
-  text += failure.path;
+  text += ShownPath(failure.path);
   return text;
 }
 

@@ -85,12 +85,16 @@ void AnsiScreenModel::ClearCells(int first_index, int last_index) {
 }
 
 void AnsiScreenModel::LineFeed() {
-  if (row_ < kRows) {
-    ++row_;
+  // The scrolling region scrolls when the cursor is on its last row; below
+  // the region the cursor only moves down to the last row of the screen.
+  if (row_ != scroll_bottom_) {
+    if (row_ < kRows) ++row_;
     return;
   }
-  std::copy(cells_.begin() + kColumns, cells_.end(), cells_.begin());
-  ClearCells((kRows - 1) * kColumns, kRows * kColumns - 1);
+  const auto top = cells_.begin() + (scroll_top_ - 1) * kColumns;
+  const auto bottom_end = cells_.begin() + scroll_bottom_ * kColumns;
+  std::copy(top + kColumns, bottom_end, top);
+  ClearCells((scroll_bottom_ - 1) * kColumns, scroll_bottom_ * kColumns - 1);
 }
 
 void AnsiScreenModel::Put(char ch) {
@@ -164,6 +168,19 @@ void AnsiScreenModel::RunSequence(char final_byte) {
       column_ = std::clamp(Parameter(1, 1), 1, kColumns);
       wrap_pending_ = false;
       break;
+    case 'r': {
+      // DECSTBM: the scrolling region, rows top to bottom; the cursor goes home.
+      const int top = Parameter(0, 1);
+      const int bottom = std::min(Parameter(1, kRows), kRows);
+      if (top >= 1 && top < bottom) {
+        scroll_top_ = top;
+        scroll_bottom_ = bottom;
+      }
+      row_ = 1;
+      column_ = 1;
+      wrap_pending_ = false;
+      break;
+    }
     case 'J':
       if (Parameter(0, 0) == 2) {
         ClearCells(0, kColumns * kRows - 1);

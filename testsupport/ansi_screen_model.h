@@ -3,8 +3,9 @@
 //
 // It understands what the door sends: CP437 characters, CR, LF, backspace
 // and bell, and the sequences ESC [ row ; col H (and f), ESC [ 2 J, ESC [ K,
-// ESC [ ... m (reset, bold, blink, 30-37, 40-47), ESC [ s and ESC [ u, and the
-// cursor moves ESC [ n A/B/C/D. Other sequences are consumed and ignored.
+// ESC [ ... m (reset, bold, blink, 30-37, 40-47), ESC [ s and ESC [ u, the
+// cursor moves ESC [ n A/B/C/D, and the scrolling region ESC [ top ; bottom r. Other sequences are consumed and
+// ignored.
 //
 // Two behaviours follow the VT100 family on purpose, the stricter of the
 // terminals callers use: ESC [ 2 J clears without moving the cursor, and a
@@ -75,6 +76,8 @@ class AnsiScreenModel {
   int column_ = 1;
   int row_ = 1;
   bool wrap_pending_ = false;
+  int scroll_top_ = 1;  // the scrolling region set with ESC [ top ; bottom r
+  int scroll_bottom_ = kRows;
   int saved_column_ = 1;
   int saved_row_ = 1;
   // Graphic rendition.

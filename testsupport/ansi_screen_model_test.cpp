@@ -38,6 +38,19 @@ TEST(AnsiScreenModel, LineControlsAndScrolling) {
   EXPECT_EQ(screen.TrimmedRow(1), "line2");
 }
 
+TEST(AnsiScreenModel, AScrollingRegionKeepsTheRowsBelowIt) {
+  AnsiScreenModel screen;
+  screen.Feed("\x1b[25;1Hstatus\x1b[1;24r");
+  EXPECT_EQ(screen.cursor_row(), 1);
+  screen.Feed("top\x1b[24;1Hlast\r\nnext");
+  EXPECT_EQ(screen.TrimmedRow(1), "");
+  EXPECT_EQ(screen.TrimmedRow(23), "last");
+  EXPECT_EQ(screen.TrimmedRow(24), "next");
+  EXPECT_EQ(screen.TrimmedRow(25), "status");
+  screen.Feed("\x1b[r\x1b[25;1H\r\n");
+  EXPECT_EQ(screen.TrimmedRow(24), "status") << "the whole screen scrolls again";
+}
+
 TEST(AnsiScreenModel, ColumnEightyWrapsOnlyWithTheNextCharacter) {
   AnsiScreenModel screen;
   screen.Feed(std::string(80, '#') + "\r\nnext");

@@ -7,7 +7,7 @@
 set -euo pipefail
 
 build_packages=(cmake g++ make pkg-config libncurses-dev libsdl2-dev zlib1g-dev)
-demo_packages=(zip arj jlha-utils console-data)
+demo_packages=(zip unzip arj unar jlha-utils console-data)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev zip unzip arj jlha-utils arc unar
                clang libclang-rt-14-dev tmux console-setup-linux console-data)
 

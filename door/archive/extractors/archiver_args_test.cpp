@@ -1,0 +1,80 @@
+#include "door/archive/extractors/archiver_args.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "door/archive/extractors/unzip_pattern.h"
+
+namespace kelvane::extractors {
+namespace {
+
+TEST(ListFileNames, LinesEndWithCrLfOrLfAndNoNameHoldsAControlByte) {
+  struct Case {
+    const char* name;
+    std::string contents;
+    std::vector<std::string> names;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"the door's one line", "DOCS/ORDER.TXT\r\n", {"DOCS/ORDER.TXT"}},
+           {"LF alone, no end", "A.TXT\nB.TXT", {"A.TXT", "B.TXT"}},
+           {"empty lines skipped", "\r\n\r\nA.TXT\r\n\r\n", {"A.TXT"}},
+           {"a lone CR inside a name drops it", "EVIL\rNAME\r\nGOOD\r\n", {"GOOD"}},
+           {"a tab or ESC drops it", "A\tB\r\nC\x1b[2J\r\nD\r\n", {"D"}},
+           {"blanks, quotes and shell characters stay", "a b $(id) `x` ;&|'\".txt\r\n", {"a b $(id) `x` ;&|'\".txt"}},
+       }) {
+    EXPECT_EQ(ListFileNames(c.contents), c.names) << c.name;
+  }
+}
+
+TEST(ReadArchiverArgs, CommandSwitchesArchiveAndTheListFilesNames) {
+  const std::string list = ::testing::TempDir() + "archiver_args_test.lst";
+  std::ofstream(list, std::ios::binary) << "-x\r\n../up.txt\r\n";
+
+  const std::vector<std::string> arj{"e", "-y", "/srv/a.arj", "!" + list};
+  const std::optional<ArchiverArgs> read = ReadArchiverArgs(arj, true, '!');
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->command, "E");
+  EXPECT_EQ(read->switches, std::vector<std::string>{"-y"});
+  EXPECT_EQ(read->archive, "/srv/a.arj");
+  EXPECT_EQ(read->names, (std::vector<std::string>{"-x", "../up.txt"}));
+
+  // PKUNZIP has no command letter; a word without the marker is a name.
+  const std::vector<std::string> pkunzip{"-o", "/srv/a.zip", "@" + list, "README.TXT"};
+  const std::optional<ArchiverArgs> zip = ReadArchiverArgs(pkunzip, false, '@');
+  ASSERT_TRUE(zip);
+  EXPECT_EQ(zip->archive, "/srv/a.zip");
+  EXPECT_EQ(zip->names, (std::vector<std::string>{"-x", "../up.txt", "README.TXT"}));
+
+  EXPECT_FALSE(ReadArchiverArgs(std::vector<std::string>{"E", "-y"}, true, '@')) << "no archive";
+  EXPECT_FALSE(ReadArchiverArgs(std::vector<std::string>{"E", "a.rar", "@/no/such/list"}, true, '@'))
+      << "an unreadable list file";
+  std::remove(list.c_str());
+}
+
+TEST(NotAnOption, OnlyAPathStartingWithADashChanges) {
+  EXPECT_EQ(NotAnOption("-d.zip"), "./-d.zip");
+  EXPECT_EQ(NotAnOption("/srv/-d.zip"), "/srv/-d.zip");
+  EXPECT_EQ(NotAnOption("a.zip"), "a.zip");
+}
+
+TEST(EscapeUnzipPattern, EveryWildcardAndALeadingDashEscaped) {
+  struct Case {
+    std::string name, pattern;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"README.TXT", "README.TXT"},
+           {"-d", "\\-d"},
+           {"a-b", "a-b"},
+           {"a*b?.[x]", "a\\*b\\?.\\[x]"},
+           {"DOCS\\READ.ME", "DOCS\\\\READ.ME"},
+       }) {
+    EXPECT_EQ(EscapeUnzipPattern(c.name), c.pattern) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace kelvane::extractors

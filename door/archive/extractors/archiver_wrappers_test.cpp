@@ -1,0 +1,186 @@
+// The built wrappers ARJ, PKUNZIP and RAR run as the door runs them, on
+// real archives: each extracts exactly the entry named in the list file,
+// without its directories, into the current directory, whatever the name
+// holds, and passes on how the archiver ended.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "door/archive/testing/archivers.h"
+#include "door/archive/testing/listing_checks.h"
+#include "door/archive/testing/tool_runner.h"
+#include "door/archive/testing/zip_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kelvane::archive_testing::Archiver;
+using kelvane::archive_testing::FixturePath;
+using kelvane::archive_testing::ReadBytes;
+using kelvane::archive_testing::RunTool;
+using kelvane::archive_testing::TempDirectory;
+using kelvane::archive_testing::ToolInstalled;
+using kelvane::archive_testing::WriteBytes;
+using kelvane::archive_testing::ZipEntrySpec;
+
+fs::path Wrapper(const char* name) {
+  return fs::path(KELVANE_BINARY_DIR) / "bin" / "archivers" / name;
+}
+
+// Everything below a directory, relative to it.
+std::set<std::string> TreeOf(const fs::path& root) {
+  std::set<std::string> names;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+    names.insert(fs::relative(entry.path(), root).string());
+  }
+  return names;
+}
+
+class ArchiverWrappers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(out_);
+    fs::create_directories(sandbox_);
+  }
+
+  // Runs a wrapper in the output directory with the list file holding `name`.
+  kelvane::archive_testing::ToolResult Extract(const char* wrapper, const std::vector<std::string>& before_list,
+                                               const fs::path& archive, char marker, const std::string& name) {
+    WriteBytes(list_, name + "\r\n");
+    std::vector<std::string> args{Wrapper(wrapper).string()};
+    args.insert(args.end(), before_list.begin(), before_list.end());
+    args.push_back(archive.string());
+    args.push_back(std::string(1, marker) + list_.string());
+    return RunTool(out_, args);
+  }
+
+  void EmptyOut() {
+    for (const fs::directory_entry& entry : fs::directory_iterator(out_)) fs::remove_all(entry.path());
+  }
+
+  TempDirectory dir_;
+  // Two levels below the archive and the list, so "../../" would show.
+  fs::path sandbox_ = dir_ / "sandbox";
+  fs::path out_ = dir_ / "sandbox" / "out";
+  fs::path list_ = dir_ / "EXTRACT.LST";
+};
+
+TEST_F(ArchiverWrappers, PkunzipExtractsOnlyTheNamedEntryWhateverItsName) {
+  if (!ToolInstalled("unzip")) GTEST_SKIP() << "unzip is not installed (tools/deps.sh test installs it)";
+  const std::vector<std::string> names{"-d",     "-x",      "../../up.txt", "/abs.txt",    "a*b.txt",
+                                       "q?.txt", "[x].txt", "DOCS/R.TXT",   "x;rm -rf ~",  "$(id)",
+                                       "`id`",   "it's",    "a b\"c.txt",   "back\\sl.txt"};
+  std::vector<ZipEntrySpec> entries;
+  for (const std::string& name : names) entries.push_back({name, "content of " + name + "\n"});
+  // Entries the patterns must not catch as well.
+  entries.push_back({"aXb.txt", "not this one\n"});
+  entries.push_back({"qq.txt", "not this one\n"});
+  entries.push_back({"x.txt", "not this one\n"});
+  const fs::path archive = dir_ / "hostile.zip";
+  WriteBytes(archive, kelvane::archive_testing::MakeStoredZip(entries));
+
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    EmptyOut();
+    Extract("PKUNZIP", {"-o"}, archive, '@', name);
+    const std::string file = name.substr(name.find_last_of('/') + 1);
+    EXPECT_EQ(TreeOf(out_), std::set<std::string>{file});
+    EXPECT_EQ(ReadBytes(out_ / file), "content of " + name + "\n");
+    EXPECT_EQ(TreeOf(dir_.path()),
+              (std::set<std::string>{"EXTRACT.LST", "hostile.zip", "sandbox", "sandbox/out", "sandbox/out/" + file}));
+  }
+}
+
+TEST_F(ArchiverWrappers, PkunzipWithoutANameExtractsNothing) {
+  if (!ToolInstalled("unzip")) GTEST_SKIP() << "unzip is not installed (tools/deps.sh test installs it)";
+  const fs::path archive = dir_ / "a.zip";
+  WriteBytes(archive, kelvane::archive_testing::MakeStoredZip({{"A.TXT", "a\n"}, {"B.TXT", "b\n"}}));
+  // A name with a control character is dropped: with it nothing is left.
+  Extract("PKUNZIP", {"-o"}, archive, '@', "A.TXT\rB.TXT");
+  EXPECT_TRUE(TreeOf(out_).empty());
+}
+
+TEST_F(ArchiverWrappers, ArjExtractsTheNamedEntryWithoutItsDirectory) {
+  if (!ToolInstalled("arj")) GTEST_SKIP() << "arj is not installed (tools/deps.sh test installs it)";
+  const fs::path source = dir_ / "source";
+  kelvane::archive_testing::WriteTree(source, {{"DOCS/ORDER.TXT", "order\n"},
+                                               {"README.TXT", "readme\n"},
+                                               {"-DASH.TXT", "dash\n"},
+                                               {"!BANG.TXT", "bang\n"},
+                                               {"@AT.TXT", "at\n"},
+                                               {"A $(ID);B.TXT", "shell\n"}});
+  const std::string made = kelvane::archive_testing::RunArchiver(Archiver::kArj, source, "../t.arj", {"*"}, {"-r"});
+  if (made.find("could not be started") != std::string::npos) GTEST_SKIP() << made;
+  for (const auto& [name, content] : std::vector<std::pair<std::string, std::string>>{{"DOCS/ORDER.TXT", "order\n"},
+                                                                                      {"-DASH.TXT", "dash\n"},
+                                                                                      {"!BANG.TXT", "bang\n"},
+                                                                                      {"@AT.TXT", "at\n"},
+                                                                                      {"A $(ID);B.TXT", "shell\n"}}) {
+    SCOPED_TRACE(name);
+    EmptyOut();
+    Extract("ARJ", {"E", "-y"}, dir_ / "t.arj", '!', name);
+    const std::string file = name.substr(name.find_last_of('/') + 1);
+    EXPECT_EQ(TreeOf(out_), std::set<std::string>{file});
+    EXPECT_EQ(ReadBytes(out_ / file), content);
+  }
+}
+
+TEST_F(ArchiverWrappers, RarExtractsRegularFilesOnly) {
+  if (!ToolInstalled("unar") && !ToolInstalled("unrar")) GTEST_SKIP() << "neither unar nor unrar is installed";
+  struct Case {
+    std::string archive, name, file;  // file: what is left, empty for nothing
+  };
+  for (const Case& c : std::vector<Case>{
+           {"rar/testfile.rar3.rar", "testfile.txt", "testfile.txt"},
+           {"rar/test_read_format_rar.rar", "testdir/test.txt", "test.txt"},
+           {"rar/test_read_format_rar.rar", "testdir\\test.txt", "test.txt"},
+           // A symlink entry gives nothing.
+           {"rar/test_read_format_rar.rar", "testlink", ""},
+       }) {
+    SCOPED_TRACE(c.archive + " " + c.name);
+    EmptyOut();
+    Extract("RAR", {"E", "-y"}, FixturePath(c.archive), '@', c.name);
+    if (c.file.empty()) {
+      EXPECT_TRUE(TreeOf(out_).empty());
+      continue;
+    }
+    EXPECT_EQ(TreeOf(out_), std::set<std::string>{c.file});
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out_ / c.file)));
+  }
+}
+
+// The wrapper ends the way unzip ended: killed by SIGXFSZ at the file-size
+// limit, so whoever started it sees the limit.
+TEST_F(ArchiverWrappers, AFileSizeLimitStopsTheWrapperWithSigxfsz) {
+  if (!ToolInstalled("unzip")) GTEST_SKIP() << "unzip is not installed (tools/deps.sh test installs it)";
+  const fs::path archive = dir_ / "bomb.zip";
+  WriteBytes(archive, kelvane::archive_testing::MakeZeroBombZip("ZEROS.BIN", 64u << 20));
+  WriteBytes(list_, "ZEROS.BIN\r\n");
+  constexpr rlim_t kLimit = 1 << 20;
+  const std::string wrapper = Wrapper("PKUNZIP").string();
+  const std::string list_word = "@" + list_.string();
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const rlimit limit{kLimit, kLimit};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    signal(SIGXFSZ, SIG_DFL);
+    if (chdir(out_.c_str()) != 0) _exit(126);
+    execl(wrapper.c_str(), wrapper.c_str(), "-o", archive.c_str(), list_word.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << status;
+  EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+  EXPECT_LE(fs::file_size(out_ / "ZEROS.BIN"), kLimit);
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+#include "door/archive/extractors/child_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+extern char** environ;
+
+namespace kelvane::extractors {
+namespace {
+
+constexpr int kNotStarted = 127;
+
+std::vector<char*> ArgvOf(const std::vector<std::string>& argv) {
+  std::vector<char*> out;
+  out.reserve(argv.size() + 1);
+  for (const std::string& arg : argv) out.push_back(const_cast<char*>(arg.c_str()));
+  out.push_back(nullptr);
+  return out;
+}
+
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = write(fd, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
+std::optional<int> Wait(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return std::nullopt;
+  }
+  return status;
+}
+
+// Starts argv with `stdin_fd` and `stdout_fd` (-1: unchanged) in place.
+std::optional<pid_t> Spawn(const std::vector<std::string>& argv, int stdin_fd, int stdout_fd) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (stdin_fd >= 0) posix_spawn_file_actions_adddup2(&actions, stdin_fd, STDIN_FILENO);
+  if (stdout_fd >= 0) posix_spawn_file_actions_adddup2(&actions, stdout_fd, STDOUT_FILENO);
+  std::vector<char*> args = ArgvOf(argv);
+  pid_t pid = -1;
+  const int started = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (started != 0) return std::nullopt;
+  return pid;
+}
+
+}  // namespace
+
+std::optional<int> RunProgram(const std::vector<std::string>& argv, const std::optional<std::string>& input) {
+  if (argv.empty()) return std::nullopt;
+  int pipe_fds[2] = {-1, -1};
+  if (input && pipe2(pipe_fds, O_CLOEXEC) != 0) return std::nullopt;
+  const std::optional<pid_t> pid = Spawn(argv, input ? pipe_fds[0] : -1, -1);
+  if (input) {
+    close(pipe_fds[0]);
+    // A reader that is gone must not end the wrapper with SIGPIPE.
+    signal(SIGPIPE, SIG_IGN);
+    if (pid) WriteAll(pipe_fds[1], *input);
+    close(pipe_fds[1]);
+  }
+  if (!pid) return std::nullopt;
+  return Wait(*pid);
+}
+
+std::optional<std::string> CaptureOutput(const std::vector<std::string>& argv) {
+  if (argv.empty()) return std::nullopt;
+  int pipe_fds[2];
+  if (pipe2(pipe_fds, O_CLOEXEC) != 0) return std::nullopt;
+  const std::optional<pid_t> pid = Spawn(argv, -1, pipe_fds[1]);
+  close(pipe_fds[1]);
+  std::string output;
+  if (pid) {
+    char buffer[8192];
+    for (;;) {
+      const ssize_t got = read(pipe_fds[0], buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      output.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+  close(pipe_fds[0]);
+  if (!pid) return std::nullopt;
+  const std::optional<int> status = Wait(*pid);
+  if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0) return std::nullopt;
+  return output;
+}
+
+bool OnPath(std::string_view program) {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return false;
+  std::string_view dirs(path);
+  while (!dirs.empty()) {
+    const std::size_t colon = dirs.find(':');
+    const std::string_view dir = dirs.substr(0, colon);
+    const std::string candidate = std::string(dir.empty() ? "." : dir) + "/" + std::string(program);
+    struct stat info {};
+    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0) {
+      return true;
+    }
+    if (colon == std::string_view::npos) break;
+    dirs.remove_prefix(colon + 1);
+  }
+  return false;
+}
+
+void EndLike(const std::optional<int>& wait_status) {
+  if (!wait_status) std::_Exit(kNotStarted);
+  if (WIFSIGNALED(*wait_status)) {
+    const int sig = WTERMSIG(*wait_status);
+    signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);
+  }
+  std::_Exit(WIFEXITED(*wait_status) ? WEXITSTATUS(*wait_status) : 1);
+}
+
+}  // namespace kelvane::extractors

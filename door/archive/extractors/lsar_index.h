@@ -1,0 +1,34 @@
+// The entries of an archive as `lsar -ja` (from unar) lists them, for the
+// RAR wrapper: unar takes no option to extract one name without its
+// directories, and reads a name beginning with "-" as an option, so the
+// wrapper asks lsar for the entries, picks the wanted ones by name and has
+// unar extract them by index.
+//
+// The JSON is read only as far as needed: in each object of the
+// "lsarContents" array, the string "XADFileName" (ASCII with -ja, other
+// characters as \u escapes, turned back into UTF-8 here) and the number
+// "XADIndex".
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvane::extractors {
+
+struct LsarEntry {
+  std::string name;  // UTF-8, "/" between directories
+  long index = -1;
+};
+
+// The entries, in the order listed; none when the text is not such a
+// listing.
+std::optional<std::vector<LsarEntry>> ParseLsarJson(std::string_view json);
+
+// The index of the entry a name stored in an archive stands for: the same
+// name once its "\" are read as "/", else the only one that differs from it
+// in the case of a to z alone.
+std::optional<long> FindLsarIndex(const std::vector<LsarEntry>& entries, std::string_view stored_name);
+
+}  // namespace kelvane::extractors

@@ -1,0 +1,63 @@
+#include "door/archive/extractors/lsar_index.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kelvane::extractors {
+namespace {
+
+// The shape of `lsar -ja`, shortened, with a nested object that also holds
+// numbers and an escaped name.
+constexpr std::string_view kListing = R"({
+  "lsarFormatVersion": 2,
+  "lsarContents": [
+    {
+      "XADSolidObject": [ { "Parts": [ { "CRC32": 1858179070, "Offset": 64 } ], "Version": 29 } ],
+      "XADFileName": "testdir/test.txt",
+      "XADIndex": 0,
+      "XADIsDirectory": false
+    },
+    { "XADFileName": "testlink", "XADIndex": 1, "XADLinkDestination": "test.txt" },
+    { "XADIndex": 2, "XADFileName": "Gr\u00fc\u00dfe \"x\".txt" },
+    { "XADFileName": "README.TXT", "XADIndex": 3 }
+  ],
+  "lsarEncoding": "US-ASCII",
+  "lsarProperties": { "XADVolumes": [ "/tmp/a.rar" ] }
+})";
+
+TEST(ParseLsarJson, NamesAndIndexesOfTheListedEntries) {
+  const std::optional<std::vector<LsarEntry>> entries = ParseLsarJson(kListing);
+  ASSERT_TRUE(entries);
+  ASSERT_EQ(entries->size(), 4u);
+  EXPECT_EQ((*entries)[0].name, "testdir/test.txt");
+  EXPECT_EQ((*entries)[0].index, 0);
+  EXPECT_EQ((*entries)[2].name,
+            "Gr\xC3\xBC\xC3\x9F"
+            "e \"x\".txt");
+  EXPECT_EQ((*entries)[2].index, 2);
+  EXPECT_EQ((*entries)[3].index, 3);
+}
+
+TEST(ParseLsarJson, SomethingElseIsNoListing) {
+  EXPECT_FALSE(ParseLsarJson(""));
+  EXPECT_FALSE(ParseLsarJson("lsar: could not open"));
+  EXPECT_FALSE(ParseLsarJson(R"({"lsarContents": [ {"XADFileName": "a", )"));
+  EXPECT_FALSE(ParseLsarJson(R"({"lsarFormatVersion": 2})")) << "no contents";
+}
+
+TEST(FindLsarIndex, StoredNamesWithBackslashesOrAnotherCaseFindTheirEntry) {
+  const std::vector<LsarEntry> entries = *ParseLsarJson(kListing);
+  EXPECT_EQ(FindLsarIndex(entries, "testdir/test.txt"), 0);
+  EXPECT_EQ(FindLsarIndex(entries, "testdir\\test.txt"), 0);
+  EXPECT_EQ(FindLsarIndex(entries, "readme.txt"), 3);
+  EXPECT_EQ(FindLsarIndex(entries, "TESTLINK"), 1);
+  EXPECT_EQ(FindLsarIndex(entries, "test.txt"), std::nullopt) << "a name is the whole path";
+  const std::vector<LsarEntry> twins{{"a.txt", 0}, {"A.TXT", 1}};
+  EXPECT_EQ(FindLsarIndex(twins, "A.txt"), std::nullopt) << "two entries differ only in case";
+  EXPECT_EQ(FindLsarIndex(twins, "A.TXT"), 1);
+}
+
+}  // namespace
+}  // namespace kelvane::extractors

@@ -1,0 +1,30 @@
+// ZIP archives built byte by byte, for the entries no archiver would write:
+// names with "../", absolute paths, control characters or a leading "-",
+// symlinks named like texts, and a bomb of zeros.
+//
+// Each entry gets a local header, its data and a central directory record,
+// made on Unix (version made by 3.0) so that unzip honours the file mode in
+// the external attributes: a symlink entry's data is the link's target.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kelvane::archive_testing {
+
+struct ZipEntrySpec {
+  std::string name;
+  std::string content;   // for a symlink: its target
+  bool symlink = false;  // stored with the mode of a symlink
+};
+
+// An archive of stored (uncompressed) entries.
+std::string MakeStoredZip(const std::vector<ZipEntrySpec>& entries);
+
+// An archive of one deflated entry of `size` zero bytes (a multiple of
+// 1 MiB), in little more than a thousandth of that: the deflate stream of
+// one MiB of zeros, self-contained, repeated.
+std::string MakeZeroBombZip(const std::string& name, std::uint32_t size);
+
+}  // namespace kelvane::archive_testing

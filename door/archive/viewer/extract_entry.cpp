@@ -1,0 +1,115 @@
+#include "door/archive/viewer/extract_entry.h"
+
+#include <span>
+
+#include "door/archive/viewer/extraction_dir.h"
+#include "door/archive/viewer/viewer_state.h"
+#include "door/launch/external_programs.h"
+#include "door/session/door_end.h"
+#include "door/session/terminal_output.h"
+#include "platform/dos_file.h"
+#include "platform/dos_path.h"
+#include "platform/text_screen.h"
+
+namespace kelvane {
+namespace {
+
+constexpr std::string_view kListFileName = "EXTRACT.LST";
+constexpr std::string_view kNoTempDir = "Could not change to temporary directory";
+constexpr std::string_view kArchiverDirName = "archivers";
+
+std::string ArchiverDir(const DoorSession& door, const ExtractionSettings& settings) {
+  if (!settings.archiver_dir.empty()) return settings.archiver_dir;
+  return ChildPath(door.paths.ProgramDir) + "/" + std::string(kArchiverDirName);
+}
+
+// Writes the list file; false when it cannot be written (which is not
+// reported: the archiver then does not run).
+bool WriteListFile(const std::string& dos_path, std::string_view entry_name) {
+  std::string line(entry_name);
+  line += "\r\n";
+  platform::DosFile file;
+  if (platform::DosFile::Create(dos_path, file) != platform::DosError::kNone) return false;
+  const bool written = file.Write(std::span(reinterpret_cast<const std::uint8_t*>(line.data()), line.size())) ==
+                       platform::DosError::kNone;
+  return file.Close() == platform::DosError::kNone && written;
+}
+
+}  // namespace
+
+std::string_view EntryFileName(std::string_view entry_name) {
+  const std::size_t slash = entry_name.find_last_of("/\\");
+  return slash == std::string_view::npos ? entry_name : entry_name.substr(slash + 1);
+}
+
+bool EntryNameAllowed(std::string_view entry_name) {
+  for (const char c : entry_name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) return false;
+  }
+  const std::string_view file = EntryFileName(entry_name);
+  return !file.empty() && file != "." && file != "..";
+}
+
+std::optional<std::string> ArchiverCommand(ExtractorKind kind, std::string_view archive_host_path,
+                                           std::string_view list_host_path) {
+  const std::string archive = QuoteForShell(archive_host_path);
+  switch (kind) {
+    case ExtractorKind::kArj:
+      return "ARJ E -y " + archive + " " + QuoteForShell("!" + std::string(list_host_path));
+    case ExtractorKind::kZip:
+      return "PKUNZIP -o " + archive + " " + QuoteForShell("@" + std::string(list_host_path));
+    case ExtractorKind::kRar:
+      return "RAR E -y " + archive + " " + QuoteForShell("@" + std::string(list_host_path));
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<std::string> ExtractEntry(DoorSession& door, std::string_view archive_path, std::string_view entry_name,
+                                        ExtractorKind kind, std::uint16_t level) {
+  if (!ArchiverCommand(kind, "", "") || !EntryNameAllowed(entry_name)) return std::nullopt;
+  ViewerState& viewer = Viewer(door);
+  const ExtractionSettings& settings = viewer.extraction;
+  viewer.Extracted = true;
+  const std::optional<std::string> work_dir = PrepareExtractionDir(door, level);
+  if (!work_dir) FatalError(kNoTempDir);
+
+  // The local screen is blank for the archiver's time; the caller's stays.
+  const platform::ScreenImage screen = door.screen.Save();
+  door.screen.SetAttribute(platform::kNormalAttribute);
+  SaveCursor(door);
+  door.screen.Restore(platform::ScreenImage{});
+  door.screen.MoveCursor(1, 1);
+
+  const std::string list_file = door.paths.SessionDir + std::string(kListFileName);
+  ArchiverEnd end = ArchiverEnd::kNotStarted;
+  if (WriteListFile(list_file, entry_name)) {
+    ArchiverRun run;
+    run.command = *ArchiverCommand(kind, ChildPath(archive_path), ChildPath(list_file));
+    run.working_dir = *work_dir;
+    run.path_dir = ArchiverDir(door, settings);
+    run.file_size_limit = settings.file_size_limit;
+    run.time_limit_s = settings.time_limit_s;
+    end = settings.runner ? settings.runner(door, run) : RunArchiver(door, run);
+  }
+  platform::DeleteDosFile(list_file);
+  door.screen.Restore(screen);
+  RestoreCursor(door);
+
+  std::optional<std::string> found;
+  if (end == ArchiverEnd::kEnded)
+    found = FindExtractedFile(*work_dir, EntryFileName(entry_name), settings.file_size_limit);
+  if (!found) {
+    EmptyDirectory(*work_dir);
+    return std::nullopt;
+  }
+  return LevelExtractionDir(door, level) + "\\" + *found;
+}
+
+void DiscardExtraction(DoorSession& door, std::uint16_t level) {
+  const platform::ResolvedPath resolved = platform::ResolveDosPath(LevelExtractionDir(door, level));
+  if (resolved.ok()) EmptyDirectory(resolved.host_path);
+}
+
+}  // namespace kelvane

@@ -1,0 +1,69 @@
+#include "door/archive/viewer/screen_file.h"
+
+#include <algorithm>
+
+#include "door/lister/chatter.h"
+#include "door/session/terminal_output.h"
+#include "door/session/text/text_helpers.h"
+#include "platform/dos_file.h"
+
+namespace kelvane {
+namespace {
+
+constexpr std::size_t kCursorColumnOffset = platform::kScreenBytes;
+constexpr std::size_t kCursorRowOffset = platform::kScreenBytes + 2;
+
+void PutWord(std::span<std::uint8_t> bytes, std::size_t offset, int value) {
+  const auto word = static_cast<std::uint16_t>(value);
+  bytes[offset] = static_cast<std::uint8_t>(word & 0xFF);
+  bytes[offset + 1] = static_cast<std::uint8_t>(word >> 8);
+}
+
+int GetWord(std::span<const std::uint8_t> bytes, std::size_t offset) {
+  return bytes[offset] | (bytes[offset + 1] << 8);
+}
+
+}  // namespace
+
+std::string ScreenFilePath(const DoorSession& door, std::uint16_t depth) {
+  return door.paths.SessionDir + IntToStr(depth) + ".KVL";
+}
+
+std::array<std::uint8_t, kScreenFileSize> EncodeScreenFile(std::span<const std::uint8_t, platform::kScreenBytes> screen,
+                                                           const SavedCursor& cursor) {
+  std::array<std::uint8_t, kScreenFileSize> bytes{};
+  std::copy(screen.begin(), screen.end(), bytes.begin());
+  PutWord(bytes, kCursorColumnOffset, cursor.column);
+  PutWord(bytes, kCursorRowOffset, cursor.row);
+  return bytes;
+}
+
+void SaveScreenFile(DoorSession& door, std::string_view dos_path) {
+  SaveCursor(door);
+  const std::array<std::uint8_t, kScreenFileSize> bytes = EncodeScreenFile(door.screen.Memory(), door.saved_cursor);
+  platform::DosFile file;
+  if (platform::DosFile::Create(dos_path, file) != platform::DosError::kNone) return;
+  const bool written = file.Write(bytes) == platform::DosError::kNone;
+  if (file.Close() != platform::DosError::kNone || !written) platform::DeleteDosFile(dos_path);
+}
+
+bool RestoreScreenFile(DoorSession& door, std::string_view dos_path) {
+  std::array<std::uint8_t, kScreenFileSize> bytes{};
+  bool complete = false;
+  {
+    platform::DosFile file;
+    if (platform::DosFile::OpenForReading(dos_path, file) != platform::DosError::kNone) return false;
+    complete = file.ReadExactly(bytes) == platform::DosError::kNone;
+  }
+  platform::DeleteDosFile(dos_path);
+  if (!complete) return false;
+  door.saved_cursor.column = GetWord(bytes, kCursorColumnOffset);
+  door.saved_cursor.row = GetWord(bytes, kCursorRowOffset);
+  platform::ScreenImage screen{};
+  std::copy(bytes.begin(), bytes.begin() + platform::kScreenBytes, screen.begin());
+  RepaintScreen(door, screen);
+  RestoreCursor(door);
+  return true;
+}
+
+}  // namespace kelvane
