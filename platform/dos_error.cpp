@@ -1,5 +1,7 @@
 #include "platform/dos_error.h"
 
+#include "platform/dos_path.h"
+
 #include <cerrno>
 
 namespace platform {
@@ -101,7 +103,7 @@ std::string_view FileOperationName(FileOperation operation) {
 std::string DescribeFailure(const FileFailure& failure) {
   std::string text = std::to_string(static_cast<int>(failure.error)) + " ";
   if (failure.path.empty()) return text + std::string(DosErrorName(failure.error));
-  return text + std::string(FileOperationName(failure.operation)) + " " + failure.path;
+  return text + std::string(FileOperationName(failure.operation)) + " " + ShownPath(failure.path);
 }
 
 }  // namespace platform

@@ -6,15 +6,21 @@
 // to the kernel without buffering of our own.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "platform/dos_error.h"
+#include "platform/dos_path.h"
 
 namespace platform {
+
+// A file's time stamp (the host's, to the nanosecond).
+using FileTime = std::chrono::system_clock::time_point;
 
 class DosFile {
  public:
@@ -32,6 +38,10 @@ class DosFile {
   static DosError OpenForUpdate(std::string_view dos_path, DosFile& file);
   // Creates a file, or truncates the existing one, for writing.
   static DosError Create(std::string_view dos_path, DosFile& file);
+  // The same for a path already resolved (ResolveBesideDropFile): the host
+  // path is used exactly as it stands.
+  static DosError OpenForReading(const ResolvedPath& path, DosFile& file);
+  static DosError Create(const ResolvedPath& path, DosFile& file);
 
   bool is_open() const { return fd_ >= 0; }
   const std::string& host_path() const { return host_path_; }
@@ -49,11 +59,14 @@ class DosFile {
   DosError Write(std::span<const std::uint8_t> bytes);
   DosError Seek(std::uint64_t offset);
   DosError Size(std::uint64_t& size) const;
+  // The time the file's content was last changed.
+  DosError ModifiedTime(FileTime& time) const;
   // Closes the file; reports a failure the host reports at close.
   DosError Close();
 
  private:
   static DosError Open(std::string_view dos_path, int flags, bool create, DosFile& file);
+  static DosError OpenResolved(const ResolvedPath& path, int flags, DosFile& file);
 
   int fd_ = -1;
   std::string host_path_;
@@ -63,14 +76,29 @@ class DosFile {
 // Reads a whole file (at most max_bytes of it).
 DosError ReadWholeFile(std::string_view dos_path, std::string& contents, std::size_t max_bytes = SIZE_MAX);
 
+struct ReplaceOptions {
+  // The new content's time stamp is at least this (later than the clock when
+  // need be): a reader that compares stamps at DOS's 2-second resolution
+  // sees the file changed.
+  std::optional<FileTime> modified_at_least{};
+};
+
 // Replaces a file's content in one step: the bytes are written to a
 // temporary file beside it, flushed, then renamed over the old one, so a
 // crash leaves either the old or the new content, never half of one. A new
-// file gets the name rules of ResolveDosPath; an existing one keeps its name
-// and permission bits.
-DosError ReplaceFileAtomically(std::string_view dos_path, std::span<const std::uint8_t> bytes);
+// file gets the name rules of ResolveDosPath; an existing one keeps its
+// name, its permission bits and, where the process may give them, its owner
+// and group. A symbolic link keeps pointing at the file, whose content is
+// replaced where it lies. Where the directory takes no new file (a file
+// the door's user may write in a directory it may not), the existing file
+// is written over in place and flushed instead.
+DosError ReplaceFileAtomically(std::string_view dos_path, std::span<const std::uint8_t> bytes,
+                               const ReplaceOptions& options = {});
+DosError ReplaceFileAtomically(const ResolvedPath& path, std::span<const std::uint8_t> bytes,
+                               const ReplaceOptions& options = {});
 
 DosError DeleteDosFile(std::string_view dos_path);
+DosError DeleteDosFile(const ResolvedPath& path);
 
 bool DosFileExists(std::string_view dos_path);
 

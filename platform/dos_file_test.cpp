@@ -93,6 +93,94 @@ TEST_F(DosFileTest, AtomicReplacementIntoAMissingDirectoryFailsAndLeavesNothing)
   EXPECT_EQ(ReplaceFileAtomically("Q:\\TAGLIST.RA", bytes), DosError::kPathNotFound);
 }
 
+// The BBS runs as one user and the door as another: the door may write
+// EXITINFO.BBS but not create files in its directory. The write-back then
+// writes the file in place; a new file there still fails.
+TEST_F(DosFileTest, AtomicReplacementWritesInPlaceWhereTheDirectoryTakesNoNewFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the file to another user";
+  const fs::path file = root_ / "NODE1" / "EXITINFO.BBS";
+  ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+  fs::permissions(root_ / "NODE1", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                       fs::perms::others_read | fs::perms::others_exec);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    const std::uint8_t bytes[] = {'n', 'e', 'w', '!', '!'};
+    if (ReplaceFileAtomically("D:\\NODE1\\EXITINFO.BBS", bytes) != DosError::kNone) _exit(3);
+    const std::uint8_t shorter[] = {'a', 'b'};
+    if (ReplaceFileAtomically("D:\\NODE1\\EXITINFO.BBS", shorter) != DosError::kNone) _exit(4);
+    if (ReplaceFileAtomically("D:\\NODE1\\TAGLIST.RA", shorter) != DosError::kAccessDenied) _exit(5);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_NE(WEXITSTATUS(status), 2) << "no other user to run as";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "3, 4: the write-back failed; 5: a new file was made";
+  std::string contents;
+  ASSERT_EQ(ReadWholeFile("D:\\NODE1\\EXITINFO.BBS", contents), DosError::kNone);
+  EXPECT_EQ(contents, "ab");
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "NODE1"), fs::directory_iterator()), 1);
+}
+
+TEST_F(DosFileTest, AtomicReplacementKeepsTheOwnerAndGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the file to another user";
+  const fs::path file = root_ / "NODE1" / "EXITINFO.BBS";
+  ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+  const std::uint8_t bytes[] = {1, 2};
+  ASSERT_EQ(ReplaceFileAtomically("D:\\NODE1\\EXITINFO.BBS", bytes), DosError::kNone);
+  struct stat info {};
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 65534u);
+  EXPECT_EQ(info.st_gid, 65534u);
+}
+
+// A session directory that links EXITINFO.BBS elsewhere: the link stays and
+// the file it points at gets the content.
+TEST_F(DosFileTest, AtomicReplacementOfASymbolicLinkReplacesItsTarget) {
+  fs::create_directories(root_ / "REAL");
+  std::ofstream(root_ / "REAL" / "EXITINFO.BBS") << "old";
+  fs::remove(root_ / "NODE1" / "EXITINFO.BBS");
+  fs::create_symlink(root_ / "REAL" / "EXITINFO.BBS", root_ / "NODE1" / "EXITINFO.BBS");
+  fs::create_symlink(root_ / "REAL" / "NOTYET.RA", root_ / "NODE1" / "TAGLIST.RA");
+  const std::uint8_t bytes[] = {'n', 'e', 'w'};
+  ASSERT_EQ(ReplaceFileAtomically("D:\\NODE1\\EXITINFO.BBS", bytes), DosError::kNone);
+  ASSERT_EQ(ReplaceFileAtomically("D:\\NODE1\\TAGLIST.RA", bytes), DosError::kNone);
+  EXPECT_TRUE(fs::is_symlink(root_ / "NODE1" / "EXITINFO.BBS"));
+  EXPECT_TRUE(fs::is_symlink(root_ / "NODE1" / "TAGLIST.RA"));
+  for (const char* name : {"EXITINFO.BBS", "NOTYET.RA"}) {
+    std::string contents;
+    ASSERT_EQ(ReadWholeFile((root_ / "REAL" / name).string(), contents), DosError::kNone);
+    EXPECT_EQ(contents, "new") << name;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "REAL"), fs::directory_iterator()), 2);
+}
+
+// A stamp in the future of the clock is kept; one in its past leaves the
+// clock's own stamp.
+TEST_F(DosFileTest, AtomicReplacementStampsTheContentAtLeastAsAsked) {
+  const FileTime later = std::chrono::system_clock::now() + std::chrono::seconds(30);
+  const std::uint8_t bytes[] = {1};
+  ASSERT_EQ(ReplaceFileAtomically("D:\\NODE1\\EXITINFO.BBS", bytes, {.modified_at_least = later}), DosError::kNone);
+  {
+    DosFile file;
+    ASSERT_EQ(DosFile::OpenForReading("D:\\NODE1\\EXITINFO.BBS", file), DosError::kNone);
+    FileTime stamp;
+    ASSERT_EQ(file.ModifiedTime(stamp), DosError::kNone);
+    EXPECT_EQ(stamp, later);
+  }
+  const FileTime before = std::chrono::system_clock::now();
+  ASSERT_EQ(
+      ReplaceFileAtomically("D:\\NODE1\\EXITINFO.BBS", bytes, {.modified_at_least = before - std::chrono::hours(1)}),
+      DosError::kNone);
+  DosFile file;
+  ASSERT_EQ(DosFile::OpenForReading("D:\\NODE1\\EXITINFO.BBS", file), DosError::kNone);
+  FileTime stamp;
+  ASSERT_EQ(file.ModifiedTime(stamp), DosError::kNone);
+  EXPECT_GE(stamp, before - std::chrono::seconds(1));
+}
+
 TEST_F(DosFileTest, CreateAndDelete) {
   DosFile file;
   ASSERT_EQ(DosFile::Create("D:\\NODE1\\NEW.TXT", file), DosError::kNone);

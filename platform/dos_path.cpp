@@ -14,6 +14,12 @@ bool IsSeparator(char c) {
   return c == '\\' || c == '/';
 }
 
+// "X:" at the start: a drive letter.
+bool StartsWithDrive(std::string_view path) {
+  return path.size() >= 2 && path[1] == ':' &&
+         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+}
+
 char FoldCase(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -124,8 +130,7 @@ ResolvedPath ResolveDosPath(std::string_view dos_path, PathUse use) {
   std::string directory;
   bool drive_mapped = false;
   std::string_view rest = dos_path;
-  const bool has_drive = dos_path.size() >= 2 && dos_path[1] == ':' &&
-                         ((dos_path[0] >= 'A' && dos_path[0] <= 'Z') || (dos_path[0] >= 'a' && dos_path[0] <= 'z'));
+  const bool has_drive = StartsWithDrive(dos_path);
   if (has_drive) {
     const char* root = std::getenv(DriveVariableName(dos_path[0]).c_str());
     if (root == nullptr || *root == '\0') return {{}, DosError::kPathNotFound};
@@ -195,6 +200,35 @@ ResolvedPath ResolveDosPath(std::string_view dos_path, PathUse use) {
     return {Join(directory, NameForNewFile(names, component)), DosError::kNone};
   }
   return {directory, DosError::kNone};
+}
+
+ResolvedPath ResolveBesideDropFile(std::string_view dos_directory, std::string_view drop_name, std::string_view name) {
+  std::string directory(dos_directory);
+  if (!directory.empty() && !IsSeparator(directory.back()) && directory.back() != ':') directory += '\\';
+  const ResolvedPath drop = ResolveDosPath(directory + std::string(drop_name), PathUse::kExisting);
+  if (!drop.ok()) return ResolveDosPath(directory + std::string(name), PathUse::kCreate);
+  const std::size_t slash = drop.host_path.find_last_of('/');
+  const std::string_view found_name = slash == std::string::npos ? std::string_view(drop.host_path)
+                                                                 : std::string_view(drop.host_path).substr(slash + 1);
+  std::string cased(name);
+  if (!HasUpperCase(found_name)) {
+    for (char& c : cased) c = FoldCase(c);
+  }
+  return {Join(slash == std::string::npos ? std::string(".") : drop.host_path.substr(0, slash), cased),
+          DosError::kNone};
+}
+
+bool IsRelativeDosPath(std::string_view dos_path) {
+  return !dos_path.empty() && !IsSeparator(dos_path.front()) && !StartsWithDrive(dos_path);
+}
+
+std::string ShownPath(std::string_view dos_path) {
+  const bool has_drive = StartsWithDrive(dos_path);
+  std::string shown(dos_path);
+  for (char& c : shown) {
+    if (IsSeparator(c)) c = has_drive ? '\\' : '/';
+  }
+  return shown;
 }
 
 }  // namespace platform

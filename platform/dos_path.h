@@ -17,6 +17,10 @@
 //   - a name created new takes lower case when the names already in its
 //     directory are all lower case (Linux BBSes keep their drop files so),
 //     otherwise it is used as given.
+//
+// A file the program keeps beside a drop file of the BBS (TAGLIST.RA beside
+// EXITINFO.BBS) is named by ResolveBesideDropFile instead: it takes the drop
+// file's case, because the BBS looks for both in the same case.
 #pragma once
 
 #include <string>
@@ -38,6 +42,24 @@ struct ResolvedPath {
 };
 
 ResolvedPath ResolveDosPath(std::string_view dos_path, PathUse use = PathUse::kExisting);
+
+// The host path of the file `name` that the program itself reads and writes
+// in `dos_directory` beside the drop file `drop_name` that the BBS wrote
+// there. When the drop file is found (by the rules above), `name` takes its
+// case: lower case when the drop file's name has no capital letter, as given
+// otherwise; and it is taken exactly so, since a case variant of it in the
+// directory (left by an older program) is not the file the BBS reads.
+// Without the drop file the rules above (PathUse::kCreate) apply.
+ResolvedPath ResolveBesideDropFile(std::string_view dos_directory, std::string_view drop_name, std::string_view name);
+
+// True when the path is relative to the current directory: it has neither a
+// drive nor a leading separator (nor is it empty).
+bool IsRelativeDosPath(std::string_view dos_path);
+
+// A path as messages show it, in one form: with a drive it is a DOS path and
+// every separator is "\"; without one it is a host path and every separator
+// is "/" ("/srv/bbs\NODE1\EXITINFO.BBS" is shown "/srv/bbs/NODE1/EXITINFO.BBS").
+std::string ShownPath(std::string_view dos_path);
 
 // The environment variable that maps a drive letter: KELVANE_DRIVE_C for c or C.
 std::string DriveVariableName(char drive_letter);

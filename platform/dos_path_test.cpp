@@ -110,6 +110,38 @@ TEST_F(DosPathTest, PathsWithoutDriveAreHostPaths) {
   fs::current_path(before);
 }
 
+// A file kept beside the BBS's drop file takes the drop file's case, and
+// only that exact name is it: a stale case variant is another file.
+TEST_F(DosPathTest, FilesBesideTheDropFileTakeItsCase) {
+  fs::create_directories(root_ / "RA" / "NODE2");
+  fs::create_directories(root_ / "RA" / "Node3");
+  Touch("RA/node1/KELVANE.TXT");  // an upper-case name beside the lower-case drop file
+  Touch("RA/node1/TAGLIST.RA");   // left by an older door
+  Touch("RA/NODE2/EXITINFO.BBS");
+  Touch("RA/Node3/ExitInfo.BBS");
+  struct Case {
+    const char* directory;
+    const char* host;
+  };
+  for (const Case& c : {Case{"C:\\RA\\NODE1\\", "RA/node1/taglist.ra"}, Case{"c:\\ra\\node1", "RA/node1/taglist.ra"},
+                        Case{"C:\\RA\\NODE2\\", "RA/NODE2/TAGLIST.RA"}, Case{"C:\\RA\\NODE3\\", "RA/Node3/TAGLIST.RA"},
+                        // No drop file: the rules of a new file.
+                        Case{"C:\\EMPTY\\", "empty/TAGLIST.RA"}, Case{"C:\\MIXED\\", "Mixed/TAGLIST.RA"}}) {
+    const ResolvedPath path = ResolveBesideDropFile(c.directory, "EXITINFO.BBS", "TAGLIST.RA");
+    ASSERT_TRUE(path.ok()) << c.directory;
+    EXPECT_EQ(path.host_path, Host(c.host)) << c.directory;
+  }
+  EXPECT_EQ(ResolveBesideDropFile("C:\\NONE\\", "EXITINFO.BBS", "TAGLIST.RA").error, DosError::kPathNotFound);
+  EXPECT_EQ(ResolveBesideDropFile(Host("RA/NODE2"), "EXITINFO.BBS", "1.KVL").host_path, Host("RA/NODE2/1.KVL"));
+}
+
+TEST(ShownPath, ShowsOneFormOfSeparators) {
+  EXPECT_EQ(ShownPath("/srv/bbs\\NODE1\\EXITINFO.BBS"), "/srv/bbs/NODE1/EXITINFO.BBS");
+  EXPECT_EQ(ShownPath("C:\\RA/node1\\EXITINFO.BBS"), "C:\\RA\\node1\\EXITINFO.BBS");
+  EXPECT_EQ(ShownPath("bbs\\EXITINFO.BBS"), "bbs/EXITINFO.BBS");
+  EXPECT_EQ(ShownPath(""), "");
+}
+
 TEST(DosFileName, TakesThePartAfterTheLastSeparator) {
   EXPECT_EQ(DosFileName("C:\\RA\\FILES.RA"), "FILES.RA");
   EXPECT_EQ(DosFileName("C:FILES.RA"), "FILES.RA");

@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -156,6 +157,22 @@ LocalConnection ConnectToLocalSocket(const std::string& path) {
   }
   connection.fd = fd;
   return connection;
+}
+
+bool ReceiveWaiting(int fd, std::string& bytes, std::size_t limit) {
+  char buffer[8192];
+  std::size_t taken = 0;
+  while (taken < limit) {
+    const ssize_t count = ::recv(fd, buffer, std::min(sizeof buffer, limit - taken), MSG_DONTWAIT);
+    if (count > 0) {
+      bytes.append(buffer, static_cast<std::size_t>(count));
+      taken += static_cast<std::size_t>(count);
+      continue;
+    }
+    if (count < 0 && errno == EINTR) continue;
+    return count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+  }
+  return true;
 }
 
 std::optional<uid_t> PeerUserId(int fd) {

@@ -57,6 +57,11 @@ struct LocalConnection {
 
 LocalConnection ConnectToLocalSocket(const std::string& path);
 
+// Reads what waits on a connected socket, without waiting and at most
+// `limit` bytes, appending it to `bytes`. False once the other end has
+// closed the connection or it has failed.
+bool ReceiveWaiting(int fd, std::string& bytes, std::size_t limit = 1 << 20);
+
 // The user id of the program at the other end of a connected socket.
 std::optional<uid_t> PeerUserId(int fd);
 

@@ -13,7 +13,9 @@ namespace {
 // More keys than a sysop types before the owner looks again; the rest of
 // a flood is dropped.
 constexpr std::size_t kMaxWaitingKeys = 256;
-constexpr std::size_t kReadChunkBytes = 512;
+// What one look at a watcher reads at most, so that one that floods the
+// door with bytes cannot hold up its flow.
+constexpr std::size_t kMaxReadBytes = 4096;
 constexpr BiosKey kEscKey{27, scan::kEsc};
 
 // Sends without waiting and without SIGPIPE; the count taken, 0 when the
@@ -86,32 +88,18 @@ void ScreenShareServer::Accept() {
 }
 
 void ScreenShareServer::Read(Watcher& watcher) {
-  char buffer[kReadChunkBytes];
-  for (;;) {
-    const ssize_t count = ::recv(watcher.fd, buffer, sizeof buffer, MSG_DONTWAIT);
-    if (count == 0) {
+  std::string bytes;
+  if (!ReceiveWaiting(watcher.fd, bytes, kMaxReadBytes)) watcher.gone = true;
+  watcher.reader.Feed(bytes);
+  while (const std::optional<ShareMessage> message = watcher.reader.Next()) {
+    const std::optional<BiosKey> key = DecodeKey(*message);
+    if (!key) {
       watcher.gone = true;
       return;
     }
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      if (errno != EAGAIN && errno != EWOULDBLOCK) watcher.gone = true;
-      return;
-    }
-    watcher.reader.Feed(std::string_view(buffer, static_cast<std::size_t>(count)));
-    while (const std::optional<ShareMessage> message = watcher.reader.Next()) {
-      const std::optional<BiosKey> key = DecodeKey(*message);
-      if (!key) {
-        watcher.gone = true;
-        return;
-      }
-      if (keys_.size() < kMaxWaitingKeys) keys_.push_back(*key);
-    }
-    if (watcher.reader.broken()) {
-      watcher.gone = true;
-      return;
-    }
+    if (keys_.size() < kMaxWaitingKeys) keys_.push_back(*key);
   }
+  if (watcher.reader.broken()) watcher.gone = true;
 }
 
 void ScreenShareServer::Flush(Watcher& watcher, std::uint32_t now) {

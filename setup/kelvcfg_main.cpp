@@ -9,11 +9,11 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
 
+#include "platform/stop_signals.h"
 #include "platform/terminal_keyboard.h"
 #include "platform/terminal_renderer.h"
 #include "platform/text_screen.h"
@@ -26,16 +26,10 @@ namespace {
 // is shown soon.
 constexpr int kKeyWaitMs = 250;
 
-volatile std::sig_atomic_t stop_requested = 0;
-
 // A hang-up or a request to stop ends the input: the screens unwind as on
 // Esc and the record is saved on the normal way out.
-void RequestStop(int) {
-  stop_requested = 1;
-}
-
 void WaitForKey(platform::TerminalRenderer& renderer, platform::TerminalKeyboard& keyboard) {
-  if (stop_requested) {
+  if (platform::StopRequested()) {
     keyboard.Close();
     return;
   }
@@ -56,10 +50,7 @@ int main() {
     return 1;
   }
 
-  struct sigaction action {};
-  action.sa_handler = RequestStop;
-  sigemptyset(&action.sa_mask);
-  for (int signal_number : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) sigaction(signal_number, &action, nullptr);
+  platform::CatchStopSignals();
 
   platform::TextScreen screen;
   platform::TerminalKeyboard keyboard(STDIN_FILENO);

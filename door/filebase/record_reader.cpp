@@ -9,11 +9,20 @@ RecordReader::RecordReader(std::size_t record_size, std::size_t records_per_read
     : record_size_(record_size), block_(record_size * std::max<std::size_t>(records_per_read, 1)) {}
 
 platform::DosError RecordReader::Open(std::string_view dos_path) {
+  Restart();
+  return platform::DosFile::OpenForReading(dos_path, file_);
+}
+
+platform::DosError RecordReader::Open(const platform::ResolvedPath& path) {
+  Restart();
+  return platform::DosFile::OpenForReading(path, file_);
+}
+
+void RecordReader::Restart() {
   block_begin_ = block_end_ = 0;
   at_end_ = false;
   position_ = 0;
   error_ = platform::DosError::kNone;
-  return platform::DosFile::OpenForReading(dos_path, file_);
 }
 
 RecordReader::Step RecordReader::Next(std::span<std::uint8_t> record) {

@@ -33,6 +33,7 @@ class RecordReader {
   explicit RecordReader(std::size_t record_size, std::size_t records_per_read = 64);
 
   platform::DosError Open(std::string_view dos_path);
+  platform::DosError Open(const platform::ResolvedPath& path);
   // Copies the next record into `record` (exactly record_size bytes).
   Step Next(std::span<std::uint8_t> record);
   // Records handed out so far: the position of the last one, the first
@@ -48,6 +49,8 @@ class RecordReader {
   }
 
  private:
+  void Restart();
+
   platform::DosFile file_;
   std::size_t record_size_;
   std::vector<std::uint8_t> block_;

@@ -97,7 +97,8 @@ bool ChooseStreams(const DoorSession& door, ChildLine line, platform::ChildReque
   if (line == ChildLine::kNone) {
     child.stdin_fd = -1;
     child.stdout_fd = host.console_out_fd;
-    child.stderr_fd = host.console_out_fd;
+    // The log is the door's standard error, and never the caller's line.
+    child.stderr_fd = host.console_out_fd >= 0 ? host.console_out_fd : host.log_fd;
     return false;
   }
   const bool caller_fds = door.remote() && host.link->ReadFd() >= 0 && host.link->WriteFd() >= 0;

@@ -40,8 +40,9 @@
 //            sysop's terminal, or /dev/null without one;
 //   kNone    the archivers: standard input /dev/null, output to the sysop's
 //            terminal or nowhere; never the caller's line.
-// Standard error goes to the sysop's terminal when there is one, else (for
-// kCaller) to the door's own standard error, else nowhere.
+// Standard error goes to the sysop's terminal when there is one, else to
+// the door's own standard error (for kNone only when that is not the
+// caller's line: the exit routine's log descriptor).
 #pragma once
 
 #include <chrono>

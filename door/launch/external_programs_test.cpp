@@ -278,8 +278,8 @@ TEST_F(ExternalProgramsTest, TheChildsStreams) {
     EXPECT_EQ(child.stderr_fd, c.err) << c.words[0];
     EXPECT_EQ(child.keep_fds, c.keep) << c.words[0];
   }
-  // Without a sysop terminal, standard error is the door's own, and the
-  // archivers write nowhere.
+  // Without a sysop terminal, standard error is the door's own; the
+  // archivers' only when it is not the caller's line, their output nowhere.
   const auto fake = DoorWith({"/M1"});
   fake->door.host.link = link.get();
   fake->StartSession(false);
@@ -290,7 +290,12 @@ TEST_F(ExternalProgramsTest, TheChildsStreams) {
   ASSERT_EQ(fake->spawner.requests().size(), 2u);
   EXPECT_EQ(fake->spawner.requests()[0].stderr_fd, 2);
   EXPECT_EQ(fake->spawner.requests()[1].stdout_fd, -1);
-  EXPECT_EQ(fake->spawner.requests()[1].stderr_fd, -1);
+  EXPECT_EQ(fake->spawner.requests()[1].stderr_fd, -1) << "the door's standard error is the caller's line";
+  fake->door.host.log_fd = 2;
+  RunCommand(fake->door, "unzip", archiver);
+  ASSERT_EQ(fake->spawner.requests().size(), 3u);
+  EXPECT_EQ(fake->spawner.requests()[2].stdout_fd, -1);
+  EXPECT_EQ(fake->spawner.requests()[2].stderr_fd, 2) << "the BBS's log";
   close(console);
 }
 

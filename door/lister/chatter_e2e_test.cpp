@@ -40,6 +40,7 @@ constexpr char kChatScript[] =
     "kind() { if [ -S /proc/self/fd/$1 ]; then k=socket; elif [ -t $1 ]; then k=terminal; else k=other; fi; "
     "echo $k >> \"$log/kinds\"; }\n"
     "kind 0; kind 1; kind 2\n"
+    "stty -a <&2 > \"$log/sysop-modes\"\n"
     "date +%s%N > \"$log/start\"\n"
     "if [ \"$CHAT_MODE\" = hangup ]; then printf 'CHAT RUNNING\\r\\n'; cat > /dev/null; exit 0; fi\n"
     "printf 'CHAT SAYS HI\\r\\n'\n"
@@ -144,6 +145,10 @@ TEST_F(ChatterEndToEndTest, AltCRunsTheChatProgramOnTheCallersLineAndTheDoorCome
 
   EXPECT_EQ(ReadText(chat_dir_ / "args"), "2\n0\n" + std::to_string(handle_) + "\n");
   EXPECT_EQ(ReadText(chat_dir_ / "kinds"), "socket\nsocket\nterminal\n");
+  // The sysop's terminal is the child's in its own modes, not the door's raw ones.
+  const std::string modes = ReadText(chat_dir_ / "sysop-modes");
+  EXPECT_NE(modes.find(" icanon"), std::string::npos) << modes;
+  EXPECT_NE(modes.find(" echo "), std::string::npos) << modes;
 
   // The minutes the child ran are not the caller's: what the session counted
   // fits in the time the door itself ran.

@@ -4,6 +4,7 @@
 
 #include "door/filebase/little_endian.h"
 #include "door/filebase/record_reader.h"
+#include "door/session/session_files.h"
 #include "platform/dos_file.h"
 
 namespace kelvane {
@@ -152,22 +153,38 @@ std::string TransferTimeText(std::uint16_t kilobytes, std::uint16_t baud_rate) {
 }
 
 std::string TagListPath(std::string_view session_dir) {
-  return std::string(session_dir) + "TAGLIST.RA";
+  return std::string(session_dir) + kTagListFileName;
 }
+
+namespace {
+
+// A failure of the tag list file, named by the session directory and the
+// name the file has there (taglist.ra beside exitinfo.bbs).
+platform::FileFailure TagListFailure(std::string_view session_dir, const platform::ResolvedPath& file,
+                                     platform::DosError error, platform::FileOperation operation) {
+  const std::string_view name = file.ok() ? platform::DosFileName(file.host_path) : kTagListFileName;
+  return {error, operation, std::string(session_dir) + std::string(name)};
+}
+
+}  // namespace
 
 TagListLoadResult LoadTagList(std::string_view session_dir, TagList& list) {
   list.Clear();
   RecordReader reader(TagEntry::kSize);
-  if (reader.Open(TagListPath(session_dir)) != platform::DosError::kNone) return {TagListLoadOutcome::kNoFile};
+  const platform::ResolvedPath file = SessionFilePath(session_dir, kTagListFileName);
+  if (reader.Open(file) != platform::DosError::kNone) return {TagListLoadOutcome::kNoFile};
   TagEntry entry;
   for (;;) {
     const RecordReader::Step step = reader.Next(entry.bytes);
     if (step == RecordReader::Step::kEnd) break;
-    if (step == RecordReader::Step::kFailed) return {TagListLoadOutcome::kFailed, reader.failure()};
+    if (step == RecordReader::Step::kFailed) {
+      return {TagListLoadOutcome::kFailed,
+              TagListFailure(session_dir, file, reader.error(), reader.failure().operation)};
+    }
     list.AddNewest(entry);
   }
   if (const platform::DosError error = reader.Close(); error != platform::DosError::kNone) {
-    return {TagListLoadOutcome::kFailed, reader.Failure(error, platform::FileOperation::kClose)};
+    return {TagListLoadOutcome::kFailed, TagListFailure(session_dir, file, error, platform::FileOperation::kClose)};
   }
   return {};
 }
@@ -179,10 +196,10 @@ TagListSaveResult SaveTagList(std::string_view session_dir, const TagList& list)
     const TagEntry& entry = list.Entry(i);
     bytes.insert(bytes.end(), entry.bytes.begin(), entry.bytes.end());
   }
-  const std::string path = TagListPath(session_dir);
-  const platform::DosError error = platform::ReplaceFileAtomically(path, bytes);
+  const platform::ResolvedPath file = SessionFilePath(session_dir, kTagListFileName);
+  const platform::DosError error = platform::ReplaceFileAtomically(file, bytes);
   if (error == platform::DosError::kNone) return {};
-  const platform::FileFailure failure{error, platform::FileOperation::kWrite, path};
+  const platform::FileFailure failure = TagListFailure(session_dir, file, error, platform::FileOperation::kWrite);
   if (IsCreateFailure(error)) return {TagListSaveOutcome::kNotCreated, failure};
   return {TagListSaveOutcome::kFailed, failure};
 }

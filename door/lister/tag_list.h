@@ -129,7 +129,11 @@ class TagList {
 // to the nearest whole second.
 std::string TransferTimeText(std::uint16_t kilobytes, std::uint16_t baud_rate);
 
-// SessionDir + "TAGLIST.RA".
+inline constexpr char kTagListFileName[] = "TAGLIST.RA";
+
+// SessionDir + "TAGLIST.RA", the name messages give. The file itself is
+// SessionFilePath's (door/session/session_files.h): in the case of the
+// EXITINFO.BBS beside it.
 std::string TagListPath(std::string_view session_dir);
 
 enum class TagListLoadOutcome : std::uint8_t {

@@ -306,6 +306,30 @@ TEST_F(TagListFileTest, SavedTagsAreTheRecordsOfTheTaggedFiles) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(NodeDir()), std::filesystem::directory_iterator()), 1);
 }
 
+// Beside a lower-case exitinfo.bbs (a Linux BBS's node directory, with an
+// upper-case KELVANE.TXT of the sysop's in it) the tag list is taglist.ra:
+// read and written under that name, while a TAGLIST.RA an older door left
+// there is neither read nor written.
+TEST_F(TagListFileTest, TheFileTakesTheCaseOfTheExitInfoBesideIt) {
+  testsupport::WriteHostFile(NodeDir() / "exitinfo.bbs", testsupport::Bytes(2363, 0));
+  testsupport::WriteHostFile(NodeDir() / "KELVANE.TXT", std::string_view("x"));
+  const testsupport::Bytes stale = testsupport::EncodeTagList({Tag("STALE.ZIP", 1, 1)});
+  testsupport::WriteHostFile(TagFile(), stale);
+  TagList list;
+  EXPECT_EQ(LoadTagList(kSessionDir, list).outcome, TagListLoadOutcome::kNoFile);
+  EXPECT_TRUE(list.empty());
+
+  const testsupport::Bytes fresh = testsupport::EncodeTagList({Tag("NEW.ZIP", 2, 1)});
+  testsupport::WriteHostFile(NodeDir() / "taglist.ra", fresh);
+  ASSERT_EQ(LoadTagList(kSessionDir, list).outcome, TagListLoadOutcome::kLoaded);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list.Entry(0).TagName(), "NEW.ZIP");
+  std::filesystem::remove(NodeDir() / "taglist.ra");
+  ASSERT_EQ(SaveTagList(kSessionDir, list).outcome, TagListSaveOutcome::kSaved);
+  EXPECT_EQ(testsupport::ReadHostFile(NodeDir() / "taglist.ra"), fresh);
+  EXPECT_EQ(testsupport::ReadHostFile(TagFile()), stale);
+}
+
 TEST_F(TagListFileTest, EmptyListSavesAnEmptyFile) {
   testsupport::WriteHostFile(TagFile(), testsupport::EncodeTagList({Tag("OLD.ZIP", 1, 1)}));
   ASSERT_EQ(SaveTagList(kSessionDir, TagList{}).outcome, TagListSaveOutcome::kSaved);

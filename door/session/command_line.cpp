@@ -31,7 +31,9 @@ std::optional<int> ParseHandle(std::string_view digits) {
 SessionSwitches ScanSessionSwitches(std::span<const std::string> words) {
   SessionSwitches switches;
   for (const std::string& word : words) {
-    if (word.empty() || !IsSwitchPrefix(word.front())) {
+    // An empty word (a BBS macro that expands to nothing) is no word.
+    if (word.empty()) continue;
+    if (!IsSwitchPrefix(word.front())) {
       switches.bad_word = word;
       break;
     }
@@ -63,6 +65,14 @@ SessionSwitches ScanSessionSwitches(std::span<const std::string> words) {
     }
   }
   return switches;
+}
+
+std::vector<std::string> CommandLineWords(int argc, const char* const* argv) {
+  std::vector<std::string> words;
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i] != nullptr && argv[i][0] != '\0') words.emplace_back(argv[i]);
+  }
+  return words;
 }
 
 std::optional<WatchRequest> FindWatchRequest(std::span<const std::string> words) {

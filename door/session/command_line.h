@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kelvane {
 
@@ -40,8 +41,14 @@ struct SessionSwitches {
   std::optional<std::string> bad_word;
 };
 
+// The words of a program's command line (argv[1] on). Empty words are left
+// out: a BBS's door line whose macro expands to nothing ("/LIST *X" for a
+// caller without X) hands the door "", which is no word at all.
+std::vector<std::string> CommandLineWords(int argc, const char* const* argv);
+
 // Reads the session switches in command-line order; a later switch overrides
-// an earlier one. Words that are no session switch are passed over.
+// an earlier one. Words that are no session switch, and empty words, are
+// passed over.
 SessionSwitches ScanSessionSwitches(std::span<const std::string> words);
 
 // The WATCH word: `kelvane /WATCH<n>` watches the door running on node n

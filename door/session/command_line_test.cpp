@@ -54,6 +54,9 @@ TEST(ScanSessionSwitches, ReadsTheSwitchesByTheirFirstLetter) {
       {Words({"/MX"}), 255, false, false, 0},
       {Words({"/*", "/C2"}), 1, false, true, 0},
       {Words({"/KEYWORD", "/NEWFILES"}), 255, false, false, 0},
+      // An empty word (a BBS macro that expands to nothing) is passed over.
+      {Words({"/LIST", "", "/C2"}), 1, false, false, 0},
+      {Words({""}), 255, false, false, 0},
   };
   for (const Case& c : cases) {
     const SessionSwitches s = ScanSessionSwitches(c.words);
@@ -63,6 +66,13 @@ TEST(ScanSessionSwitches, ReadsTheSwitchesByTheirFirstLetter) {
     EXPECT_EQ(s.node_number, c.node) << c.words.front();
     EXPECT_FALSE(s.bad_word.has_value()) << c.words.front();
   }
+}
+
+TEST(CommandLineWords, LeavesEmptyWordsOut) {
+  const char* const with_empty[] = {"kelvane", "/LIST", "", "/M1", ""};
+  EXPECT_EQ(CommandLineWords(5, with_empty), Words({"/LIST", "/M1"}));
+  const char* const only_empty[] = {"kelvane", ""};
+  EXPECT_TRUE(CommandLineWords(2, only_empty).empty());
 }
 
 TEST(ScanSessionSwitches, StopsAtTheFirstWordWithoutPrefix) {

@@ -101,7 +101,7 @@ TEST_F(DoorEndToEndTest, StartErrorsEndWithTheirCodesAndMessages) {
     std::vector<std::string> args;
     std::function<void()> damage;
     int code;
-    const char* log;
+    std::string log;
   };
   const fs::path doors = scratch_.path() / "DOORS";
   const std::vector<Case> cases = {
@@ -115,7 +115,7 @@ TEST_F(DoorEndToEndTest, StartErrorsEndWithTheirCodesAndMessages) {
        {"/LIST"},
        [&] { fs::remove(doors / "KELVANE.TXT"); },
        199,
-       "Error: Language file KELVANE.TXT not found ...\n"},
+       "Error: Language file KELVANE.TXT not found ... (looked for " + (doors / "KELVANE.TXT").string() + ")\n"},
       {"no EXITINFO.BBS",
        {"/LIST"},
        [&] { fs::remove(board_.SessionHostDir(0) / "EXITINFO.BBS"); },

@@ -145,11 +145,16 @@ int DoorExit(DoorSession& door, int code) {
   }
 
   if (door.exit_info_loaded) {
-    const platform::DosError error =
-        platform::ReplaceFileAtomically(ExitInfoPath(door), std::span<const std::uint8_t>(door.exit_info.bytes()));
+    // The BBS sees whether the door wrote the record back by its time stamp
+    // at DOS's 2-second resolution: a door that ends within the same two
+    // seconds must still leave a stamp that differs.
+    platform::ReplaceOptions options;
+    if (door.exit_info_stamp) options.modified_at_least = *door.exit_info_stamp + kExitInfoStampStep;
+    const platform::DosError error = platform::ReplaceFileAtomically(
+        ExitInfoPath(door), std::span<const std::uint8_t>(door.exit_info.bytes()), options);
     if (error != platform::DosError::kNone) {
       if (NobodyWatches(door)) {
-        WriteLog(door, "Error: " + ExitInfoPath(door) + " could not be written back (DOS error " +
+        WriteLog(door, "Error: " + platform::ShownPath(ExitInfoPath(door)) + " could not be written back (DOS error " +
                            std::to_string(platform::ExitCodeOf(error)) + ")");
       }
       code = platform::ExitCodeOf(error);

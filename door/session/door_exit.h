@@ -16,12 +16,18 @@
 // hook writes go to the log descriptor (standard error) as plain text too.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "door/session/door_session.h"
 #include "platform/text_screen.h"
 
 namespace kelvane {
+
+// How much later than EXITINFO.BBS's stamp when it was read the stamp of
+// the record written back is at least: DOS's time stamps count in steps of
+// two seconds.
+inline constexpr std::chrono::seconds kExitInfoStampStep{2};
 
 // The built-in closing screen: a credit line on row 1, blanks in white on
 // black below.

@@ -185,7 +185,7 @@ void RealDoorHost::Close() {
 }
 
 int RunDoorOnRealHost(int argc, char** argv, const DoorStep& wire) {
-  std::vector<std::string> words(argv + 1, argv + argc);
+  std::vector<std::string> words = CommandLineWords(argc, argv);
   if (const std::optional<WatchRequest> watch = FindWatchRequest(words)) {
     return RunNodeWatcher(*watch, ProgramPathsFromHost());
   }

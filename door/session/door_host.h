@@ -23,6 +23,9 @@
 //   - else none; the exit routine then writes its error line and the usage
 //     text to standard error, unless that is the caller's line too.
 //
+// Child programs run as processes of their own (platform::ProcessSpawner);
+// the sysop's terminal descriptors are offered to them (door/launch/).
+//
 // KELVANE_TIME_SCALE=<factor> (tests only) makes ticks come and pauses end
 // that many times sooner.
 #pragma once

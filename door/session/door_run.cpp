@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <ctime>
 #include <exception>
+#include <filesystem>
 #include <new>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "config/config_file.h"
 #include "door/session/door_end.h"
@@ -12,6 +15,7 @@
 #include "door/session/session_info.h"
 #include "door/session/text/text_helpers.h"
 #include "platform/dos_file.h"
+#include "platform/dos_path.h"
 
 namespace kelvane {
 
@@ -20,6 +24,16 @@ namespace {
 // More than a language file of 50 texts can sensibly hold; the rest of a
 // larger file is never read.
 constexpr std::size_t kLanguageFileReadLimit = 1 << 20;
+
+// Where a file of that path is looked for, for a message: a relative path
+// with the current directory in front of it.
+std::string PlaceShown(std::string_view path) {
+  std::string shown = platform::ShownPath(path);
+  if (!platform::IsRelativeDosPath(path)) return shown;
+  std::error_code error;
+  const std::filesystem::path current = std::filesystem::current_path(error);
+  return error ? shown : (current / shown).string();
+}
 
 void MainSequence(DoorSession& door) {
   if (door.words.empty()) {
@@ -55,9 +69,36 @@ void LoadConfiguration(DoorSession& door) {
 
 void LoadLanguage(DoorSession& door, std::string_view name) {
   platform::DosFile file;
-  if (platform::DosFile::OpenForReading(name, file) != platform::DosError::kNone) {
-    FatalError("Language file " + std::string(name) + " not found ...");
+  // A name without a directory is looked for in the current directory and
+  // then beside the program: a BBS that starts its doors in the node
+  // directory leaves the sysop no other place for it.
+  std::vector<std::string> tried = {std::string(name)};
+  if (platform::IsRelativeDosPath(name) && !door.paths.ProgramDir.empty()) {
+    tried.push_back(door.paths.ProgramDir + std::string(name));
   }
+  bool opened = false;
+  for (const std::string& place : tried) {
+    if (platform::DosFile::OpenForReading(place, file) == platform::DosError::kNone) {
+      opened = true;
+      break;
+    }
+  }
+  if (!opened) {
+    // A name with a directory names its one place itself; for one without,
+    // the message says where it was looked for.
+    std::vector<std::string> places;
+    for (const std::string& place : tried) {
+      const std::string shown = PlaceShown(place);
+      if (std::find(places.begin(), places.end(), shown) == places.end()) places.push_back(shown);
+    }
+    std::string where;
+    if (platform::IsRelativeDosPath(name)) {
+      for (const std::string& place : places) where += (where.empty() ? " (looked for " : ", ") + place;
+      where += ")";
+    }
+    FatalError("Language file " + std::string(name) + " not found ..." + where);
+  }
+
   std::uint64_t size = 0;
   CheckFileResult(file, file.Size(size), platform::FileOperation::kRead);
   std::string contents(static_cast<std::size_t>(std::min<std::uint64_t>(size, kLanguageFileReadLimit)), '\0');

@@ -116,11 +116,27 @@ TEST_F(DoorRunTest, TheConfigurationIsNamedAfterTheProgram) {
   EXPECT_EQ(ErrorRow(), "\xFE Error: Configurationfile not found !! \"OTHER.CFG\"");
 }
 
-TEST_F(DoorRunTest, MissingLanguageFileIsFatal) {
-  testsupport::ConfigSpec config;  // LanguageFile KELVANE.TXT, looked for in the current directory
+// A language file named without a directory is looked for in the current
+// directory, then beside the program; the error names both places.
+TEST_F(DoorRunTest, ARelativeLanguageFileIsFoundBesideTheProgram) {
+  testsupport::ConfigSpec config;  // LanguageFile KELVANE.TXT
+  testsupport::WriteHostFile(root() / "DOORS" / "KELVANE.CFG", testsupport::EncodeConfig(config));
+  ASSERT_FALSE(fs::exists(fs::current_path() / "KELVANE.TXT"));
+  EXPECT_EQ(Run({"/L"}), kExitNormal);
+  EXPECT_EQ(door().language.GetText(2), "No room");
+
+  fs::remove(root() / "DOORS" / "KELVANE.TXT");
+  EXPECT_EQ(Run({"/LIST"}), kExitFatalError);
+  EXPECT_EQ(door().error_text, "Language file KELVANE.TXT not found ... (looked for " +
+                                   (fs::current_path() / "KELVANE.TXT").string() + ", C:\\DOORS\\KELVANE.TXT)");
+}
+
+TEST_F(DoorRunTest, ALanguageFileNamedWithADirectoryIsLookedForThereAlone) {
+  testsupport::ConfigSpec config;
+  config.language_file = "C:\\LANG\\KELVANE.TXT";
   testsupport::WriteHostFile(root() / "DOORS" / "KELVANE.CFG", testsupport::EncodeConfig(config));
   EXPECT_EQ(Run({"/LIST"}), kExitFatalError);
-  EXPECT_EQ(ErrorRow(), "\xFE Error: Language file KELVANE.TXT not found ...");
+  EXPECT_EQ(ErrorRow(), "\xFE Error: Language file C:\\LANG\\KELVANE.TXT not found ...");
 }
 
 TEST_F(DoorRunTest, MissingExitInfoEndsWith103) {
@@ -360,6 +376,35 @@ TEST_F(DoorRunTest, AFailedWriteBackEndsWithItsErrorNumber) {
   Make({"/LIST"});
   door().stages.modes[0] = [&](DoorSession&) { fs::remove_all(root() / "RA"); };
   EXPECT_EQ(RunDoor(door()), static_cast<int>(platform::DosError::kPathNotFound));
+}
+
+// A door that ends at once still leaves EXITINFO.BBS a stamp that a BBS
+// comparing stamps at DOS's 2-second resolution sees changed.
+TEST_F(DoorRunTest, TheWriteBackIsStampedAtLeastTwoSecondsAfterTheStampRead) {
+  const fs::file_time_type read_stamp = fs::last_write_time(ExitInfoFile());
+  EXPECT_EQ(Run({"/LIST"}), kExitNormal);
+  EXPECT_GE(fs::last_write_time(ExitInfoFile()), read_stamp + std::chrono::seconds(2));
+  EXPECT_EQ(testsupport::ReadHostFile(ExitInfoFile()), written_exit_info_);
+}
+
+// With RA a host directory the failed write-back names its file in one form.
+TEST_F(DoorRunTest, AFailedWriteBackIsLoggedWithItsPathInOneForm) {
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  Make({"/LIST"});
+  door().paths = DeriveProgramPaths("C:\\DOORS\\KELVANE.EXE", (root() / "RA").string(), "C:\\TEMP");
+  door().host.log_fd = pipe_fds[1];
+  door().stages.modes[0] = [&](DoorSession&) { fs::remove_all(root() / "RA"); };
+  EXPECT_EQ(RunDoor(door()), static_cast<int>(platform::DosError::kPathNotFound));
+  ::close(pipe_fds[1]);
+  std::string log;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) log.append(buffer, std::size_t(got));
+  ::close(pipe_fds[0]);
+  EXPECT_NE(
+      log.find("Error: " + (root() / "RA" / "EXITINFO.BBS").string() + " could not be written back (DOS error 3)"),
+      std::string::npos)
+      << log;
 }
 
 TEST_F(DoorRunTest, WithoutASysopTerminalTheErrorAndUsageGoToTheLog) {

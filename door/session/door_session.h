@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -45,6 +46,7 @@
 #include "door/session/language.h"
 #include "door/session/program_paths.h"
 #include "platform/delay.h"
+#include "platform/dos_file.h"
 #include "platform/link.h"
 #include "platform/local_keyboard.h"
 #include "platform/spawn.h"
@@ -147,6 +149,9 @@ struct DoorSession {
   LanguageTable language;
   ExitInfo exit_info;
   bool exit_info_loaded = false;
+  // EXITINFO.BBS's time stamp when it was read: the write-back is stamped
+  // at least kExitInfoStampStep later.
+  std::optional<platform::FileTime> exit_info_stamp;
   TimeCounters time;
   std::uint16_t current_area = 0;  // CurrentArea
   std::string error_text;          // ErrorText of the last FatalError

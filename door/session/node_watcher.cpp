@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -14,6 +13,7 @@
 #include "platform/dos_path.h"
 #include "platform/local_socket.h"
 #include "platform/screen_share.h"
+#include "platform/stop_signals.h"
 #include "platform/terminal_keyboard.h"
 #include "platform/terminal_renderer.h"
 #include "platform/text_screen.h"
@@ -25,13 +25,6 @@ namespace {
 // How long one wait lasts at most, so that a changed terminal size is shown
 // soon and a stop request is seen.
 constexpr int kWaitMs = 250;
-constexpr std::size_t kReadChunkBytes = 8192;
-
-volatile std::sig_atomic_t stop_requested = 0;
-
-void RequestStop(int) {
-  stop_requested = 1;
-}
 
 void Say(const std::string& line) {
   std::fprintf(stderr, "kelvane: %s\n", line.c_str());
@@ -55,31 +48,19 @@ bool SendKey(int fd, platform::BiosKey key) {
   }
 }
 
-// Reads what the door sent; false when the connection has ended.
-bool ReadFromDoor(int fd, platform::ShareMessageReader& reader) {
-  char buffer[kReadChunkBytes];
-  for (;;) {
-    const ssize_t count = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-    if (count > 0) {
-      reader.Feed(std::string_view(buffer, static_cast<std::size_t>(count)));
-      continue;
-    }
-    if (count < 0 && errno == EINTR) continue;
-    return count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-  }
-}
-
 WatchOutcome Watch(int fd, platform::TerminalRenderer& renderer, platform::TerminalKeyboard& keyboard,
                    platform::ScreenShareViewer& viewer) {
   platform::ShareMessageReader reader;
   for (;;) {
-    if (stop_requested) return {};
+    if (platform::StopRequested()) return {};
     int timeout_ms = kWaitMs;
     if (const auto escape = keyboard.TimeToEscapeTimeout()) timeout_ms = static_cast<int>(escape->count());
     pollfd waits[2] = {{fd, POLLIN, 0}, {keyboard.Fd(), POLLIN, 0}};
     ::poll(waits, 2, timeout_ms);
 
-    const bool open = ReadFromDoor(fd, reader);
+    std::string bytes;
+    const bool open = platform::ReceiveWaiting(fd, bytes);
+    reader.Feed(bytes);
     while (const std::optional<platform::ShareMessage> message = reader.Next()) {
       if (!viewer.Apply(*message)) return {WatchEnd::kBroken, {}};
       if (viewer.refusal()) return {WatchEnd::kRefused, *viewer.refusal()};
@@ -146,10 +127,7 @@ int RunNodeWatcher(const WatchRequest& request, const ProgramPaths& paths) {
     return 1;
   }
 
-  struct sigaction action {};
-  action.sa_handler = RequestStop;
-  sigemptyset(&action.sa_mask);
-  for (int signal_number : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) sigaction(signal_number, &action, nullptr);
+  platform::CatchStopSignals();
 
   platform::TextScreen screen;
   platform::ScreenShareViewer viewer(screen);

@@ -24,6 +24,8 @@ void ReadExitInfo(DoorSession& door) {
   // A file shorter than the record is a failed read, as it always was.
   CheckFileResult(file, file.ReadExactly(std::span<std::uint8_t>(door.exit_info.bytes())),
                   platform::FileOperation::kRead);
+  platform::FileTime stamp;
+  if (file.ModifiedTime(stamp) == platform::DosError::kNone) door.exit_info_stamp = stamp;
   CheckFileResult(file, file.Close(), platform::FileOperation::kClose);
   door.exit_info_loaded = true;
 }

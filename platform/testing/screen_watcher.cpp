@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 
 #include "platform/local_socket.h"
 
@@ -24,17 +23,9 @@ ScreenWatcher::~ScreenWatcher() {
 
 bool ScreenWatcher::ReadAvailable() {
   if (fd_ < 0 || closed_) return false;
-  char buffer[8192];
-  for (;;) {
-    const ssize_t count = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
-    if (count > 0) {
-      reader_.Feed(std::string_view(buffer, static_cast<std::size_t>(count)));
-      continue;
-    }
-    if (count < 0 && errno == EINTR) continue;
-    if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) closed_ = true;
-    break;
-  }
+  std::string bytes;
+  if (!ReceiveWaiting(fd_, bytes)) closed_ = true;
+  reader_.Feed(bytes);
   while (const std::optional<ShareMessage> message = reader_.Next()) {
     types_.push_back(message->type);
     if (!viewer_.Apply(*message)) closed_ = true;

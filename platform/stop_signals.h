@@ -1,0 +1,14 @@
+// The signals that ask a full-screen program to stop (SIGHUP, SIGTERM,
+// SIGINT, SIGQUIT), turned into a flag its key loop looks at, so that it
+// puts the terminal back and ends its own way instead of dying mid-screen.
+#pragma once
+
+namespace platform {
+
+// Installs the handlers; safe to call more than once.
+void CatchStopSignals();
+
+// True once one of the signals has arrived.
+bool StopRequested();
+
+}  // namespace platform
