@@ -277,20 +277,11 @@ ReplacementPlace PlaceOf(const std::string& host_path) {
 
 constexpr std::size_t kTemporarySuffixLength = 6;  // what mkstemp puts in place of XXXXXX
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
-}
-
 // Whether a directory entry is named as the temporary files of a
 // replacement of `name` are: "." + name + "." + six letters or digits.
 bool IsTemporaryOf(std::string_view entry, std::string_view name) {
   if (entry.size() != 1 + name.size() + 1 + kTemporarySuffixLength || entry.front() != '.') return false;
-  if (!SameIgnoringCase(entry.substr(1, name.size()), name) || entry[1 + name.size()] != '.') return false;
+  if (!SameNameIgnoringCase(entry.substr(1, name.size()), name) || entry[1 + name.size()] != '.') return false;
   for (const char c : entry.substr(entry.size() - kTemporarySuffixLength)) {
     const bool letter_or_digit = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
     if (!letter_or_digit) return false;
