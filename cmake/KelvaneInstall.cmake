@@ -8,9 +8,7 @@
 # directory that holds other ones keeps them and puts the new defaults
 # beside them as KELVANE.TXT.dist and KELVANE.NFO.dist.
 install(TARGETS kelvane kelvcfg wideview RUNTIME DESTINATION .)
-if(KELVANE_ARCHIVER_TARGETS)
-  install(TARGETS ${KELVANE_ARCHIVER_TARGETS} RUNTIME DESTINATION archivers)
-endif()
+install(TARGETS ${KELVANE_ARCHIVER_TARGETS} RUNTIME DESTINATION archivers)
 install(FILES ${PROJECT_SOURCE_DIR}/setup/KELVCFG.HLP DESTINATION .)
 foreach(sysop_file IN ITEMS KELVANE.TXT KELVANE.NFO)
   install(CODE "
@@ -22,7 +20,4 @@ endforeach()
 # The install test installs this build with this cmake.
 if(TARGET kelvane_session_door_install_test)
   target_compile_definitions(kelvane_session_door_install_test PRIVATE KELVANE_CMAKE_COMMAND="${CMAKE_COMMAND}")
-  if(KELVANE_ARCHIVER_TARGETS)
-    target_compile_definitions(kelvane_session_door_install_test PRIVATE KELVANE_WITH_ARCHIVERS)
-  endif()
 endif()

@@ -88,10 +88,21 @@ bool WaitForScreen(platform::testing::ScreenWatcher& watcher, testsupport::Scrip
   return Fail("the door's screen never showed \"" + text + "\"");
 }
 
+// Directories and plain files only: a socket left by a door that was
+// killed on the demo board is no part of it.
 bool CopyBoard(const Tool& tool, const fs::path& copy) {
   std::error_code error;
   for (const char* part : {"RA", "FILES", "TEMP"}) {
-    fs::copy(tool.board_dir / part, copy / part, fs::copy_options::recursive, error);
+    const fs::path from = tool.board_dir / part;
+    fs::create_directories(copy / part, error);
+    for (fs::recursive_directory_iterator it(from, error), end; !error && it != end; it.increment(error)) {
+      const fs::path to = copy / part / fs::relative(it->path(), from);
+      if (it->is_directory()) {
+        fs::create_directories(to, error);
+      } else if (it->is_regular_file()) {
+        fs::copy_file(it->path(), to, error);
+      }
+    }
     if (error) return Fail("cannot copy the demo board: " + error.message());
   }
   return true;
@@ -129,7 +140,11 @@ bool DoorPictures(const Tool& tool) {
   const std::vector<DoorStep> steps = {
       {"", "QUIT", "list-screen.png"},
       {"a", "Text library", "area-list.png"},
-      {"\x1b", "QUIT", ""},
+      {"\x1b", "README.TXT", ""},
+      // VIEW, Down to DEMO.ZIP, Enter; Q leaves the listing, and Q from
+      // VIEW quits.
+      {"v\x1b[B\r", "Orgsize", "archive-listing.png"},
+      {"q", "Info-ZIP", ""},
   };
   for (const DoorStep& step : steps) {
     caller.Send(step.keys);

@@ -1,15 +1,19 @@
 // `cmake --install` of this build into a scratch door directory: what it
 // lays out, what a second install over a sysop's edits keeps, and the
-// installed door run from there for a caller of a board.
+// installed door run from there for a caller of a board, who looks inside
+// a ZIP file made by zip, extracted by the installed PKUNZIP wrapper.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "testsupport/board_builder.h"
 #include "testsupport/host_files.h"
 #include "testsupport/scripted_caller.h"
+#include "testsupport/tmux_server.h"
 
 namespace {
 
@@ -52,9 +56,7 @@ class DoorInstallTest : public ::testing::Test {
 TEST_F(DoorInstallTest, LaysOutTheDoorDirectoryKeepsTheSysopsEditsAndTheDoorRunsFromThere) {
   ASSERT_EQ(Install(), 0) << log_;
   std::set<std::string> expected = {"kelvane", "kelvcfg", "wideview", "KELVANE.TXT", "KELVANE.NFO", "KELVCFG.HLP"};
-#ifdef KELVANE_WITH_ARCHIVERS
   expected.insert({"archivers", "archivers/ARJ", "archivers/PKUNZIP", "archivers/RAR"});
-#endif
   EXPECT_EQ(Listing(), expected);
   for (const char* program : {"kelvane", "kelvcfg", "wideview"}) {
     EXPECT_NE(fs::status(door_dir_ / program).permissions() & fs::perms::owner_exec, fs::perms::none) << program;
@@ -65,8 +67,22 @@ TEST_F(DoorInstallTest, LaysOutTheDoorDirectoryKeepsTheSysopsEditsAndTheDoorRuns
   // The sysop edits the language file and writes the configuration for the
   // board; the help screen stays as installed.
   testsupport::BoardBuilder board(scratch_.path() / "board");
+  const fs::path area_dir = board.HostPath("C:\\FILES\\NEW");
+  testsupport::WriteHostFile(area_dir / "NOTE.TXT", std::string_view("A note from the installed door\r\n"));
+  ASSERT_EQ(testsupport::RunCommand({"sh", "-c", "cd '" + area_dir.string() + "' && zip -q NOTES.ZIP NOTE.TXT"}).status,
+            0);
+  fs::remove(area_dir / "NOTE.TXT");
+  testsupport::AreaSpec area;
+  area.name = "New uploads";
+  area.path = "C:\\FILES\\NEW\\";
+  testsupport::FileSpec notes;
+  notes.name = "NOTES.ZIP";
+  notes.description = {"Notes"};
+  board.AddArea(area, {notes});
   board.SetExitInfo(testsupport::ExitInfoSpec{});
-  board.SetConfig(door_dir_ / "KELVANE.CFG", board.MatchingConfig());
+  testsupport::ConfigSpec config_spec = board.MatchingConfig();
+  config_spec.external_viewer = "";  // the door's own viewer
+  board.SetConfig(door_dir_ / "KELVANE.CFG", config_spec);
   board.Write();
   const std::string edited = Default("KELVANE.TXT") + "; edited by the sysop\r\n";
   testsupport::WriteHostFile(door_dir_ / "KELVANE.TXT", std::string_view(edited));
@@ -94,6 +110,18 @@ TEST_F(DoorInstallTest, LaysOutTheDoorDirectoryKeepsTheSysopsEditsAndTheDoorRuns
   ASSERT_TRUE(door.Start(options));
   caller.CloseDoorEnd();
   ASSERT_TRUE(caller.WaitForScreenText("QUIT")) << caller.screen().ToString();
+  // VIEW on the ZIP file, Enter on its entry, back to the listing, Q out
+  // of it, and Q from VIEW quits.
+  const std::vector<std::pair<std::string, std::string>> steps = {
+      {"v\r", "Orgsize"},
+      {"\r", "A note from the installed door"},
+      {"\r", "Orgsize"},
+      {"q", "Notes"},
+  };
+  for (const auto& [keys, shows] : steps) {
+    caller.Send(keys);
+    ASSERT_TRUE(caller.WaitForScreenText(shows)) << shows << ":\n" << caller.screen().ToString();
+  }
   caller.Send("q");
   EXPECT_EQ(door.Wait(caller), 0) << door.StandardError();
 }
