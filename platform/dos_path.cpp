@@ -24,14 +24,6 @@ char FoldCase(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
-  }
-  return true;
-}
-
 std::vector<std::string_view> SplitComponents(std::string_view path) {
   std::vector<std::string_view> components;
   std::size_t start = 0;
@@ -68,7 +60,7 @@ std::vector<std::string> ListDirectory(const std::string& directory) {
 std::string FindCaseVariant(const std::vector<std::string>& names, std::string_view wanted) {
   const std::string* best = nullptr;
   for (const std::string& name : names) {
-    if (SameIgnoringCase(name, wanted) && (best == nullptr || name < *best)) best = &name;
+    if (SameNameIgnoringCase(name, wanted) && (best == nullptr || name < *best)) best = &name;
   }
   return best ? *best : std::string();
 }
@@ -104,6 +96,14 @@ std::string NameForNewFile(const std::vector<std::string>& names, std::string_vi
 }
 
 }  // namespace
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  }
+  return true;
+}
 
 std::string DriveVariableName(char drive_letter) {
   std::string name = "KELVANE_DRIVE_";

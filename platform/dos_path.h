@@ -64,6 +64,10 @@ std::string ShownPath(std::string_view dos_path);
 // The environment variable that maps a drive letter: KELVANE_DRIVE_C for c or C.
 std::string DriveVariableName(char drive_letter);
 
+// Whether two names are the same but for the case of a to z, the way a
+// name is matched in a directory.
+bool SameNameIgnoringCase(std::string_view a, std::string_view b);
+
 // The file name part of a DOS path: everything after the last separator or drive colon.
 std::string_view DosFileName(std::string_view dos_path);
 

@@ -2,30 +2,11 @@
 
 #include <cstdlib>
 
+#include "platform/cp437.h"
+#include "platform/dos_path.h"
+
 namespace kelvane::extractors {
 namespace {
-
-char LowerAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-void AppendUtf8(std::string& out, unsigned long cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
 
 // A reader of just enough JSON: values are skipped or taken apart where the
 // listing needs them. Any malformed input makes ok() false.
@@ -92,7 +73,7 @@ class JsonReader {
             const unsigned long low = Hex4();
             cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
           }
-          AppendUtf8(out, cp);
+          platform::AppendUtf8(static_cast<char32_t>(cp), out);
           break;
         }
         default:
@@ -198,14 +179,6 @@ std::string WithSlashes(std::string_view name) {
   return out;
 }
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::optional<std::vector<LsarEntry>> ParseLsarJson(std::string_view text) {
@@ -242,7 +215,7 @@ std::optional<long> FindLsarIndex(const std::vector<LsarEntry>& entries, std::st
   for (const LsarEntry& entry : entries) {
     if (entry.index < 0) continue;
     if (entry.name == wanted) return entry.index;
-    if (SameIgnoringCase(entry.name, wanted)) {
+    if (platform::SameNameIgnoringCase(entry.name, wanted)) {
       folded = entry.index;
       ++folded_count;
     }

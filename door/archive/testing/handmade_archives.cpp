@@ -2,18 +2,10 @@
 
 #include <array>
 
+#include "door/archive/testing/byte_writer.h"
+
 namespace kelvane::archive_testing {
 namespace {
-
-void PutLe16(std::string& out, std::uint16_t value) {
-  out += static_cast<char>(value & 0xFF);
-  out += static_cast<char>(value >> 8);
-}
-
-void PutLe32(std::string& out, std::uint32_t value) {
-  PutLe16(out, static_cast<std::uint16_t>(value & 0xFFFF));
-  PutLe16(out, static_cast<std::uint16_t>(value >> 16));
-}
 
 constexpr std::uint8_t kArchiveHeaderType = 0x73;
 constexpr std::uint8_t kFileHeaderType = 0x74;

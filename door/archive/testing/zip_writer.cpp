@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "door/archive/testing/byte_writer.h"
 #include "door/archive/testing/handmade_archives.h"
 
 namespace kelvane::archive_testing {
@@ -22,16 +23,6 @@ constexpr std::uint32_t kFileMode = 0100644;
 constexpr std::uint32_t kLinkMode = 0120777;
 constexpr std::uint32_t kMiB = 1u << 20;
 
-void PutLe16(std::string& out, std::uint16_t value) {
-  out += static_cast<char>(value & 0xFF);
-  out += static_cast<char>(value >> 8);
-}
-
-void PutLe32(std::string& out, std::uint32_t value) {
-  PutLe16(out, static_cast<std::uint16_t>(value & 0xFFFF));
-  PutLe16(out, static_cast<std::uint16_t>(value >> 16));
-}
-
 struct PackedEntry {
   std::string name;
   std::string data;  // as stored in the archive
@@ -41,37 +32,34 @@ struct PackedEntry {
   std::uint32_t mode = kFileMode;
 };
 
+// The fields the local header and the central directory record share,
+// from "version needed" to the length of the extra field.
+void PutEntryFields(std::string& out, const PackedEntry& entry) {
+  PutLe16(out, kVersionNeeded);
+  PutLe16(out, 0);
+  PutLe16(out, entry.method);
+  PutLe16(out, kDosTime);
+  PutLe16(out, kDosDate);
+  PutLe32(out, entry.crc);
+  PutLe32(out, static_cast<std::uint32_t>(entry.data.size()));
+  PutLe32(out, entry.size);
+  PutLe16(out, static_cast<std::uint16_t>(entry.name.size()));
+  PutLe16(out, 0);
+}
+
 std::string Assemble(const std::vector<PackedEntry>& entries) {
   std::string archive;
   std::string directory;
   for (const PackedEntry& entry : entries) {
     const auto offset = static_cast<std::uint32_t>(archive.size());
     PutLe32(archive, kLocalHeaderSignature);
-    PutLe16(archive, kVersionNeeded);
-    PutLe16(archive, 0);
-    PutLe16(archive, entry.method);
-    PutLe16(archive, kDosTime);
-    PutLe16(archive, kDosDate);
-    PutLe32(archive, entry.crc);
-    PutLe32(archive, static_cast<std::uint32_t>(entry.data.size()));
-    PutLe32(archive, entry.size);
-    PutLe16(archive, static_cast<std::uint16_t>(entry.name.size()));
-    PutLe16(archive, 0);
+    PutEntryFields(archive, entry);
     archive += entry.name;
     archive += entry.data;
 
     PutLe32(directory, kCentralHeaderSignature);
     PutLe16(directory, kMadeOnUnix);
-    PutLe16(directory, kVersionNeeded);
-    PutLe16(directory, 0);
-    PutLe16(directory, entry.method);
-    PutLe16(directory, kDosTime);
-    PutLe16(directory, kDosDate);
-    PutLe32(directory, entry.crc);
-    PutLe32(directory, static_cast<std::uint32_t>(entry.data.size()));
-    PutLe32(directory, entry.size);
-    PutLe16(directory, static_cast<std::uint16_t>(entry.name.size()));
-    PutLe16(directory, 0);  // extra field
+    PutEntryFields(directory, entry);
     PutLe16(directory, 0);  // comment
     PutLe16(directory, 0);  // disk
     PutLe16(directory, 0);  // internal attributes

@@ -17,18 +17,6 @@ namespace {
 
 constexpr mode_t kPrivateDirMode = 0700;
 
-char LowerAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  }
-  return true;
-}
-
 // Makes sure `host_dir` is a private directory of this user, creating it
 // when it is missing.
 bool EnsurePrivateDir(const std::string& host_dir) {
@@ -102,7 +90,7 @@ std::optional<std::string> FindExtractedFile(const std::string& host_dir, std::s
     // The archiver may have written the name in another case.
     if (DIR* listing = fdopendir(fcntl(dir_fd, F_DUPFD_CLOEXEC, 0)); listing != nullptr) {
       while (const dirent* entry = readdir(listing)) {
-        if (SameIgnoringCase(entry->d_name, name)) {
+        if (platform::SameNameIgnoringCase(entry->d_name, name)) {
           candidate = entry->d_name;
           fd = OpenInDirectory(dir_fd, candidate);
           break;
