@@ -148,7 +148,9 @@ TEST_F(ViewerEndToEndTest, TheDemoFilesDoWhatTheirDescriptionsSay) {
   EXPECT_TRUE(fs::exists(Session() / "1.KVL") || fs::exists(Session() / "1.kvl"));
   Step("\r", "View: DEMO.ZIP");
   EXPECT_EQ(caller_.screen().ToString(), listing) << "the listing exactly as it was";
-  Step("q", "QUIT");
+  // The lightbar's QUIT stands through the archive listing: the area name
+  // coming back tells that the list screen is there again.
+  Step("q", "New uploads");
   EXPECT_NE(caller_.screen().Row(1).find("New uploads"), std::string::npos) << "the area name is back";
 
   // DEMO.ARJ: "Same files, other packer."
@@ -156,14 +158,14 @@ TEST_F(ViewerEndToEndTest, TheDemoFilesDoWhatTheirDescriptionsSay) {
   Step(DownTo(4, "WHATSNEW.TXT") + "\r", "Viewing file: ...\\WHATSNEW.TXT");
   ReadToTheEnd();
   Step("\r", "View: DEMO.ARJ");
-  Step("q", "QUIT");
+  Step("q", "New uploads");
 
   // DEMO.LZH: listed; Enter extracts nothing.
   Step(DownTo(RowOf("DEMO.ARJ"), "DEMO.LZH") + "\r", "View: DEMO.LZH");
   const std::string lha = caller_.screen().ToString();
   Step("\r", "View: DEMO.LZH");
   EXPECT_EQ(caller_.screen().ToString(), lha);
-  Step("q", "QUIT");
+  Step("q", "New uploads");
 
   // MISSING.ZIP: "VIEW tells you it is not found."
   Step(DownTo(RowOf("DEMO.LZH"), "MISSING.ZIP") + "\r", "File not found ?!?");
