@@ -153,8 +153,9 @@ struct DoorSession {
   // at least kExitInfoStampStep later.
   std::optional<platform::FileTime> exit_info_stamp;
   TimeCounters time;
-  std::uint16_t current_area = 0;  // CurrentArea
-  std::string error_text;          // ErrorText of the last FatalError
+  std::uint16_t current_area = 0;       // CurrentArea
+  std::string error_text;               // ErrorText of the last FatalError
+  std::string* remote_batch = nullptr;  // while a RemoteBatch collects (terminal_output.h)
   // How often ClearScreen has run: what was drawn before the last clear is
   // gone from both screens.
   std::uint32_t screen_clears = 0;
