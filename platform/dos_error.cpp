@@ -100,10 +100,18 @@ std::string_view FileOperationName(FileOperation operation) {
   return "using";
 }
 
+// Built by appending: GCC 12 warns falsely about string + string in Release.
 std::string DescribeFailure(const FileFailure& failure) {
-  std::string text = std::to_string(static_cast<int>(failure.error)) + " ";
-  if (failure.path.empty()) return text + std::string(DosErrorName(failure.error));
-  return text + std::string(FileOperationName(failure.operation)) + " " + ShownPath(failure.path);
+  std::string text = std::to_string(static_cast<int>(failure.error));
+  text += ' ';
+  if (failure.path.empty()) {
+    text += DosErrorName(failure.error);
+    return text;
+  }
+  text += FileOperationName(failure.operation);
+  text += ' ';
+  text += ShownPath(failure.path);
+  return text;
 }
 
 }  // namespace platform

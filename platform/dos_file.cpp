@@ -16,6 +16,7 @@ namespace platform {
 
 DosFile::DosFile(DosFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
+      size_when_opened_(other.size_when_opened_),
       host_path_(std::move(other.host_path_)),
       dos_path_(std::move(other.dos_path_)) {}
 
@@ -23,6 +24,7 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = std::exchange(other.fd_, -1);
+    size_when_opened_ = other.size_when_opened_;
     host_path_ = std::move(other.host_path_);
     dos_path_ = std::move(other.dos_path_);
   }
@@ -34,8 +36,17 @@ DosFile::~DosFile() {
 }
 
 DosError DosFile::Open(std::string_view dos_path, int flags, bool create, DosFile& file) {
-  const DosError error =
-      OpenResolved(ResolveDosPath(dos_path, create ? PathUse::kCreate : PathUse::kExisting), flags, file);
+  // An existing file named by its exact path needs no lookup first: the open
+  // itself finds it, and only a miss takes the case-blind walk.
+  DosError error = DosError::kFileNotFound;
+  if (!create) {
+    if (std::optional<std::string> exact = ExactHostPath(dos_path)) {
+      error = OpenResolved({std::move(*exact), DosError::kNone}, flags, file);
+    }
+  }
+  if (error == DosError::kFileNotFound || error == DosError::kPathNotFound) {
+    error = OpenResolved(ResolveDosPath(dos_path, create ? PathUse::kCreate : PathUse::kExisting), flags, file);
+  }
   file.dos_path_ = std::string(dos_path);
   return error;
 }
@@ -51,11 +62,16 @@ DosError DosFile::OpenResolved(const ResolvedPath& resolved, int flags, DosFile&
   const int fd = ::open(resolved.host_path.c_str(), flags | O_CLOEXEC, 0666);
   if (fd < 0) return DosErrorFromErrno(errno, FileOperation::kOpen);
   struct stat info {};
-  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+  const bool known = fstat(fd, &info) == 0;
+  if (known && S_ISDIR(info.st_mode)) {
     ::close(fd);
     return DosError::kAccessDenied;
   }
   file.fd_ = fd;
+  file.size_when_opened_.reset();
+  if (known && S_ISREG(info.st_mode) && info.st_size >= 0) {
+    file.size_when_opened_ = static_cast<std::uint64_t>(info.st_size);
+  }
   file.host_path_ = resolved.host_path;
   return DosError::kNone;
 }
@@ -85,6 +101,22 @@ DosError DosFile::Read(std::span<std::uint8_t> buffer, std::size_t& count) {
   if (fd_ < 0) return DosError::kFileNotOpen;
   while (count < buffer.size()) {
     const ssize_t got = ::read(fd_, buffer.data() + count, buffer.size() - count);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return DosErrorFromErrno(errno, FileOperation::kRead);
+    }
+    if (got == 0) break;
+    count += static_cast<std::size_t>(got);
+  }
+  return DosError::kNone;
+}
+
+DosError DosFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer, std::size_t& count) {
+  count = 0;
+  if (fd_ < 0) return DosError::kFileNotOpen;
+  if (offset > static_cast<std::uint64_t>(INT64_MAX) - buffer.size()) return DosError::kSeekError;
+  while (count < buffer.size()) {
+    const ssize_t got = ::pread(fd_, buffer.data() + count, buffer.size() - count, static_cast<off_t>(offset + count));
     if (got < 0) {
       if (errno == EINTR) continue;
       return DosErrorFromErrno(errno, FileOperation::kRead);

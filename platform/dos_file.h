@@ -55,6 +55,13 @@ class DosFile {
   DosError Read(std::span<std::uint8_t> buffer, std::size_t& count);
   // Reads exactly buffer.size() bytes; a short read is kReadFault.
   DosError ReadExactly(std::span<std::uint8_t> buffer);
+  // Reads up to buffer.size() bytes from `offset` on, without moving the
+  // file position (one call where a seek and a read would take two).
+  DosError ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer, std::size_t& count);
+  // A regular file's size when it was opened, so that reads sized by it need
+  // no further call to find the end; nothing for other files (a pipe, a
+  // device), whose end only a read finds.
+  std::optional<std::uint64_t> size_when_opened() const { return size_when_opened_; }
   // Writes every byte; a short write is kWriteFault.
   DosError Write(std::span<const std::uint8_t> bytes);
   DosError Seek(std::uint64_t offset);
@@ -69,6 +76,7 @@ class DosFile {
   static DosError OpenResolved(const ResolvedPath& path, int flags, DosFile& file);
 
   int fd_ = -1;
+  std::optional<std::uint64_t> size_when_opened_;
   std::string host_path_;
   std::string dos_path_;
 };

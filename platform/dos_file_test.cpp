@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 
 namespace platform {
 namespace {
@@ -42,6 +44,28 @@ TEST_F(DosFileTest, ReadsAndReportsShortReads) {
   std::uint64_t size = 0;
   EXPECT_EQ(file.Size(size), DosError::kNone);
   EXPECT_EQ(size, 3u);
+}
+
+// By its exact name a file opens without a lookup first, in any other case
+// through the walk; reads at an offset leave the file position alone.
+TEST_F(DosFileTest, OpensByAnyCaseAndReadsAtOffsets) {
+  for (const char* path : {"D:\\NODE1\\EXITINFO.BBS", "d:\\node1\\exitinfo.bbs"}) {
+    DosFile file;
+    ASSERT_EQ(DosFile::OpenForReading(path, file), DosError::kNone) << path;
+    EXPECT_EQ(fs::path(file.host_path()), root_ / "NODE1" / "EXITINFO.BBS") << path;
+    EXPECT_EQ(file.size_when_opened(), std::optional<std::uint64_t>(3)) << path;
+    std::uint8_t buffer[8] = {};
+    std::size_t count = 0;
+    EXPECT_EQ(file.ReadAt(1, buffer, count), DosError::kNone);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), count), "ld");
+    EXPECT_EQ(file.ReadAt(5, buffer, count), DosError::kNone);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(file.Read(buffer, count), DosError::kNone);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), count), "old");
+  }
+  DosFile device;
+  ASSERT_EQ(DosFile::OpenForReading("/dev/null", device), DosError::kNone);
+  EXPECT_EQ(device.size_when_opened(), std::nullopt) << "a device's end only a read finds";
 }
 
 TEST_F(DosFileTest, OpenFailuresCarryDosNumbers) {

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -124,26 +125,68 @@ std::string HostPathToDos(std::string_view host_path) {
   return dos;
 }
 
-ResolvedPath ResolveDosPath(std::string_view dos_path, PathUse use) {
-  if (dos_path.empty()) return {{}, DosError::kFileNotFound};
+namespace {
 
+// Where a DOS path starts on the host and what follows: the directory its
+// drive maps to (or "/", or "."), and its components.
+struct PathStart {
   std::string directory;
   bool drive_mapped = false;
+  std::vector<std::string_view> components;
+  DosError error = DosError::kNone;
+};
+
+PathStart StartOf(std::string_view dos_path) {
+  PathStart start;
+  if (dos_path.empty()) {
+    start.error = DosError::kFileNotFound;
+    return start;
+  }
   std::string_view rest = dos_path;
   const bool has_drive = StartsWithDrive(dos_path);
   if (has_drive) {
     const char* root = std::getenv(DriveVariableName(dos_path[0]).c_str());
-    if (root == nullptr || *root == '\0') return {{}, DosError::kPathNotFound};
-    directory = root;
-    drive_mapped = true;
+    if (root == nullptr || *root == '\0') {
+      start.error = DosError::kPathNotFound;
+      return start;
+    }
+    start.directory = root;
+    start.drive_mapped = true;
     rest = dos_path.substr(2);
   } else if (IsSeparator(dos_path.front())) {
-    directory = "/";
+    start.directory = "/";
   } else {
-    directory = ".";
+    start.directory = ".";
   }
+  start.components = SplitComponents(rest);
+  return start;
+}
 
-  const std::vector<std::string_view> components = SplitComponents(rest);
+// The components joined under the start directory by their exact names;
+// nothing when there are none or one is "." or ".." (those take the walk,
+// which keeps them on their drive).
+std::optional<std::string> ExactJoin(const PathStart& start) {
+  if (start.error != DosError::kNone || start.components.empty()) return std::nullopt;
+  std::string whole = start.directory;
+  for (const std::string_view component : start.components) {
+    if (component == "." || component == "..") return std::nullopt;
+    whole = Join(whole, component);
+  }
+  return whole;
+}
+
+}  // namespace
+
+std::optional<std::string> ExactHostPath(std::string_view dos_path) {
+  return ExactJoin(StartOf(dos_path));
+}
+
+ResolvedPath ResolveDosPath(std::string_view dos_path, PathUse use) {
+  PathStart start = StartOf(dos_path);
+  if (start.error != DosError::kNone) return {{}, start.error};
+  std::string directory = std::move(start.directory);
+  const bool drive_mapped = start.drive_mapped;
+  const std::vector<std::string_view>& components = start.components;
   if (components.empty()) {
     struct stat info {};
     if (stat(directory.c_str(), &info) != 0) return {{}, DosError::kPathNotFound};
@@ -152,19 +195,11 @@ ResolvedPath ResolveDosPath(std::string_view dos_path, PathUse use) {
 
   // When every component exists under its exact name, one lookup of the
   // whole path gives the same answer as the walk below, at a fraction of its
-  // cost. Paths with "." or ".." take the walk, which keeps them on their drive.
-  {
-    std::string whole = directory;
-    bool plain = true;
-    for (const std::string_view component : components) {
-      if (component == "." || component == "..") {
-        plain = false;
-        break;
-      }
-      whole = Join(whole, component);
-    }
+  // cost.
+  start.directory = directory;
+  if (std::optional<std::string> whole = ExactJoin(start)) {
     struct stat info {};
-    if (plain && lstat(whole.c_str(), &info) == 0) return {std::move(whole), DosError::kNone};
+    if (lstat(whole->c_str(), &info) == 0) return {std::move(*whole), DosError::kNone};
   }
 
   int depth_below_drive_root = 0;

@@ -23,6 +23,7 @@
 // file's case, because the BBS looks for both in the same case.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,14 @@ struct ResolvedPath {
 };
 
 ResolvedPath ResolveDosPath(std::string_view dos_path, PathUse use = PathUse::kExisting);
+
+// The host path a DOS path names when each of its components exists under
+// its exact name, without looking whether they do; nothing for a path on an
+// unmapped drive, an empty one, or one with "." or "..". Opening it directly
+// saves the lookup of ResolveDosPath when the names match exactly, as they
+// do on a board kept in one case; when the open finds nothing there,
+// ResolveDosPath has the answer.
+std::optional<std::string> ExactHostPath(std::string_view dos_path);
 
 // The host path of the file `name` that the program itself reads and writes
 // in `dos_directory` beside the drop file `drop_name` that the BBS wrote

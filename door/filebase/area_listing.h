@@ -94,7 +94,7 @@ class AreaListing {
   // The loader reads descriptions through a window of the description file
   // much larger than one description, so that an area whose descriptions
   // follow one another costs a few large reads instead of one per file.
-  static constexpr std::size_t kDescWindowSize = 64 * 1024;
+  static constexpr std::size_t kDescWindowSize = 256 * 1024;
 
   // The pools the kernel reads into start on a page boundary: copies from
   // the page cache into a destination off a cache line's start run several

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "door/filebase/folded_search.h"
@@ -48,21 +49,14 @@ bool LineHolds(const std::uint8_t* line, std::size_t length, std::string_view ke
   return std::string_view(working, used).find(keyword) != std::string_view::npos;
 }
 
-// Whether the keyword might occur in some line of a description; false only
-// when it certainly does not. A line's characters are its bytes between two
-// CRs, so an occurrence in the description's upper-cased bytes is needed for
-// a line to hold the keyword, unless an LF inside a line (one not at a
-// line's start) joins characters that stand apart in the bytes.
-bool DescriptionMayHold(const std::uint8_t* bytes, std::size_t length, std::string_view keyword) {
-  if (keyword.empty()) return false;
-  for (std::size_t i = 0; i < length;) {
-    const void* found = std::memchr(bytes + i, kLf, length - i);
-    if (found == nullptr) break;
-    const std::size_t at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - bytes);
-    if (at > 0 && bytes[at - 1] != kCr && bytes[at - 1] != kLf) return true;
-    i = at + 1;
-  }
-  return ContainsFolded(bytes, length, keyword);
+// How many bytes from `offset` a read into `room` bytes asks for: no more
+// than a regular file held when it was opened, so that the read that reaches
+// its end is not followed by another that only finds it. A size of 0 is no
+// guide (files of /proc and some network file systems say 0 and hold bytes).
+std::size_t ReadSize(const platform::DosFile& file, std::uint64_t offset, std::size_t room) {
+  const std::optional<std::uint64_t> size = file.size_when_opened();
+  if (!size || *size == 0) return room;
+  return *size > offset ? static_cast<std::size_t>(std::min<std::uint64_t>(room, *size - offset)) : 0;
 }
 
 AreaLoadResult Outcome(AreaLoadOutcome outcome, platform::FileFailure failure = {}) {
@@ -92,6 +86,10 @@ struct AreaLoader {
   std::uint64_t window_begin = 0;
   std::size_t window_length = 0;
   bool window_at_end = false;
+  // With the keyword filter: whether any description served from the window
+  // may hold the keyword. Most windows of a search hold no match at all, and
+  // their files are settled without looking at each description.
+  bool window_may_hold = true;
 
   // The description of one file: what a read of up to 2048 bytes at `desc_ptr`
   // delivers, served from the window when the window holds all of it.
@@ -101,12 +99,9 @@ struct AreaLoader {
                         (start + AreaListing::kDescBufferSize <= window_begin + window_length || window_at_end);
     if (!inside) {
       window_valid = false;
-      if (const platform::DosError error = text.Seek(start); error != platform::DosError::kNone) {
-        return text.Failure(error, platform::FileOperation::kSeek);
-      }
       std::size_t count = 0;
-      if (const platform::DosError error =
-              text.Read({listing.desc_window_->bytes, AreaListing::kDescWindowSize}, count);
+      if (const platform::DosError error = text.ReadAt(
+              start, {listing.desc_window_->bytes, ReadSize(text, start, AreaListing::kDescWindowSize)}, count);
           error != platform::DosError::kNone) {
         return text.Failure(error, platform::FileOperation::kRead);
       }
@@ -114,6 +109,9 @@ struct AreaLoader {
       window_begin = start;
       window_length = count;
       window_at_end = count < AreaListing::kDescWindowSize;
+      // A window starts where a description does, and every description
+      // served from it lies inside it.
+      window_may_hold = !keyword_filter || MayHoldKeyword(listing.desc_window_->bytes, count, keyword);
     }
     const std::uint64_t offset = std::min<std::uint64_t>(start - window_begin, window_length);
     const std::size_t available = window_length - static_cast<std::size_t>(offset);
@@ -151,7 +149,7 @@ struct AreaLoader {
         nul ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - bytes) : description.size();
     // Most files of a keyword search hold no match at all: settle those
     // without cutting them into lines.
-    if (keyword_filter && !DescriptionMayHold(bytes, length, keyword)) return FileLines::kRejected;
+    if (keyword_filter && !MayHoldKeyword(bytes, length, keyword)) return FileLines::kRejected;
     bool matched = false;
     bool room = OpenLine(slot, 1, 1);
     std::size_t line_start = 0;  // index from 0 of the current line's first byte
@@ -206,9 +204,10 @@ struct AreaLoader {
     // them are examined whatever the filters do with them, so the 1001st and
     // later records are never read.
     std::size_t header_bytes = 0;
-    if (const platform::DosError error = headers.Read({reinterpret_cast<std::uint8_t*>(listing.header_pool_->slots),
-                                                       std::size_t{AreaListing::kHeaderSlotCount} * FileHeader::kSize},
-                                                      header_bytes);
+    const std::size_t header_room = std::size_t{AreaListing::kHeaderSlotCount} * FileHeader::kSize;
+    if (const platform::DosError error = headers.Read(
+            {reinterpret_cast<std::uint8_t*>(listing.header_pool_->slots), ReadSize(headers, 0, header_room)},
+            header_bytes);
         error != platform::DosError::kNone) {
       return Outcome(AreaLoadOutcome::kFailed, headers.Failure(error, platform::FileOperation::kRead));
     }
@@ -230,6 +229,7 @@ struct AreaLoader {
       }
       last_description = description;
       read_any = true;
+      if (!loader.window_may_hold) continue;  // rejected by the keyword filter
       stopped = loader.ScanDescription(slot, description) == AreaLoader::FileLines::kNoRoom;
     }
     if (read_any) {

@@ -17,4 +17,18 @@ namespace kelvane {
 // letter, occurs nowhere.
 bool ContainsFolded(const std::uint8_t* text, std::size_t length, std::string_view keyword);
 
+// Whether some description line in the first `length` bytes (which start
+// where a description does) may hold `keyword`; false only when none can.
+// A line's characters are its bytes between two CRs with LF bytes dropped,
+// so a line can hold the keyword only where the bytes do once a to z are
+// upper-cased, or where an LF inside a line (one whose byte before is
+// neither CR nor LF) joins characters that stand apart in the bytes. One
+// pass over the bytes settles both; an empty keyword occurs nowhere.
+bool MayHoldKeyword(const std::uint8_t* bytes, std::size_t length, std::string_view keyword);
+
+// Which block loop MayHoldKeyword runs: by default the widest the processor
+// has (32 bytes with AVX2, else 16). Tests choose each in turn.
+enum class BlockLoop : std::uint8_t { kWidest, k16Bytes, kByteByByte };
+void UseBlockLoop(BlockLoop loop);
+
 }  // namespace kelvane

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 
 namespace kelvane {
@@ -39,6 +41,73 @@ TEST(ContainsFolded, FindsTheKeywordAtEveryPositionOfLongTexts) {
       EXPECT_FALSE(Contains(std::string_view(text).substr(0, at + 2), "UNZ")) << length << " at " << at;
     }
   }
+}
+
+bool MayHold(std::string_view text, std::string_view keyword) {
+  return MayHoldKeyword(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), keyword);
+}
+
+// What MayHoldKeyword must answer, the slow way.
+bool MayHoldSlowly(std::string_view text, std::string_view keyword) {
+  if (keyword.empty()) return false;
+  for (std::size_t at = 1; at < text.size(); ++at) {
+    if (text[at] == '\n' && text[at - 1] != '\r' && text[at - 1] != '\n') return true;
+  }
+  return Contains(text, keyword);
+}
+
+TEST(MayHoldKeyword, AnOccurrenceOrAnLfInsideALine) {
+  struct Case {
+    const char* text;
+    const char* keyword;
+    bool expected;
+  };
+  for (const Case& c :
+       {Case{"one\r\ntwo\r\n", "TWO", true}, Case{"one\r\ntwo\r\n", "THREE", false},
+        Case{"\nstarts with LF\r\n\n", "X", false},  // LFs at line starts
+        Case{"u\nnzip", "UNZIP", true},              // an LF inside a line may join
+        Case{"ab", "", false}, Case{"ab", "abc", false}, Case{"a\nb", "ab", true}, Case{"Unzip", "unzip", false}}) {
+    EXPECT_EQ(MayHold(c.text, c.keyword), c.expected) << c.text << " / " << c.keyword;
+  }
+}
+
+// Every length and position around the 16- and 32-byte blocks, and random
+// texts of the bytes that matter, against the slow answer.
+void ExpectTheSlowAnswerEverywhere() {
+  for (std::size_t length = 1; length <= 100; ++length) {
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string lines;
+      while (lines.size() < length) lines += "ab.\r\n";
+      lines.resize(length);
+      std::string with_word = lines;
+      with_word.replace(at, std::min<std::size_t>(3, length - at), std::string("uNz").substr(0, length - at));
+      std::string with_lf = lines;
+      with_lf[at] = '\n';
+      if (at > 0) with_lf[at - 1] = 'x';
+      for (const std::string& text : {lines, with_word, with_lf}) {
+        for (const char* keyword : {"UNZ", "U", "AB"}) {
+          EXPECT_EQ(MayHold(text, keyword), MayHoldSlowly(text, keyword)) << length << " at " << at << " " << keyword;
+        }
+      }
+    }
+  }
+  std::mt19937 random(14);
+  const std::string alphabet = "uUnNzZ.\r\n";
+  for (int round = 0; round < 2000; ++round) {
+    std::string text(random() % 120, '.');
+    for (char& c : text) c = alphabet[random() % alphabet.size()];
+    for (const char* keyword : {"UNZ", "UN", "Z"}) {
+      EXPECT_EQ(MayHold(text, keyword), MayHoldSlowly(text, keyword)) << text << " / " << keyword;
+    }
+  }
+}
+
+TEST(MayHoldKeyword, EachBlockLoopAgreesWithTheSlowAnswer) {
+  for (const BlockLoop loop : {BlockLoop::kWidest, BlockLoop::k16Bytes, BlockLoop::kByteByByte}) {
+    UseBlockLoop(loop);
+    ExpectTheSlowAnswerEverywhere();
+  }
+  UseBlockLoop(BlockLoop::kWidest);
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // The search scan over a large board, against plain reads of the same bytes.
 //
-// The board, written once per run into a scratch directory (about 190 MB,
-// removed at the end): 500 areas of 1000 files each, every file with 2 to 6
-// description lines (about 200 bytes of description a file), dated from
-// 1990 to 2024. One file in 97 has the word UNZIP in its description.
+// The board, written once per run into a scratch directory (about 196 MB,
+// removed at the end): 500 areas of 1000 files each (testsupport/large_board.h),
+// every file with 2 to 6 description lines, dated from 1990 to 2024. One file
+// in 97 has the word UNZIP in its description.
 //
 //   BM_ScanKeywordNoHits    the keyword scan for a word no description holds:
 //                           every line of every area is compared
@@ -31,37 +31,13 @@
 #include "door/search/search_date.h"
 #include "testsupport/board_builder.h"
 #include "testsupport/host_files.h"
+#include "testsupport/large_board.h"
 
 namespace kelvane {
 namespace {
 
 constexpr std::uint16_t kAreas = 500;
 constexpr int kFilesPerArea = 1000;
-
-std::vector<testsupport::FileSpec> AreaFiles(int area) {
-  static const char* const kWords[] = {"utility", "archive", "game", "door", "editor", "viewer", "driver", "font"};
-  std::vector<testsupport::FileSpec> files;
-  files.reserve(kFilesPerArea);
-  for (int i = 0; i < kFilesPerArea; ++i) {
-    testsupport::FileSpec file;
-    file.name = "F";
-    file.name += std::to_string(area) + "_" + std::to_string(i) + ".ZIP";
-    file.size = 1000 + i * 37;
-    file.date = testsupport::DosDateTime{1990 + (i * 13 + area) % 35, 1 + i % 12, 1 + i % 28, 12, 0, 0};
-    const int lines = 2 + (i * 7 + area) % 5;
-    for (int line = 0; line < lines; ++line) {
-      std::string text = line == 0 ? "A " : "  ";
-      text += kWords[(i + line) % 8];
-      text += " for the board, line ";
-      text += std::to_string(line + 1) + " of the description";
-      if (line == 1 && i % 97 == 0) text += " (needs UNZIP)";
-      text.append(static_cast<std::size_t>((i + line) % 9), '.');
-      file.description.push_back(text);
-    }
-    files.push_back(std::move(file));
-  }
-  return files;
-}
 
 struct Board {
   testsupport::ScratchDir dir{"area-scan-bench"};
@@ -72,22 +48,7 @@ struct Board {
   Board() {
     setenv("KELVANE_DRIVE_C", dir.path().c_str(), 1);
     const testsupport::BoardBuilder paths(dir.path(), testsupport::Numbering::kStoredWord);
-    std::vector<testsupport::AreaSpec> areas;
-    for (std::uint16_t number = 1; number <= kAreas; ++number) {
-      testsupport::AreaSpec area;
-      area.number = number;
-      area.name = "Area " + std::to_string(number);
-      areas.push_back(area);
-      const testsupport::AreaFileBytes files = testsupport::EncodeAreaFiles(AreaFiles(number));
-      const std::string base(testsupport::BoardBuilder::kFileBaseDir);
-      testsupport::WriteHostFile(paths.HostPath(base + testsupport::HeaderFileName(number)), files.header_file);
-      testsupport::WriteHostFile(paths.HostPath(base + testsupport::TextFileName(number)), files.text_file);
-      bytes += files.header_file.size() + files.text_file.size();
-    }
-    const testsupport::Bytes files_ra = testsupport::EncodeFilesRa(areas, testsupport::Numbering::kStoredWord);
-    testsupport::WriteHostFile(paths.HostPath(std::string(testsupport::BoardBuilder::kSystemDir) + "FILES.RA"),
-                               files_ra);
-    bytes += files_ra.size();
+    bytes = testsupport::WriteLargeAreas(paths, {kAreas, kFilesPerArea});
     context.FileBaseDir = testsupport::BoardBuilder::kFileBaseDir;
     context.SystemDir = testsupport::BoardBuilder::kSystemDir;
     context.RaVersion = 1;

@@ -49,7 +49,9 @@ TEST(ProgressBarTest, TickDrawsOverTheAreaNameInTheHighColours) {
   EXPECT_EQ(row.substr(3, 25), std::string(3, kProgressBarChar) + std::string(22, ' '));
   EXPECT_EQ(fake.door.screen.CellAt(4, 3).attribute, 14 + 16 * 1);
   EXPECT_EQ(fake.door.screen.CellAt(28, 3).attribute, 14 + 16 * 1);
-  EXPECT_NE(fake.link.Sent().find("\x1b[3;4H" + std::string(3, kProgressBarChar)), std::string::npos);
+  // One write of the colour, the place and the cells.
+  EXPECT_EQ(fake.link.sends(), std::vector<std::string>{"\x1b[1;33;44m\x1b[3;4H" + std::string(3, kProgressBarChar) +
+                                                        std::string(22, ' ')});
 }
 
 }  // namespace

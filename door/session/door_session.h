@@ -159,8 +159,9 @@ struct DoorSession {
   // at least kExitInfoStampStep later.
   std::optional<platform::FileTime> exit_info_stamp;
   TimeCounters time;
-  std::uint16_t current_area = 0;  // CurrentArea
-  std::string error_text;          // ErrorText of the last FatalError
+  std::uint16_t current_area = 0;       // CurrentArea
+  std::string error_text;               // ErrorText of the last FatalError
+  std::string* remote_batch = nullptr;  // while a RemoteBatch collects (terminal_output.h)
   // Error lines of the exit routine the sysop's terminal shows, for the log
   // once the terminal is given back (door_exit.h).
   std::vector<std::string> log_after_screen;

@@ -43,7 +43,26 @@ std::string CursorSequence(std::uint8_t column, std::uint8_t row) {
 
 void SendRemote(DoorSession& door, std::string_view s) {
   CheckTimeLimit(door);
+  if (door.remote_batch != nullptr) {
+    door.remote_batch->append(s);
+    return;
+  }
   SendBytes(door, s);
+}
+
+RemoteBatch::RemoteBatch(DoorSession& door) : door_(door), outer_(door.remote_batch) {
+  door_.remote_batch = &bytes_;
+}
+
+RemoteBatch::~RemoteBatch() {
+  if (open_) door_.remote_batch = outer_;
+}
+
+void RemoteBatch::Send() {
+  if (!open_) return;
+  open_ = false;
+  door_.remote_batch = outer_;
+  SendRemote(door_, bytes_);
 }
 
 void WriteText(DoorSession& door, std::string_view s) {

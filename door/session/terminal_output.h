@@ -47,4 +47,26 @@ void DirectWrite(DoorSession& door, std::uint8_t column, std::uint8_t row, std::
 // Erases from the cursor to the end of the line on both screens (ESC [K).
 void ClearToEndOfLine(DoorSession& door);
 
+// One drawing made of several primitives, sent to the caller in one write:
+// while the batch lives, SendRemote collects the remote halves (the local
+// halves happen at once); Send hands them over, the bytes exactly as the
+// primitives would have sent them one by one. A batch that is not sent
+// (the door ends in between) sends nothing. Batches may nest: an inner one
+// sends into the outer.
+class RemoteBatch {
+ public:
+  explicit RemoteBatch(DoorSession& door);
+  ~RemoteBatch();
+  RemoteBatch(const RemoteBatch&) = delete;
+  RemoteBatch& operator=(const RemoteBatch&) = delete;
+
+  void Send();
+
+ private:
+  DoorSession& door_;
+  std::string bytes_;
+  std::string* outer_;
+  bool open_ = true;
+};
+
 }  // namespace kelvane

@@ -235,6 +235,41 @@ TEST(TerminalOutputCarrier, NoCarrierTestWhileSettingUp) {
   EXPECT_EQ(EndCode([&] { WriteText(fake.door, "x"); }), kExitCarrierLost);
 }
 
+// A batch sends the bytes the primitives would have sent one by one, in one
+// write; an inner batch sends into the outer; a batch not sent sends nothing.
+TEST(RemoteBatchTest, OneWriteOfTheSameBytes) {
+  FakeDoor one_by_one;
+  one_by_one.StartSession(/*local=*/false);
+  FakeDoor batched;
+  batched.StartSession(/*local=*/false);
+  const auto draw = [](DoorSession& door) {
+    SetColor(door, 14, 1);
+    WriteAt(door, 4, 3, "abc");
+    ClearToEndOfLine(door);
+  };
+  one_by_one.link.ClearSent();
+  draw(one_by_one.door);
+  batched.link.ClearSent();
+  {
+    RemoteBatch outer(batched.door);
+    {
+      RemoteBatch inner(batched.door);
+      draw(batched.door);
+      inner.Send();
+    }
+    EXPECT_TRUE(batched.link.sends().empty());
+    {
+      RemoteBatch dropped(batched.door);
+      WriteText(batched.door, "never sent");
+    }
+    outer.Send();
+  }
+  EXPECT_EQ(batched.link.sends(), std::vector<std::string>{one_by_one.link.Sent()});
+  EXPECT_EQ(one_by_one.link.sends().size(), 3u);
+  WriteText(batched.door, "after");
+  EXPECT_EQ(batched.link.sends().back(), "after");
+}
+
 TEST(TerminalOutputTime, OutputAfterTheLimitEndsTheDoorWith104) {
   FakeDoor fake;
   fake.StartSession(/*local=*/true);

@@ -46,17 +46,17 @@ class ViewerEndToEndTest : public ::testing::Test {
     }
   }
 
-  void Start() {
+  void Start(std::string mode = "/LIST", std::string_view first_screen = "QUIT") {
     testsupport::DoorProcessOptions options;
     options.program = program_.string();
-    options.args = {"/M1", "/LIST", "/H" + std::to_string(caller_.door_fd())};
+    options.args = {"/M1", std::move(mode), "/H" + std::to_string(caller_.door_fd())};
     options.working_dir = program_.parent_path().string();
     options.set_env = {
         {"KELVANE_DRIVE_C", board_.string()}, {"RA", "C:\\RA"}, {"TEMP", "C:\\TEMP"}, {"KELVANE_CONSOLE", "none"}};
     options.keep_fd = caller_.door_fd();
     ASSERT_TRUE(door_.Start(options));
     caller_.CloseDoorEnd();
-    ASSERT_TRUE(caller_.WaitForScreenText("QUIT"));
+    ASSERT_TRUE(caller_.WaitForScreenText(first_screen));
     watcher_ = std::make_unique<platform::testing::ScreenWatcher>((Session() / "kelvane.sock").string());
     ASSERT_TRUE(watcher_->ok());
   }
@@ -175,6 +175,29 @@ TEST_F(ViewerEndToEndTest, TheDemoFilesDoWhatTheirDescriptionsSay) {
   caller_.Send("q");
   EXPECT_EQ(door_.Wait(caller_), 0);
   EXPECT_FALSE(LeftOver());
+}
+
+TEST_F(ViewerEndToEndTest, ViewWorksTheSameInASearchsMenu) {
+  Start("/KEYWORD", "Keyword?");
+  Step("DEMO\r", "END!");
+  ASSERT_EQ(RowOf("README.TXT"), 4);
+  // Rows 1 to 23: the lightbar below has VIEW selected from here on.
+  const auto rows = [this] {
+    std::string text;
+    for (int row = 1; row <= 23; ++row) text += caller_.screen().TrimmedRow(row) + "\n";
+    return text;
+  };
+  const std::string browse = rows();
+  EXPECT_NE(browse.find(", keyword"), std::string::npos);
+  Step("v\r", "Viewing file: ...\\README.TXT");
+  ReadToTheEnd();
+  Step("\r", "END!");
+  EXPECT_EQ(rows(), browse) << "the search's list screen, keyword marks and all";
+  EXPECT_NE(caller_.screen().Row(24).find("\xDEVIEW\xDD"), std::string::npos);
+  caller_.Send(std::string(ScriptedCaller::Left()) + "e");
+  ASSERT_TRUE(caller_.WaitForScreenText("AGAIN"));
+  caller_.Send("q");
+  EXPECT_EQ(door_.Wait(caller_), 0);
 }
 
 TEST_F(ViewerEndToEndTest, AHangUpInsideAViewLeavesNothingBehind) {
