@@ -58,14 +58,17 @@ bool EntryNameAllowed(std::string_view entry_name) {
 
 std::optional<std::string> ArchiverCommand(ExtractorKind kind, std::string_view archive_host_path,
                                            std::string_view list_host_path) {
+  // The list marker stands before the quoted path, as the commands have it:
+  // the interpreter makes one word of the two.
   const std::string archive = QuoteForShell(archive_host_path);
+  const std::string list = QuoteForShell(list_host_path);
   switch (kind) {
     case ExtractorKind::kArj:
-      return "ARJ E -y " + archive + " " + QuoteForShell("!" + std::string(list_host_path));
+      return "ARJ E -y " + archive + " !" + list;
     case ExtractorKind::kZip:
-      return "PKUNZIP -o " + archive + " " + QuoteForShell("@" + std::string(list_host_path));
+      return "PKUNZIP -o " + archive + " @" + list;
     case ExtractorKind::kRar:
-      return "RAR E -y " + archive + " " + QuoteForShell("@" + std::string(list_host_path));
+      return "RAR E -y " + archive + " @" + list;
     default:
       return std::nullopt;
   }
