@@ -16,6 +16,25 @@
 
 namespace platform {
 
+namespace {
+
+// Writes every byte: at the file's position, or (`at_offsets`) from offset 0
+// on whatever the position; a short write is kWriteFault.
+DosError WriteAll(int fd, std::span<const std::uint8_t> bytes, bool at_offsets) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t put = at_offsets ? ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done))
+                                   : ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return DosErrorFromErrno(errno, FileOperation::kWrite);
+    if (put == 0) return DosError::kWriteFault;
+    done += static_cast<std::size_t>(put);
+  }
+  return DosError::kNone;
+}
+
+}  // namespace
+
 DosFile::DosFile(DosFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       size_when_opened_(other.size_when_opened_),
@@ -137,17 +156,7 @@ DosError DosFile::ReadExactly(std::span<std::uint8_t> buffer) {
 
 DosError DosFile::Write(std::span<const std::uint8_t> bytes) {
   if (fd_ < 0) return DosError::kFileNotOpen;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = ::write(fd_, bytes.data() + done, bytes.size() - done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return DosErrorFromErrno(errno, FileOperation::kWrite);
-    }
-    if (put == 0) return DosError::kWriteFault;
-    done += static_cast<std::size_t>(put);
-  }
-  return DosError::kNone;
+  return WriteAll(fd_, bytes, /*at_offsets=*/false);
 }
 
 DosError DosFile::Seek(std::uint64_t offset) {
@@ -199,19 +208,6 @@ DosError ReadWholeFile(std::string_view dos_path, std::string& contents, std::si
 }
 
 namespace {
-
-DosError WriteAll(int fd, std::span<const std::uint8_t> bytes, bool at_offsets) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = at_offsets ? ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done))
-                                   : ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return DosErrorFromErrno(errno, FileOperation::kWrite);
-    if (put == 0) return DosError::kWriteFault;
-    done += static_cast<std::size_t>(put);
-  }
-  return DosError::kNone;
-}
 
 // Moves the content's time stamp on to `at_least` when the clock has not
 // reached it yet.

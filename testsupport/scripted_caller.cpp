@@ -92,6 +92,21 @@ ScriptedCaller::ScriptedCaller(CallerConnection connection, AnsiScreenModel::Cha
     MakeSmallBufferTcpConnection(door_fd_, caller_fd_);
     return;
   }
+  if (connection == CallerConnection::kPty) {
+    pty_ = true;
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    char name[128] = {};
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || ptsname_r(master, name, sizeof name) != 0) {
+      if (master >= 0) ::close(master);
+      return;
+    }
+    const winsize size{25, 80, 0, 0};
+    ioctl(master, TIOCSWINSZ, &size);
+    caller_fd_ = master;
+    door_fd_ = ::open(name, O_RDWR | O_NOCTTY);
+    terminal_path_ = name;
+    return;
+  }
   int fds[2] = {-1, -1};
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) == 0) {
     caller_fd_ = fds[0];
@@ -113,7 +128,8 @@ void ScriptedCaller::CloseDoorEnd() {
 void ScriptedCaller::Send(std::string_view bytes) {
   std::size_t done = 0;
   while (caller_fd_ >= 0 && done < bytes.size()) {
-    const ssize_t put = ::send(caller_fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    const ssize_t put = pty_ ? ::write(caller_fd_, bytes.data() + done, bytes.size() - done)
+                             : ::send(caller_fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) return;  // the door is gone; the test sees it in its checks
     done += static_cast<std::size_t>(put);
@@ -126,7 +142,8 @@ bool ScriptedCaller::ReadOnce(int timeout_ms) {
   const int ready = poll(&p, 1, timeout_ms);
   if (ready <= 0) return ready == 0 || errno == EINTR;
   char buffer[4096];
-  const ssize_t got = ::recv(caller_fd_, buffer, sizeof buffer, 0);
+  // A pty's master reads EIO once the terminal's last holder has closed it.
+  const ssize_t got = pty_ ? ::read(caller_fd_, buffer, sizeof buffer) : ::recv(caller_fd_, buffer, sizeof buffer, 0);
   if (got <= 0) {
     if (got < 0 && errno == EINTR) return true;
     closed_by_door_ = true;
@@ -277,14 +294,18 @@ bool DoorProcess::Start(const DoorProcessOptions& options) {
 }
 
 std::optional<int> DoorProcess::Wait(int guard_ms) {
-  return WaitDraining(nullptr, guard_ms);
+  return WaitDraining({}, guard_ms);
 }
 
 std::optional<int> DoorProcess::Wait(ScriptedCaller& caller, int guard_ms) {
-  return WaitDraining(&caller, guard_ms);
+  return WaitDraining({&caller}, guard_ms);
 }
 
-std::optional<int> DoorProcess::WaitDraining(ScriptedCaller* caller, int guard_ms) {
+std::optional<int> DoorProcess::Wait(const std::vector<ScriptedCaller*>& drained, int guard_ms) {
+  return WaitDraining(drained, guard_ms);
+}
+
+std::optional<int> DoorProcess::WaitDraining(const std::vector<ScriptedCaller*>& drained, int guard_ms) {
   if (pid_ <= 0) return std::nullopt;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(guard_ms);
   int status = 0;
@@ -298,7 +319,7 @@ std::optional<int> DoorProcess::WaitDraining(ScriptedCaller* caller, int guard_m
       pid_ = -1;
       return std::nullopt;
     }
-    if (caller != nullptr) caller->Poll();
+    for (ScriptedCaller* caller : drained) caller->Poll();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   pid_ = -1;

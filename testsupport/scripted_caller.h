@@ -39,6 +39,10 @@ enum class CallerConnection : unsigned char {
   // socket buffers on both sides: once the caller stops reading, the door's
   // sends stall after a few kilobytes, as on a zero-window TCP peer.
   kTcpWithSmallBuffers,
+  // A pseudo-terminal of 80 by 25: the door's end is the terminal itself
+  // (a BBS running doors on the caller's terminal), the caller's end the
+  // master side. It can also stand for the sysop's terminal.
+  kPty,
 };
 
 // Makes a kTcpWithSmallBuffers connection; false when none could be made.
@@ -56,6 +60,8 @@ class ScriptedCaller {
   // CloseDoorEnd once the door has been started with it.
   int door_fd() const { return door_fd_; }
   void CloseDoorEnd();
+  // With kPty, the terminal device of the door's end (/dev/pts/N); else empty.
+  const std::string& terminal_path() const { return terminal_path_; }
 
   // Sends bytes as the caller's terminal would.
   void Send(std::string_view bytes);
@@ -94,6 +100,8 @@ class ScriptedCaller {
 
   int caller_fd_ = -1;
   int door_fd_ = -1;
+  bool pty_ = false;
+  std::string terminal_path_{};
   std::string received_{};
   std::size_t taken_ = 0;
   AnsiScreenModel screen_;
@@ -125,6 +133,8 @@ class DoorProcess {
   // The same, reading what the door sends to `caller` meanwhile, so that a
   // door still writing is never blocked by a full connection.
   std::optional<int> Wait(ScriptedCaller& caller, int guard_ms = kGuardMs);
+  // The same for several connections (the caller's and the sysop's terminal).
+  std::optional<int> Wait(const std::vector<ScriptedCaller*>& drained, int guard_ms = kGuardMs);
   // Sends the running program a signal; false when it is not running.
   bool Signal(int signal_number);
   // What the program wrote to its standard output and error (after Wait).
@@ -136,7 +146,7 @@ class DoorProcess {
   int signal() const { return signal_; }
 
  private:
-  std::optional<int> WaitDraining(ScriptedCaller* caller, int guard_ms);
+  std::optional<int> WaitDraining(const std::vector<ScriptedCaller*>& drained, int guard_ms);
 
   pid_t pid_ = -1;
   std::string stdout_path_{};

@@ -88,6 +88,18 @@ bool NobodyWatches(const DoorSession& door) {
   return door.host.renderer == nullptr || !door.host.renderer->IsOpen();
 }
 
+// An error line of the exit routine for the log: at once when nobody
+// watches the local screen; else once the sysop's terminal has been given
+// back (WriteLogAfterScreen), since the closing screen that shows it is
+// gone with the terminal's alternate screen a second later.
+void LogErrorLine(DoorSession& door, const std::string& line) {
+  if (NobodyWatches(door)) {
+    WriteLog(door, line);
+  } else {
+    door.log_after_screen.push_back(line);
+  }
+}
+
 }  // namespace
 
 const platform::ScreenImage& ClosingScreen() {
@@ -107,6 +119,11 @@ void WriteExitText(DoorSession& door, std::string_view line) {
   if (NobodyWatches(door)) WriteLog(door, line);
 }
 
+void WriteLogAfterScreen(DoorSession& door) {
+  for (const std::string& line : door.log_after_screen) WriteLog(door, line);
+  door.log_after_screen.clear();
+}
+
 void AddExitStep(DoorSession& door, DoorStep step) {
   door.hooks.exit_chain.push_back(std::move(step));
 }
@@ -124,9 +141,7 @@ int DoorExit(DoorSession& door, int code) {
     const std::string message = ExitMessage(door, code);
     door.screen.Write(std::string(1, kSquare) + " Error: ");
     if (!message.empty()) door.screen.Write(message + "\r\n");
-    if (NobodyWatches(door)) {
-      WriteLog(door, "Error: " + (message.empty() ? "exit code " + std::to_string(code) : message));
-    }
+    LogErrorLine(door, "Error: " + (message.empty() ? "exit code " + std::to_string(code) : message));
   }
 
   // Nothing below may end the door a second time: the exit routine runs once.
@@ -153,10 +168,9 @@ int DoorExit(DoorSession& door, int code) {
     const platform::DosError error = platform::ReplaceFileAtomically(
         ExitInfoPath(door), std::span<const std::uint8_t>(door.exit_info.bytes()), options);
     if (error != platform::DosError::kNone) {
-      if (NobodyWatches(door)) {
-        WriteLog(door, "Error: " + platform::ShownPath(ExitInfoPath(door)) + " could not be written back (DOS error " +
-                           std::to_string(platform::ExitCodeOf(error)) + ")");
-      }
+      LogErrorLine(door, "Error: " + platform::ShownPath(ExitInfoPath(door)) +
+                             " could not be written back (DOS error " + std::to_string(platform::ExitCodeOf(error)) +
+                             ")");
       code = platform::ExitCodeOf(error);
     }
   }

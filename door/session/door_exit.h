@@ -13,7 +13,9 @@
 // cannot hold the exit routine up.
 //
 // When nobody watches the local screen, the error line and what the exit
-// hook writes go to the log descriptor (standard error) as plain text too.
+// hook writes go to the log descriptor (standard error) as plain text too;
+// when the sysop's terminal shows them, the error line goes there after the
+// terminal has been given back.
 #pragma once
 
 #include <chrono>
@@ -46,6 +48,12 @@ void AddExitStep(DoorSession& door, DoorStep step);
 // Runs the exit routine for `code`; returns the code the program ends with
 // (the DOS error number when writing EXITINFO.BBS back failed).
 int DoorExit(DoorSession& door, int code);
+
+// Writes the exit routine's error lines that the sysop's terminal showed
+// to the log (standard error, unless that is the caller's line) as well:
+// called once the terminal has been given back, when the closing screen
+// has gone with it.
+void WriteLogAfterScreen(DoorSession& door);
 
 // Writes a line of the exit routine's text on the local screen, and to the
 // log when nobody watches the local screen.

@@ -8,10 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "door/session/door_exit.h"
 #include "door/session/door_run.h"
 #include "door/session/node_watcher.h"
 #include "door/session/program_paths.h"
 #include "door/session/text/text_helpers.h"
+#include "platform/stop_signals.h"
 #include "platform/terminal_keyboard.h"
 
 namespace kelvane {
@@ -83,6 +85,9 @@ double TimeScale(const EnvironmentLookup& env) {
 }
 
 RealDoorHost::RealDoorHost(const std::vector<std::string>& words) {
+  // SIGTERM and SIGINT end the door through its exit routine. SIGHUP is a
+  // hang-up: the caller's line puts its own handler over this one.
+  platform::CatchStopSignals();
   const EnvironmentLookup env = [](const char* name) { return std::getenv(name); };
   if (!words.empty()) {
     line_plan_ = PlanCallerLine(ScanSessionSwitches(words), env);
@@ -105,30 +110,7 @@ RealDoorHost::RealDoorHost(const std::vector<std::string>& words) {
       break;
   }
 
-  switch (console_plan_.kind) {
-    case ConsolePlan::Kind::kNone:
-      break;
-    case ConsolePlan::Kind::kStandardIo:
-      console_in_fd_ = 0;
-      console_out_fd_ = 1;
-      break;
-    case ConsolePlan::Kind::kDevice: {
-      const int fd = ::open(console_plan_.device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-      if (fd >= 0) {
-        console_in_fd_ = console_out_fd_ = fd;
-        owns_console_fd_ = true;
-      } else {
-        serial_error += (serial_error.empty() ? "" : "; ") + std::string("sysop terminal ") + console_plan_.device +
-                        ": " + std::strerror(errno);
-      }
-      break;
-    }
-  }
-  if (console_in_fd_ >= 0) {
-    keyboard_ = std::make_unique<platform::TerminalKeyboard>(console_in_fd_);
-  } else {
-    keyboard_ = std::make_unique<platform::NoKeyboard>();
-  }
+  OpenConsole(serial_error);
 
   // Standard error is the BBS's log unless it is the caller's line.
   log_fd_ = 2;
@@ -145,6 +127,51 @@ RealDoorHost::RealDoorHost(const std::vector<std::string>& words) {
 
 RealDoorHost::~RealDoorHost() {
   Close();
+}
+
+void RealDoorHost::OpenConsole(std::string& errors) {
+  switch (console_plan_.kind) {
+    case ConsolePlan::Kind::kNone:
+      break;
+    case ConsolePlan::Kind::kStandardIo:
+      console_in_fd_ = 0;
+      console_out_fd_ = 1;
+      break;
+    case ConsolePlan::Kind::kDevice: {
+      const int fd = ::open(console_plan_.device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+      if (fd >= 0) {
+        console_in_fd_ = console_out_fd_ = fd;
+        owns_console_fd_ = true;
+      } else {
+        errors += (errors.empty() ? "" : "; ") + std::string("sysop terminal ") + console_plan_.device + ": " +
+                  std::strerror(errno);
+      }
+      break;
+    }
+  }
+  if (console_in_fd_ >= 0) {
+    keyboard_ = std::make_unique<platform::TerminalKeyboard>(console_in_fd_);
+  } else {
+    keyboard_ = std::make_unique<platform::NoKeyboard>();
+  }
+}
+
+void RealDoorHost::TakeOverForLocalLogon(DoorSession& door) {
+  // Only standard input and output were taken for a caller's line that a
+  // local logon does not have.
+  if (line_plan_.kind != CallerLinePlan::Kind::kStandardIo) return;
+  link_.reset();
+  line_plan_ = CallerLinePlan{};
+  const EnvironmentLookup env = [](const char* name) { return std::getenv(name); };
+  const ConsolePlan plan = PlanConsole(line_plan_, isatty(0) && isatty(1), env);
+  if (console_plan_.kind == ConsolePlan::Kind::kNone && plan.kind == ConsolePlan::Kind::kStandardIo) {
+    console_plan_ = plan;
+    std::string errors;
+    OpenConsole(errors);
+    ShowScreen(door.screen);
+  }
+  log_fd_ = 2;  // standard error is no caller's line now
+  door.host = services();
 }
 
 void RealDoorHost::Log(const std::string& line) {
@@ -164,6 +191,8 @@ DoorHost RealDoorHost::services() {
   host.spawner = &spawner_;
   host.console_in_fd = console_in_fd_;
   host.console_out_fd = console_out_fd_;
+  host.stop_requested = platform::StopRequested;
+  host.local_logon = [this](DoorSession& door) { TakeOverForLocalLogon(door); };
   return host;
 }
 
@@ -197,6 +226,7 @@ int RunDoorOnRealHost(int argc, char** argv, const DoorStep& wire) {
   if (wire) wire(door);
   const int code = RunDoor(door);
   host.Close();
+  WriteLogAfterScreen(door);
   return code;
 }
 

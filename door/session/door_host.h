@@ -22,6 +22,14 @@
 //     the caller's line;
 //   - else none; the exit routine then writes its error line and the usage
 //     text to standard error, unless that is the caller's line too.
+// A local logon (EXITINFO.BBS with a BaudRate below 300) has no caller's
+// line: standard input and output, planned as the line, become the sysop's
+// terminal when they are one (and KELVANE_CONSOLE chose none other).
+//
+// SIGTERM and SIGINT end the door through its exit routine, as a hang-up
+// does (platform/stop_signals.h). With a sysop terminal the exit routine's
+// error line goes to standard error as well once the terminal has been
+// given back, unless standard error is the caller's line.
 //
 // Child programs run as processes of their own (platform::ProcessSpawner);
 // the sysop's terminal descriptors are offered to them (door/launch/).
@@ -87,6 +95,13 @@ class RealDoorHost {
 
  private:
   void Log(const std::string& line);
+  // Opens the sysop's terminal of console_plan_ and its keyboard; a device
+  // that cannot be opened is added to `errors`.
+  void OpenConsole(std::string& errors);
+  // The local_logon service: a caller's line on standard input and output
+  // is dropped, and when they are a terminal and no other sysop terminal
+  // was chosen they become the sysop's.
+  void TakeOverForLocalLogon(DoorSession& door);
 
   CallerLinePlan line_plan_;
   ConsolePlan console_plan_;

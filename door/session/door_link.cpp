@@ -19,6 +19,7 @@ constexpr int kReceiveSliceMs = 20;
 // screen shows them.
 bool KeepWaitingForLine(DoorSession& door) {
   if (door.exiting || door.time.limit_reached.load()) return false;
+  if (door.host.stop_requested && door.host.stop_requested()) return false;
   DrawStatusLine(door);
   Present(door);
   return true;
@@ -38,7 +39,12 @@ bool CarrierPresent(DoorSession& door) {
   return door.host.link != nullptr && door.host.link->CarrierPresent();
 }
 
+void CheckStopRequest(DoorSession& door) {
+  if (!door.exiting && door.host.stop_requested && door.host.stop_requested()) EndDoor(kExitCarrierLost);
+}
+
 void CheckCarrier(DoorSession& door) {
+  CheckStopRequest(door);
   if (door.switches.local_mode || door.setting_up) return;
   if (!CarrierPresent(door)) EndDoor(kExitCarrierLost);
 }

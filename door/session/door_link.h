@@ -38,7 +38,12 @@ std::uint8_t ReceiveByte(DoorSession& door);
 bool RemoteKeyWaiting(DoorSession& door);
 bool CarrierPresent(DoorSession& door);
 // Ends the door with code 101 when the line has dropped, unless in local
-// mode or SettingUp.
+// mode or SettingUp; and, in local mode too, when the host was told to stop
+// (CheckStopRequest).
 void CheckCarrier(DoorSession& door);
+// Ends the door with code 101, the way a hang-up does, once the host was
+// told to stop (a BBS resetting the node, a sysop's kill): the exit routine
+// still writes EXITINFO.BBS back.
+void CheckStopRequest(DoorSession& door);
 
 }  // namespace kelvane

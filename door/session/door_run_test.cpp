@@ -267,6 +267,54 @@ TEST_F(DoorRunTest, ABaudRateBelow300IsALocalSessionThatStillWritesBack) {
   EXPECT_EQ(testsupport::GetU16(testsupport::ReadHostFile(ExitInfoFile()), 1199), 4);
 }
 
+// A local logon lets the host hand the sysop the terminal it had planned as
+// the caller's line; nothing else does.
+TEST_F(DoorRunTest, OnlyALocalLogonAsksTheHostForTheSysopsTerminal) {
+  struct Case {
+    const char* name;
+    std::uint16_t baud_rate;
+    std::vector<std::string> words;
+    bool asked;
+  };
+  for (const Case& c : {Case{"a local logon", 0, {"/LIST"}, true}, Case{"a caller", 2400, {"/LIST"}, false},
+                        Case{"the L switch", 0, {"/L"}, false}}) {
+    exit_info_spec_.baud_rate = c.baud_rate;
+    WriteExitInfo(ExitInfoFile());
+    Make(c.words);
+    int asked = 0;
+    bool local_when_asked = false;
+    door().host.local_logon = [&](DoorSession& d) {
+      ++asked;
+      local_when_asked = d.switches.local_mode;
+      d.host.link = nullptr;
+    };
+    EXPECT_EQ(RunDoor(door()), kExitNormal) << c.name;
+    EXPECT_EQ(asked, c.asked ? 1 : 0) << c.name;
+    EXPECT_EQ(local_when_asked, c.asked) << c.name;
+  }
+}
+
+// SIGTERM and SIGINT (the host's stop request) end the door as a hang-up
+// does, through the exit routine, in local mode too; the record goes back.
+TEST_F(DoorRunTest, AStopRequestEndsTheDoorWith101AndWritesBack) {
+  for (const std::uint16_t baud_rate : {std::uint16_t{0}, std::uint16_t{2400}}) {
+    exit_info_spec_.baud_rate = baud_rate;
+    WriteExitInfo(ExitInfoFile());
+    Make({"/LIST"});
+    bool stop = false;
+    door().host.stop_requested = [&] { return stop; };
+    door().stages.modes[0] = [&](DoorSession& d) {
+      d.exit_info.SetDownloadLimit(1234);
+      fake_->WhenIdle([&] { stop = true; });
+      GetKey(d);
+      ADD_FAILURE() << "GetKey returned";
+    };
+    EXPECT_EQ(RunDoor(door()), kExitCarrierLost) << baud_rate;
+    EXPECT_EQ(ErrorRow(), "\xFE Error: Carrier lost");
+    EXPECT_EQ(testsupport::GetU16(testsupport::ReadHostFile(ExitInfoFile()), 1305), 1234) << baud_rate;
+  }
+}
+
 TEST_F(DoorRunTest, TheNodeSwitchReadsTheNodesDirectory) {
   fs::remove(ExitInfoFile());
   exit_info_spec_.user_name = "Node Two";

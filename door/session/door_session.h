@@ -124,6 +124,12 @@ struct DoorHost {
   // is none.
   int console_in_fd = -1;
   int console_out_fd = -1;
+  // True once the host was told to stop (SIGTERM, SIGINT); none: never.
+  std::function<bool()> stop_requested{};
+  // Called by ReadSessionInfo when EXITINFO.BBS's BaudRate makes the
+  // session local (a local logon): the host may then give the sysop the
+  // terminal it had planned as the caller's line, and sets door.host anew.
+  DoorStep local_logon{};
 };
 
 // The local cursor and colour remembered by SaveCursor.
@@ -156,6 +162,9 @@ struct DoorSession {
   std::uint16_t current_area = 0;       // CurrentArea
   std::string error_text;               // ErrorText of the last FatalError
   std::string* remote_batch = nullptr;  // while a RemoteBatch collects (terminal_output.h)
+  // Error lines of the exit routine the sysop's terminal shows, for the log
+  // once the terminal is given back (door_exit.h).
+  std::vector<std::string> log_after_screen;
   // How often ClearScreen has run: what was drawn before the last clear is
   // gone from both screens.
   std::uint32_t screen_clears = 0;

@@ -140,6 +140,7 @@ std::uint8_t GetKey(DoorSession& door) {
         time.inactivity_ticks.store(0);
       }
       CheckTimeLimit(door);
+      CheckStopRequest(door);
       // A sequence the caller's terminal sent for no key (a key the door
       // has no use for, a report) makes no key: the wait goes on.
       caller_key = ReadCallerKey(door);

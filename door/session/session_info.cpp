@@ -48,7 +48,15 @@ void ReadSessionInfo(DoorSession& door) {
 
   if (!door.switches.local_mode) {
     ReadExitInfo(door);
-    if (door.exit_info.BaudRate() < kLowestRemoteBaudRate) door.switches.local_mode = true;
+    if (door.exit_info.BaudRate() < kLowestRemoteBaudRate) {
+      // A local logon: the sysop sits at the board, and the terminal the
+      // door was started on is the sysop's, not a caller's line.
+      door.switches.local_mode = true;
+      if (door.host.local_logon) {
+        const DoorStep local_logon = door.host.local_logon;
+        local_logon(door);
+      }
+    }
   } else {
     door.exit_info = ExitInfo::LocalDefaults();
   }

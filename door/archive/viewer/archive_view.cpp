@@ -128,7 +128,7 @@ class ListingWindow {
     if (!extracted) return;
 
     viewer.ViewerDepth = depth;
-    const std::string screen_file = ScreenFilePath(door_, depth);
+    const platform::ResolvedPath screen_file = ScreenFilePath(door_, depth);
     // Kept in memory too, in case the screen file could not be written.
     const platform::ScreenImage screen = door_.screen.Save();
     SaveScreenFile(door_, screen_file);

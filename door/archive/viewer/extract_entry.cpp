@@ -4,8 +4,10 @@
 
 #include "door/archive/viewer/extraction_dir.h"
 #include "door/archive/viewer/viewer_state.h"
+#include "door/launch/exec_swap.h"
 #include "door/launch/external_programs.h"
 #include "door/session/door_end.h"
+#include "door/session/session_files.h"
 #include "door/session/terminal_output.h"
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
@@ -14,7 +16,6 @@
 namespace kelvane {
 namespace {
 
-constexpr std::string_view kListFileName = "EXTRACT.LST";
 constexpr std::string_view kNoTempDir = "Could not change to temporary directory";
 constexpr std::string_view kArchiverDirName = "archivers";
 
@@ -25,17 +26,21 @@ std::string ArchiverDir(const DoorSession& door, const ExtractionSettings& setti
 
 // Writes the list file; false when it cannot be written (which is not
 // reported: the archiver then does not run).
-bool WriteListFile(const std::string& dos_path, std::string_view entry_name) {
+bool WriteListFile(const platform::ResolvedPath& path, std::string_view entry_name) {
   std::string line(entry_name);
   line += "\r\n";
   platform::DosFile file;
-  if (platform::DosFile::Create(dos_path, file) != platform::DosError::kNone) return false;
+  if (platform::DosFile::Create(path, file) != platform::DosError::kNone) return false;
   const bool written = file.Write(std::span(reinterpret_cast<const std::uint8_t*>(line.data()), line.size())) ==
                        platform::DosError::kNone;
   return file.Close() == platform::DosError::kNone && written;
 }
 
 }  // namespace
+
+platform::ResolvedPath ListFilePath(const DoorSession& door) {
+  return SessionFilePath(door.paths.SessionDir, "EXTRACT.LST");
+}
 
 std::string_view EntryFileName(std::string_view entry_name) {
   const std::size_t slash = entry_name.find_last_of("/\\");
@@ -53,14 +58,17 @@ bool EntryNameAllowed(std::string_view entry_name) {
 
 std::optional<std::string> ArchiverCommand(ExtractorKind kind, std::string_view archive_host_path,
                                            std::string_view list_host_path) {
+  // The list marker stands before the quoted path, as the commands have it:
+  // the interpreter makes one word of the two.
   const std::string archive = QuoteForShell(archive_host_path);
+  const std::string list = QuoteForShell(list_host_path);
   switch (kind) {
     case ExtractorKind::kArj:
-      return "ARJ E -y " + archive + " " + QuoteForShell("!" + std::string(list_host_path));
+      return "ARJ E -y " + archive + " !" + list;
     case ExtractorKind::kZip:
-      return "PKUNZIP -o " + archive + " " + QuoteForShell("@" + std::string(list_host_path));
+      return "PKUNZIP -o " + archive + " @" + list;
     case ExtractorKind::kRar:
-      return "RAR E -y " + archive + " " + QuoteForShell("@" + std::string(list_host_path));
+      return "RAR E -y " + archive + " @" + list;
     default:
       return std::nullopt;
   }
@@ -82,11 +90,11 @@ std::optional<std::string> ExtractEntry(DoorSession& door, std::string_view arch
   door.screen.Restore(platform::ScreenImage{});
   door.screen.MoveCursor(1, 1);
 
-  const std::string list_file = door.paths.SessionDir + std::string(kListFileName);
+  const platform::ResolvedPath list_file = ListFilePath(door);
   ArchiverEnd end = ArchiverEnd::kNotStarted;
   if (WriteListFile(list_file, entry_name)) {
     ArchiverRun run;
-    run.command = *ArchiverCommand(kind, ChildPath(archive_path), ChildPath(list_file));
+    run.command = *ArchiverCommand(kind, ChildPath(archive_path), AbsoluteHostPath(list_file.host_path));
     run.working_dir = *work_dir;
     run.path_dir = ArchiverDir(door, settings);
     run.file_size_limit = settings.file_size_limit;

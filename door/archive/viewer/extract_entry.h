@@ -1,7 +1,8 @@
 // ExtractEntry: one entry of a ZIP, ARJ or RAR archive extracted with the
 // matching archiver into the node's extraction directory.
 //
-// The entry's name goes into the list file SessionDir + "EXTRACT.LST" (one
+// The entry's name goes into the list file EXTRACT.LST in the session
+// directory (one
 // line, the name as stored, ended by CR LF), and the archiver runs through
 // the interpreter with one of
 //   ARJ E -y <archive> !<list file>
@@ -29,8 +30,13 @@
 
 #include "door/archive/archive.h"
 #include "door/session/door_session.h"
+#include "platform/dos_path.h"
 
 namespace kelvane {
+
+// EXTRACT.LST in the session directory, in the case of the EXITINFO.BBS
+// there (door/session/session_files.h).
+platform::ResolvedPath ListFilePath(const DoorSession& door);
 
 // The file name part of an entry's name: behind its last "/" or "\".
 std::string_view EntryFileName(std::string_view entry_name);

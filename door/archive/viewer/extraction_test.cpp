@@ -249,11 +249,11 @@ TEST_F(ExtractionTest, TheCommandNamesTheWrapperWithQuotedHostPaths) {
   ASSERT_EQ(runs.size(), 1u);
   const std::string archive = fs::absolute(root() / "FILES" / "AREA1" / "IT'S.ZIP").string();
   const std::string list = fs::absolute(SessionHostDir() / "EXTRACT.LST").string();
-  EXPECT_EQ(runs[0].command, "PKUNZIP -o '" + archive.substr(0, archive.find('\'')) + "'\\''S.ZIP' '@" + list + "'");
+  EXPECT_EQ(runs[0].command, "PKUNZIP -o '" + archive.substr(0, archive.find('\'')) + "'\\''S.ZIP' @'" + list + "'");
   EXPECT_EQ(runs[0].working_dir, (TempHostDir() / "KVL0" / "1").string());
   EXPECT_EQ(runs[0].time_limit_s, 60u);
-  EXPECT_EQ(ArchiverCommand(ExtractorKind::kArj, "/a b.arj", "/s/x.lst"), "ARJ E -y '/a b.arj' '!/s/x.lst'");
-  EXPECT_EQ(ArchiverCommand(ExtractorKind::kRar, "/a.rar", "/s/x.lst"), "RAR E -y '/a.rar' '@/s/x.lst'");
+  EXPECT_EQ(ArchiverCommand(ExtractorKind::kArj, "/a b.arj", "/s/x.lst"), "ARJ E -y '/a b.arj' !'/s/x.lst'");
+  EXPECT_EQ(ArchiverCommand(ExtractorKind::kRar, "/a.rar", "/s/x.lst"), "RAR E -y '/a.rar' @'/s/x.lst'");
   EXPECT_EQ(ArchiverCommand(ExtractorKind::kLha, "/a.lzh", "/s/x.lst"), std::nullopt);
 }
 

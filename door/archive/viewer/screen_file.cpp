@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "door/lister/chatter.h"
+#include "door/session/session_files.h"
 #include "door/session/terminal_output.h"
 #include "door/session/text/text_helpers.h"
 #include "platform/dos_file.h"
@@ -25,8 +26,8 @@ int GetWord(std::span<const std::uint8_t> bytes, std::size_t offset) {
 
 }  // namespace
 
-std::string ScreenFilePath(const DoorSession& door, std::uint16_t depth) {
-  return door.paths.SessionDir + IntToStr(depth) + ".KVL";
+platform::ResolvedPath ScreenFilePath(const DoorSession& door, std::uint16_t depth) {
+  return SessionFilePath(door.paths.SessionDir, IntToStr(depth) + ".KVL");
 }
 
 std::array<std::uint8_t, kScreenFileSize> EncodeScreenFile(std::span<const std::uint8_t, platform::kScreenBytes> screen,
@@ -38,24 +39,24 @@ std::array<std::uint8_t, kScreenFileSize> EncodeScreenFile(std::span<const std::
   return bytes;
 }
 
-void SaveScreenFile(DoorSession& door, std::string_view dos_path) {
+void SaveScreenFile(DoorSession& door, const platform::ResolvedPath& path) {
   SaveCursor(door);
   const std::array<std::uint8_t, kScreenFileSize> bytes = EncodeScreenFile(door.screen.Memory(), door.saved_cursor);
   platform::DosFile file;
-  if (platform::DosFile::Create(dos_path, file) != platform::DosError::kNone) return;
+  if (platform::DosFile::Create(path, file) != platform::DosError::kNone) return;
   const bool written = file.Write(bytes) == platform::DosError::kNone;
-  if (file.Close() != platform::DosError::kNone || !written) platform::DeleteDosFile(dos_path);
+  if (file.Close() != platform::DosError::kNone || !written) platform::DeleteDosFile(path);
 }
 
-bool RestoreScreenFile(DoorSession& door, std::string_view dos_path) {
+bool RestoreScreenFile(DoorSession& door, const platform::ResolvedPath& path) {
   std::array<std::uint8_t, kScreenFileSize> bytes{};
   bool complete = false;
   {
     platform::DosFile file;
-    if (platform::DosFile::OpenForReading(dos_path, file) != platform::DosError::kNone) return false;
+    if (platform::DosFile::OpenForReading(path, file) != platform::DosError::kNone) return false;
     complete = file.ReadExactly(bytes) == platform::DosError::kNone;
   }
-  platform::DeleteDosFile(dos_path);
+  platform::DeleteDosFile(path);
   if (!complete) return false;
   door.saved_cursor.column = GetWord(bytes, kCursorColumnOffset);
   door.saved_cursor.row = GetWord(bytes, kCursorRowOffset);

@@ -17,14 +17,16 @@
 #include <string_view>
 
 #include "door/session/door_session.h"
+#include "platform/dos_path.h"
 #include "platform/text_screen.h"
 
 namespace kelvane {
 
 inline constexpr std::size_t kScreenFileSize = platform::kScreenBytes + 4;
 
-// The name of the screen file of a depth: SessionDir + depth + ".KVL".
-std::string ScreenFilePath(const DoorSession& door, std::uint16_t depth);
+// The screen file of a depth: depth + ".KVL" in the session directory, in
+// the case of the EXITINFO.BBS there (door/session/session_files.h).
+platform::ResolvedPath ScreenFilePath(const DoorSession& door, std::uint16_t depth);
 
 // The bytes of a screen file.
 std::array<std::uint8_t, kScreenFileSize> EncodeScreenFile(std::span<const std::uint8_t, platform::kScreenBytes> screen,
@@ -34,13 +36,13 @@ std::array<std::uint8_t, kScreenFileSize> EncodeScreenFile(std::span<const std::
 // screen and the remembered cursor place into a new file. A file that
 // cannot be written is not reported and leaves nothing behind: the door
 // goes on without it.
-void SaveScreenFile(DoorSession& door, std::string_view dos_path);
+void SaveScreenFile(DoorSession& door, const platform::ResolvedPath& file);
 
 // Reads a screen file and deletes it: its cursor place becomes the
 // remembered one, both screens are cleared and rows 1 to 24, columns 1 to
 // 79 drawn again from it, then RestoreCursor. Returns false when the file
 // cannot be opened, or is shorter than a screen file (it is deleted then,
 // and the screens are left as they are).
-bool RestoreScreenFile(DoorSession& door, std::string_view dos_path);
+bool RestoreScreenFile(DoorSession& door, const platform::ResolvedPath& file);
 
 }  // namespace kelvane

@@ -36,7 +36,7 @@ TEST_F(ScreenFileTest, TheFileHoldsTheScreenAndTheCursorInItsFourThousandAndFour
   Start();
   DrawScreen();
   ClearSent();
-  SaveScreenFile(door(), "C:\\RA\\1.KVL");
+  SaveScreenFile(door(), ScreenFilePath(door(), 1));
   EXPECT_EQ(Sent(), "\x1b[s");
 
   const testsupport::Bytes bytes = testsupport::ReadHostFile(SessionHostDir() / "1.KVL");
@@ -46,21 +46,21 @@ TEST_F(ScreenFileTest, TheFileHoldsTheScreenAndTheCursorInItsFourThousandAndFour
   EXPECT_TRUE(std::equal(memory.begin(), memory.end(), bytes.begin()));
   EXPECT_EQ(bytes[4000] | (bytes[4001] << 8), 17);
   EXPECT_EQ(bytes[4002] | (bytes[4003] << 8), 9);
-  EXPECT_EQ(ScreenFilePath(door(), 12), "C:\\RA\\12.KVL");
+  EXPECT_EQ(ScreenFilePath(door(), 12).host_path, (SessionHostDir() / "12.KVL").string());
 }
 
 TEST_F(ScreenFileTest, RestoringDrawsRowsOneToTwentyFourOnBothScreensAndDeletesTheFile) {
   Start();
   DrawScreen();
   const platform::ScreenImage before = door().screen.Save();
-  SaveScreenFile(door(), "C:\\RA\\1.KVL");
+  SaveScreenFile(door(), ScreenFilePath(door(), 1));
   // Something else uses the screen meanwhile.
   ClearScreen(door());
   SetColor(door(), 2, 0);
   WriteAt(door(), 5, 5, "a text view");
   ClearSent();
 
-  ASSERT_TRUE(RestoreScreenFile(door(), "C:\\RA\\1.KVL"));
+  ASSERT_TRUE(RestoreScreenFile(door(), ScreenFilePath(door(), 1)));
   EXPECT_FALSE(fs::exists(SessionHostDir() / "1.KVL"));
   for (int row = 1; row <= 24; ++row) {
     for (int column = 1; column <= 79; ++column) {
@@ -83,17 +83,27 @@ TEST_F(ScreenFileTest, RestoringDrawsRowsOneToTwentyFourOnBothScreensAndDeletesT
 TEST_F(ScreenFileTest, AMissingOrShortFileRestoresNothing) {
   Start();
   ClearSent();
-  EXPECT_FALSE(RestoreScreenFile(door(), "C:\\RA\\1.KVL"));
+  EXPECT_FALSE(RestoreScreenFile(door(), ScreenFilePath(door(), 1)));
   testsupport::WriteHostFile(SessionHostDir() / "2.KVL", std::string(4003, 'x'));
-  EXPECT_FALSE(RestoreScreenFile(door(), "C:\\RA\\2.KVL"));
+  EXPECT_FALSE(RestoreScreenFile(door(), ScreenFilePath(door(), 2)));
   EXPECT_FALSE(fs::exists(SessionHostDir() / "2.KVL"));
   EXPECT_EQ(Sent(), "");
 }
 
 TEST_F(ScreenFileTest, AFileThatCannotBeWrittenLeavesNothingAndTheDoorGoesOn) {
   Start();
-  SaveScreenFile(door(), "C:\\NO\\SUCH\\DIR\\1.KVL");
+  door().paths.SessionDir = "C:\\NO\\SUCH\\DIR\\";
+  SaveScreenFile(door(), ScreenFilePath(door(), 1));
   EXPECT_FALSE(fs::exists(root() / "NO"));
+}
+
+TEST_F(ScreenFileTest, TheFileTakesTheCaseOfTheBbssDropFile) {
+  Start();
+  fs::rename(SessionHostDir() / "EXITINFO.BBS", SessionHostDir() / "exitinfo.bbs");
+  SaveScreenFile(door(), ScreenFilePath(door(), 3));
+  EXPECT_TRUE(fs::exists(SessionHostDir() / "3.kvl"));
+  EXPECT_TRUE(RestoreScreenFile(door(), ScreenFilePath(door(), 3)));
+  EXPECT_FALSE(fs::exists(SessionHostDir() / "3.kvl"));
 }
 
 }  // namespace

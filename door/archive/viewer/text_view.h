@@ -10,7 +10,9 @@
 // counts as one line for the paging, so a page with long lines ends early.
 // After 23 lines "-ENTER:ESC-" waits for Enter (the next page) or Esc (the
 // rest of the file is skipped); at the end "-ENTER-" waits for Enter. The
-// idle tips are off while it waits.
+// idle tips are off while it waits. While the text scrolls, the caller's
+// terminal scrolls rows 1 to 24 only, as the local screen does above its
+// status line, so both screens keep the same rows.
 //
 // A file that cannot be opened shows "File not found ?!?" on the message
 // line, over the cleared screen; a file that cannot be read further is shown

@@ -27,6 +27,9 @@ using testsupport::ScriptedCaller;
 
 const fs::path kDemoBoard = fs::path(KELVANE_BINARY_DIR) / "demo";
 const fs::path kBin = fs::path(KELVANE_BINARY_DIR) / "bin";
+// The area status bar of the list screen, which writes the area name last
+// (the README's text names the area too, but not so).
+const std::string kListScreen = "New uploads" + std::string(15, ' ') + "[";
 
 class ViewerEndToEndTest : public ::testing::Test {
  protected:
@@ -46,37 +49,53 @@ class ViewerEndToEndTest : public ::testing::Test {
     }
   }
 
-  void Start() {
+  void Start(std::string mode = "/LIST", std::string_view first_screen = "QUIT") {
     testsupport::DoorProcessOptions options;
     options.program = program_.string();
-    options.args = {"/M1", "/LIST", "/H" + std::to_string(caller_.door_fd())};
+    options.args = {"/M1", std::move(mode), "/H" + std::to_string(caller_.door_fd())};
     options.working_dir = program_.parent_path().string();
     options.set_env = {
         {"KELVANE_DRIVE_C", board_.string()}, {"RA", "C:\\RA"}, {"TEMP", "C:\\TEMP"}, {"KELVANE_CONSOLE", "none"}};
     options.keep_fd = caller_.door_fd();
     ASSERT_TRUE(door_.Start(options));
     caller_.CloseDoorEnd();
-    ASSERT_TRUE(caller_.WaitForScreenText("QUIT"));
+    ASSERT_TRUE(caller_.WaitForScreenText(first_screen));
     watcher_ = std::make_unique<platform::testing::ScreenWatcher>((Session() / "kelvane.sock").string());
     ASSERT_TRUE(watcher_->ok());
   }
 
   fs::path Session() const { return board_ / "RA" / "NODE1"; }
 
-  // Sends keys, waits until the caller's screen shows `text`, then until
-  // the sysop's screen shows the same as the caller's.
-  void Step(std::string_view keys, std::string_view text) {
+  // Sends keys and waits until the sysop's screen shows `text` and the
+  // caller's screen shows the same. The sysop's screen reaches a watcher each
+  // time the door waits (for a key, or in a pause), so it is then a whole
+  // screen, never one half drawn; the caller's has caught up with it when
+  // the two agree.
+  // With `changed`, only a screen served after the keys counts.
+  void Step(std::string_view keys, std::string_view text, bool changed = false) {
+    watcher_->ReadAvailable();
+    const std::size_t served = watcher_->types().size();
     if (!keys.empty()) caller_.Send(keys);
-    ASSERT_TRUE(caller_.WaitForScreenText(text)) << "after " << keys << ":\n" << caller_.screen().ToString();
     ::testing::AssertionResult same = ::testing::AssertionFailure();
+    bool shown = false;
     for (int i = 0; i < 400; ++i) {
       caller_.Poll();
       watcher_->ReadAvailable();
+      shown = SysopScreenShows(text) && (!changed || watcher_->types().size() > served);
       same = kelvane::testing::ScreensAgree(watcher_->screen(), caller_.screen());
-      if (same) break;
+      if (shown && same) break;
       usleep(50 * 1000);
     }
+    EXPECT_TRUE(shown) << "after " << keys << ": \"" << text << "\" never shown; the caller sees:\n"
+                       << caller_.screen().ToString();
     EXPECT_TRUE(same) << "after " << keys << " (" << text << ")";
+  }
+
+  bool SysopScreenShows(std::string_view text) {
+    for (int row = 1; row <= 24; ++row) {
+      if (watcher_->screen().RowText(row).find(text) != std::string::npos) return true;
+    }
+    return false;
   }
 
   // The row of the caller's screen that shows `text`, 0 when none does.
@@ -98,17 +117,11 @@ class ViewerEndToEndTest : public ::testing::Test {
     return keys;
   }
 
-  // Reads a text to its end: Enter at every page.
+  // Reads a text to its end: Enter at every page, until "-ENTER-".
   void ReadToTheEnd() {
-    while (caller_.screen().Contains("-ENTER:ESC-")) {
-      const std::string before = caller_.screen().ToString();
-      caller_.Send("\r");
-      ASSERT_TRUE(caller_.WaitForScreenText("-ENTER")) << caller_.screen().ToString();
-      for (int i = 0; i < 400 && caller_.screen().ToString() == before; ++i) {
-        usleep(50 * 1000);
-        caller_.Poll();
-      }
-    }
+    Step("", "-ENTER");
+    for (int page = 0; page < 100 && SysopScreenShows("-ENTER:ESC-"); ++page) Step("\r", "-ENTER", true);
+    Step("", "-ENTER-");
   }
 
   bool LeftOver() {
@@ -135,8 +148,7 @@ TEST_F(ViewerEndToEndTest, TheDemoFilesDoWhatTheirDescriptionsSay) {
   Step("v\r", "Viewing file: ...\\README.TXT");
   EXPECT_NE(caller_.screen().TrimmedRow(3).find("Welcome to the Kelvane demo board"), std::string::npos);
   ReadToTheEnd();
-  Step("", "-ENTER-");
-  Step("\r", "QUIT");
+  Step("\r", kListScreen);
   EXPECT_EQ(RowOf("README.TXT"), 4);
 
   // DEMO.ZIP: "VIEW lists its entries; Enter on one shows it."
@@ -148,31 +160,53 @@ TEST_F(ViewerEndToEndTest, TheDemoFilesDoWhatTheirDescriptionsSay) {
   EXPECT_TRUE(fs::exists(Session() / "1.KVL") || fs::exists(Session() / "1.kvl"));
   Step("\r", "View: DEMO.ZIP");
   EXPECT_EQ(caller_.screen().ToString(), listing) << "the listing exactly as it was";
-  Step("q", "QUIT");
-  EXPECT_NE(caller_.screen().Row(1).find("New uploads"), std::string::npos) << "the area name is back";
+  Step("q", kListScreen);
 
   // DEMO.ARJ: "Same files, other packer."
   Step(DownTo(RowOf("DEMO.ZIP"), "DEMO.ARJ") + "\r", "View: DEMO.ARJ");
   Step(DownTo(4, "WHATSNEW.TXT") + "\r", "Viewing file: ...\\WHATSNEW.TXT");
   ReadToTheEnd();
   Step("\r", "View: DEMO.ARJ");
-  Step("q", "QUIT");
+  Step("q", kListScreen);
 
   // DEMO.LZH: listed; Enter extracts nothing.
   Step(DownTo(RowOf("DEMO.ARJ"), "DEMO.LZH") + "\r", "View: DEMO.LZH");
   const std::string lha = caller_.screen().ToString();
   Step("\r", "View: DEMO.LZH");
   EXPECT_EQ(caller_.screen().ToString(), lha);
-  Step("q", "QUIT");
+  Step("q", kListScreen);
 
   // MISSING.ZIP: "VIEW tells you it is not found."
   Step(DownTo(RowOf("DEMO.LZH"), "MISSING.ZIP") + "\r", "File not found ?!?");
-  Step("", "QUIT");
+  Step("", kListScreen);
   EXPECT_EQ(caller_.screen().Row(RowOf("MISSING.ZIP")).substr(0, 3), "  M");
 
   caller_.Send("q");
   EXPECT_EQ(door_.Wait(caller_), 0);
   EXPECT_FALSE(LeftOver());
+}
+
+TEST_F(ViewerEndToEndTest, ViewWorksTheSameInASearchsMenu) {
+  Start("/KEYWORD", "Keyword?");
+  Step("DEMO\r", "END!");
+  ASSERT_EQ(RowOf("README.TXT"), 4);
+  // Rows 1 to 23: the lightbar below has VIEW selected from here on.
+  const auto rows = [this] {
+    std::string text;
+    for (int row = 1; row <= 23; ++row) text += caller_.screen().TrimmedRow(row) + "\n";
+    return text;
+  };
+  const std::string browse = rows();
+  EXPECT_NE(browse.find(", keyword"), std::string::npos);
+  Step("v\r", "Viewing file: ...\\README.TXT");
+  ReadToTheEnd();
+  Step("\r", "END!");
+  EXPECT_EQ(rows(), browse) << "the search's list screen, keyword marks and all";
+  EXPECT_NE(caller_.screen().Row(24).find("\xDEVIEW\xDD"), std::string::npos);
+  caller_.Send(std::string(ScriptedCaller::Left()) + "e");
+  ASSERT_TRUE(caller_.WaitForScreenText("AGAIN"));
+  caller_.Send("q");
+  EXPECT_EQ(door_.Wait(caller_), 0);
 }
 
 TEST_F(ViewerEndToEndTest, AHangUpInsideAViewLeavesNothingBehind) {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "door/archive/viewer/extract_entry.h"
 #include "door/archive/viewer/extraction_dir.h"
 #include "door/archive/viewer/screen_file.h"
 #include "door/archive/viewer/view_action.h"
@@ -41,7 +42,7 @@ ExtractionSettings ExtractionSettingsFromEnvironment() {
 
 void RemoveViewerFiles(DoorSession& door) {
   if (!Viewer(door).Extracted) return;
-  platform::DeleteDosFile(door.paths.SessionDir + "EXTRACT.LST");
+  platform::DeleteDosFile(ListFilePath(door));
   for (std::uint16_t depth = 1; depth <= kMaxViewerDepth; ++depth) platform::DeleteDosFile(ScreenFilePath(door, depth));
   RemoveNodeExtractionDir(door);
 }
