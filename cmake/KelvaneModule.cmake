@@ -11,6 +11,11 @@
 #
 # kelvane_benchmarks(<library> [LIBS <targets...>])
 #   One Google Benchmark binary per *_bench.cpp (only with KELVANE_BENCHMARKS).
+#
+# kelvane_fuzzers(<library> [LIBS <targets...>])
+#   One libFuzzer target per *_fuzzer.cpp (only with KELVANE_FUZZ and clang),
+#   linked with the library and test support, put in build/fuzz/;
+#   tools/fuzz.sh builds and runs them.
 
 function(kelvane_library name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
@@ -62,5 +67,21 @@ function(kelvane_benchmarks library)
     add_executable(${target} ${bench_source})
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
     target_link_libraries(${target} PRIVATE ${library} ${ARG_LIBS} kelvane_testsupport benchmark::benchmark benchmark::benchmark_main)
+  endforeach()
+endfunction()
+
+function(kelvane_fuzzers library)
+  if(NOT KELVANE_FUZZ OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB fuzzers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_fuzzer.cpp)
+  foreach(fuzzer_source ${fuzzers})
+    get_filename_component(stem ${fuzzer_source} NAME_WE)
+    add_executable(${stem} ${fuzzer_source})
+    target_compile_options(${stem} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(${stem} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_libraries(${stem} PRIVATE ${library} ${ARG_LIBS} kelvane_testsupport)
+    set_target_properties(${stem} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   endforeach()
 endfunction()

@@ -1,34 +1,25 @@
 // The body shared by the archive fuzz targets.
 //
 // The readers take a path and open the file in every call, as the door
-// does, so each input is written to a file of its own (in /dev/shm where
-// there is one, to keep it in memory) and then detected and listed by a
-// registry holding the one reader under test. A listing that breaks the
-// rules of a listing stops the run like a sanitizer report would.
+// does, so each input is written to a file (testsupport/fuzz_files.h) and
+// then detected and listed by a registry holding the one reader under test.
+// A listing that breaks the rules of a listing stops the run like a
+// sanitizer report would.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "door/archive/archive_listing.h"
 #include "door/archive/archive_registry.h"
+#include "testsupport/fuzz_files.h"
 
 namespace kelvane::archive_testing {
 
-inline std::string FuzzInputPath() {
-  const std::string directory = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-  return directory + "/kelvane_fuzz_" + std::to_string(getpid()) + ".bin";
-}
-
-inline void Require(bool condition) {
-  if (!condition) __builtin_trap();
-}
+using testsupport::Require;
 
 template <class Reader>
 int FuzzArchiveInput(const std::uint8_t* data, std::size_t size) {
@@ -37,18 +28,7 @@ int FuzzArchiveInput(const std::uint8_t* data, std::size_t size) {
     one.Register(std::make_unique<Reader>());
     return one;
   }();
-  static const std::string path = [] {
-    std::string input = FuzzInputPath();
-    static std::string to_remove = input;
-    std::atexit([] { unlink(to_remove.c_str()); });
-    return input;
-  }();
-
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return 0;
-  const bool written = std::fwrite(data, 1, size, file) == size;
-  if (std::fclose(file) != 0 || !written) return 0;
-
+  const std::string path = testsupport::WriteFuzzFile("input.bin", std::span(data, size)).string();
   const std::optional<ArchiveListing> listing = CreateArchiveListing(registry, path);
   if (!listing) return 0;
   Require(listing->count() <= kMaxListedEntries);

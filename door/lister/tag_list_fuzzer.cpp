@@ -1,0 +1,38 @@
+// TAGLIST.RA from arbitrary bytes: the list the door starts with (each whole
+// 50-byte record an entry; a part-record at the end is the end), the tag
+// figures and the transfer time drawn from it, and the list saved at a
+// normal end, which reads back as the same list.
+#include <cstring>
+#include <string>
+
+#include "door/lister/tag_list.h"
+#include "testsupport/fuzz_files.h"
+
+using testsupport::Require;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) return 0;
+  const std::uint16_t baud_rate = static_cast<std::uint16_t>(data[0] | data[1] << 8);
+  testsupport::WriteFuzzFile("TAGLIST.RA", std::string_view(reinterpret_cast<const char*>(data + 2), size - 2));
+  const std::string session_dir = testsupport::FuzzScratchDir().string() + "/";
+  kelvane::TagList list;
+  const kelvane::TagListLoadResult loaded = kelvane::LoadTagList(session_dir, list);
+  Require(loaded.outcome == kelvane::TagListLoadOutcome::kLoaded);
+  Require(list.size() == (size - 2) / kelvane::TagEntry::kSize);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    Require(list.Entry(i).TagName().size() <= kelvane::TagEntry::kTagNameCapacity);
+  }
+  Require(list.TransferTime(baud_rate).size() >= 7);
+  Require(list.TaggedCount() == list.size());
+
+  Require(kelvane::SaveTagList(session_dir, list).outcome == kelvane::TagListSaveOutcome::kSaved);
+  kelvane::TagList again;
+  Require(kelvane::LoadTagList(session_dir, again).outcome == kelvane::TagListLoadOutcome::kLoaded);
+  Require(again.size() == list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    // Saved newest first, read back oldest first: the order turns round.
+    Require(std::memcmp(again.Entry(i).bytes.data(), list.Entry(list.size() - 1 - i).bytes.data(),
+                        kelvane::TagEntry::kSize) == 0);
+  }
+  return 0;
+}
