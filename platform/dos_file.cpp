@@ -1,6 +1,8 @@
 #include "platform/dos_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +15,25 @@
 #include "platform/dos_path.h"
 
 namespace platform {
+
+namespace {
+
+// Writes every byte: at the file's position, or (`at_offsets`) from offset 0
+// on whatever the position; a short write is kWriteFault.
+DosError WriteAll(int fd, std::span<const std::uint8_t> bytes, bool at_offsets) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t put = at_offsets ? ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done))
+                                   : ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return DosErrorFromErrno(errno, FileOperation::kWrite);
+    if (put == 0) return DosError::kWriteFault;
+    done += static_cast<std::size_t>(put);
+  }
+  return DosError::kNone;
+}
+
+}  // namespace
 
 DosFile::DosFile(DosFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
@@ -135,17 +156,7 @@ DosError DosFile::ReadExactly(std::span<std::uint8_t> buffer) {
 
 DosError DosFile::Write(std::span<const std::uint8_t> bytes) {
   if (fd_ < 0) return DosError::kFileNotOpen;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = ::write(fd_, bytes.data() + done, bytes.size() - done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return DosErrorFromErrno(errno, FileOperation::kWrite);
-    }
-    if (put == 0) return DosError::kWriteFault;
-    done += static_cast<std::size_t>(put);
-  }
-  return DosError::kNone;
+  return WriteAll(fd_, bytes, /*at_offsets=*/false);
 }
 
 DosError DosFile::Seek(std::uint64_t offset) {
@@ -198,19 +209,6 @@ DosError ReadWholeFile(std::string_view dos_path, std::string& contents, std::si
 
 namespace {
 
-DosError WriteAll(int fd, std::span<const std::uint8_t> bytes, bool at_offsets) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = at_offsets ? ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done))
-                                   : ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return DosErrorFromErrno(errno, FileOperation::kWrite);
-    if (put == 0) return DosError::kWriteFault;
-    done += static_cast<std::size_t>(put);
-  }
-  return DosError::kNone;
-}
-
 // Moves the content's time stamp on to `at_least` when the clock has not
 // reached it yet.
 DosError StampAtLeast(int fd, const std::optional<FileTime>& at_least) {
@@ -245,6 +243,96 @@ bool DirectoryRefuses(int host_errno) {
   return host_errno == EACCES || host_errno == EPERM;
 }
 
+// Where a replacement of `host_path` writes: the file itself, or the file a
+// link points at (the link stays), and its directory and name.
+struct ReplacementPlace {
+  std::string path;
+  std::string directory;  // with its closing "/"; empty for the current directory
+  std::string name;
+  bool dangling_link = false;  // a link to nothing yet: written through, which creates its file
+};
+
+ReplacementPlace PlaceOf(const std::string& host_path) {
+  ReplacementPlace place;
+  place.path = host_path;
+  struct stat link_info {};
+  if (lstat(host_path.c_str(), &link_info) == 0 && S_ISLNK(link_info.st_mode)) {
+    char* real = realpath(host_path.c_str(), nullptr);
+    if (real == nullptr) {
+      place.dangling_link = true;
+    } else {
+      place.path = real;
+      std::free(real);
+    }
+  }
+  const std::size_t slash = place.path.find_last_of('/');
+  place.directory = slash == std::string::npos ? std::string() : place.path.substr(0, slash + 1);
+  place.name = slash == std::string::npos ? place.path : place.path.substr(slash + 1);
+  return place;
+}
+
+constexpr std::size_t kTemporarySuffixLength = 6;  // what mkstemp puts in place of XXXXXX
+
+// Whether a directory entry is named as the temporary files of a
+// replacement of `name` are: "." + name + "." + six letters or digits.
+bool IsTemporaryOf(std::string_view entry, std::string_view name) {
+  if (entry.size() != 1 + name.size() + 1 + kTemporarySuffixLength || entry.front() != '.') return false;
+  if (!SameNameIgnoringCase(entry.substr(1, name.size()), name) || entry[1 + name.size()] != '.') return false;
+  for (const char c : entry.substr(entry.size() - kTemporarySuffixLength)) {
+    const bool letter_or_digit = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!letter_or_digit) return false;
+  }
+  return true;
+}
+
+// The temporary file a replacement writes, created beside its place and
+// locked (flock) for as long as `lock_fd` stays open: a replacement in
+// progress is never taken for a stale one. The descriptor to write, or -1
+// with errno set.
+int MakeLockedTemporary(const ReplacementPlace& place, std::string& temporary, int& lock_fd) {
+  // A clean-up may come between the creation and the lock and remove the
+  // file: then the name no longer leads to it, and another is made.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    std::string pattern_text = place.directory + "." + place.name + ".XXXXXX";
+    std::vector<char> pattern(pattern_text.begin(), pattern_text.end());
+    pattern.push_back('\0');
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0) return -1;
+    temporary.assign(pattern.data());
+    lock_fd = ::dup(fd);
+    struct stat by_fd {};
+    struct stat by_name {};
+    if (lock_fd >= 0 && flock(lock_fd, LOCK_EX) == 0 && fstat(fd, &by_fd) == 0 &&
+        lstat(temporary.c_str(), &by_name) == 0 && by_fd.st_ino == by_name.st_ino && by_fd.st_dev == by_name.st_dev) {
+      return fd;
+    }
+    const int failure = errno;
+    if (lock_fd >= 0) ::close(lock_fd);
+    ::close(fd);
+    if (lock_fd < 0) {
+      errno = failure;
+      return -1;
+    }
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// Removes one temporary file unless it is a link or not a plain file, or a
+// replacement in progress holds its lock.
+bool RemoveIfStale(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat by_fd {};
+  struct stat by_name {};
+  const bool stale = fstat(fd, &by_fd) == 0 && S_ISREG(by_fd.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                     lstat(path.c_str(), &by_name) == 0 && by_fd.st_ino == by_name.st_ino &&
+                     by_fd.st_dev == by_name.st_dev;
+  const bool removed = stale && ::unlink(path.c_str()) == 0;
+  ::close(fd);
+  return removed;
+}
+
 }  // namespace
 
 DosError ReplaceFileAtomically(std::string_view dos_path, std::span<const std::uint8_t> bytes,
@@ -255,31 +343,19 @@ DosError ReplaceFileAtomically(std::string_view dos_path, std::span<const std::u
 DosError ReplaceFileAtomically(const ResolvedPath& target, std::span<const std::uint8_t> bytes,
                                const ReplaceOptions& options) {
   if (!target.ok()) return target.error;
-  std::string path = target.host_path;
-  struct stat link_info {};
-  if (lstat(path.c_str(), &link_info) == 0 && S_ISLNK(link_info.st_mode)) {
-    // The link stays; the file it points at gets the new content. A link to
-    // nothing yet is written through, which creates its file.
-    char* real = realpath(path.c_str(), nullptr);
-    if (real == nullptr) return WriteInPlace(path, bytes, options);
-    path = real;
-    std::free(real);
-  }
+  const ReplacementPlace place = PlaceOf(target.host_path);
+  if (place.dangling_link) return WriteInPlace(place.path, bytes, options);
+  const std::string& path = place.path;
   struct stat old_info {};
   const bool exists = stat(path.c_str(), &old_info) == 0;
 
-  const std::size_t slash = path.find_last_of('/');
-  const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string temporary = (slash == std::string::npos ? std::string() : directory) + "." + name + ".XXXXXX";
-  std::vector<char> pattern(temporary.begin(), temporary.end());
-  pattern.push_back('\0');
-  const int fd = mkstemp(pattern.data());
+  std::string temporary;
+  int lock_fd = -1;
+  const int fd = MakeLockedTemporary(place, temporary, lock_fd);
   if (fd < 0) {
     if (exists && DirectoryRefuses(errno)) return WriteInPlace(path, bytes, options);
     return DosErrorFromErrno(errno, FileOperation::kOpen);
   }
-  temporary.assign(pattern.data());
 
   // Keep the permission bits of the file being replaced, and its owner and
   // group as far as the process may give them away (root may; another user
@@ -304,15 +380,41 @@ DosError ReplaceFileAtomically(const ResolvedPath& target, std::span<const std::
   if (::close(fd) != 0 && error == DosError::kNone) error = DosErrorFromErrno(errno, FileOperation::kClose);
   if (error != DosError::kNone) {
     ::unlink(temporary.c_str());
+    ::close(lock_fd);
     return error;
   }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int rename_errno = errno;
-    ::unlink(temporary.c_str());
+  const int renamed = std::rename(temporary.c_str(), path.c_str());
+  const int rename_errno = errno;
+  if (renamed != 0) ::unlink(temporary.c_str());
+  // The lock goes with the temporary name: a start that cleans up meanwhile
+  // leaves the file alone.
+  ::close(lock_fd);
+  if (renamed != 0) {
     if (exists && DirectoryRefuses(rename_errno)) return WriteInPlace(path, bytes, options);
     return DosErrorFromErrno(rename_errno, FileOperation::kRename);
   }
   return DosError::kNone;
+}
+
+std::size_t RemoveStaleReplacements(std::string_view dos_path) {
+  return RemoveStaleReplacements(ResolveDosPath(dos_path, PathUse::kCreate));
+}
+
+std::size_t RemoveStaleReplacements(const ResolvedPath& target) {
+  if (!target.ok()) return 0;
+  const ReplacementPlace place = PlaceOf(target.host_path);
+  DIR* stream = opendir(place.directory.empty() ? "." : place.directory.c_str());
+  if (stream == nullptr) return 0;
+  std::vector<std::string> stale;
+  while (const dirent* entry = readdir(stream)) {
+    if (IsTemporaryOf(entry->d_name, place.name)) stale.emplace_back(entry->d_name);
+  }
+  closedir(stream);
+  std::size_t removed = 0;
+  for (const std::string& name : stale) {
+    if (RemoveIfStale(place.directory + name)) ++removed;
+  }
+  return removed;
 }
 
 DosError DeleteDosFile(std::string_view dos_path) {

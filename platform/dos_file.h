@@ -105,6 +105,16 @@ DosError ReplaceFileAtomically(std::string_view dos_path, std::span<const std::u
 DosError ReplaceFileAtomically(const ResolvedPath& path, std::span<const std::uint8_t> bytes,
                                const ReplaceOptions& options = {});
 
+// Removes what a replacement of this file left behind when the program was
+// killed during it: the temporary files "." + name + "." + six letters or
+// digits beside the file (beside its target for a link), whatever the case
+// of the name. Nothing else is touched: not another name, not a link, not a
+// directory, not a temporary file a replacement in progress still holds (it
+// keeps a lock on it until its rename). Returns how many were removed;
+// failures leave the files where they are.
+std::size_t RemoveStaleReplacements(std::string_view dos_path);
+std::size_t RemoveStaleReplacements(const ResolvedPath& path);
+
 DosError DeleteDosFile(std::string_view dos_path);
 DosError DeleteDosFile(const ResolvedPath& path);
 

@@ -1,6 +1,8 @@
 #include "platform/dos_file.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,13 +10,20 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 class DosFileTest : public ::testing::Test {
  protected:
@@ -203,6 +212,65 @@ TEST_F(DosFileTest, AtomicReplacementStampsTheContentAtLeastAsAsked) {
   FileTime stamp;
   ASSERT_EQ(file.ModifiedTime(stamp), DosError::kNone);
   EXPECT_GE(stamp, before - std::chrono::seconds(1));
+}
+
+// What a replacement killed midway leaves (its temporary file, in any case
+// of the name) goes at the next clean-up; nothing else there does: not other
+// names, not links or directories, not a replacement in progress (locked).
+TEST_F(DosFileTest, StaleReplacementsAreRemovedAndNothingElse) {
+  const fs::path node = root_ / "NODE1";
+  const std::vector<std::string> stale = {".EXITINFO.BBS.Ab12Cd", ".exitinfo.bbs.zz99QQ"};
+  const std::vector<std::string> kept = {".EXITINFO.BBS.abc",   ".EXITINFO.BBS.Ab12C!", ".TAGLIST.RA.Ab12Cd",
+                                         "EXITINFO.BBS.Ab12Cd", ".EXITINFO.BBSX.Ab12C", ".EXITINFO.BBS.Ab12Cde",
+                                         ".EXITINFO.BBS.Locked"};
+  for (const std::string& name : stale) std::ofstream(node / name) << "half";
+  for (const std::string& name : kept) std::ofstream(node / name) << "other";
+  fs::create_directory(node / ".EXITINFO.BBS.Dir123");
+  fs::create_symlink(node / "EXITINFO.BBS", node / ".EXITINFO.BBS.Lnk123");
+  const int in_progress = ::open((node / ".EXITINFO.BBS.Locked").c_str(), O_RDONLY);
+  ASSERT_GE(in_progress, 0);
+  ASSERT_EQ(flock(in_progress, LOCK_EX), 0);
+
+  EXPECT_EQ(RemoveStaleReplacements("D:\\NODE1\\EXITINFO.BBS"), stale.size());
+  for (const std::string& name : stale) EXPECT_FALSE(fs::exists(node / name)) << name;
+  for (const std::string& name : kept) EXPECT_TRUE(fs::exists(node / name)) << name;
+  EXPECT_TRUE(fs::is_directory(node / ".EXITINFO.BBS.Dir123"));
+  EXPECT_TRUE(fs::is_symlink(node / ".EXITINFO.BBS.Lnk123"));
+  EXPECT_EQ(ReadAll(node / "EXITINFO.BBS"), "old");
+  ::close(in_progress);
+
+  // A linked file's replacements are made, and cleaned, beside its target.
+  fs::create_directories(root_ / "REAL");
+  std::ofstream(root_ / "REAL" / "target.bbs") << "x";
+  std::ofstream(root_ / "REAL" / ".target.bbs.Q1w2E3") << "half";
+  fs::create_symlink(root_ / "REAL" / "target.bbs", node / "LINKED.BBS");
+  EXPECT_EQ(RemoveStaleReplacements("D:\\NODE1\\LINKED.BBS"), 1u);
+  EXPECT_FALSE(fs::exists(root_ / "REAL" / ".target.bbs.Q1w2E3"));
+}
+
+// A replacement killed at any moment leaves the old or the new content, and
+// at most its temporary file, which the next clean-up removes.
+TEST_F(DosFileTest, AReplacementKilledMidwayIsCleanedUpAfter) {
+  const fs::path node = root_ / "NODE1";
+  const std::vector<std::uint8_t> content(64 * 1024, 'n');
+  int left_behind = 0;
+  for (int round = 0; round < 20; ++round) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (;;) ReplaceFileAtomically("D:\\NODE1\\EXITINFO.BBS", content);
+    }
+    usleep(static_cast<useconds_t>(1000 + round * 500));
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    const std::string now = ReadAll(node / "EXITINFO.BBS");
+    EXPECT_TRUE(now == "old" || now == std::string(content.begin(), content.end())) << now.size();
+    left_behind += static_cast<int>(RemoveStaleReplacements("D:\\NODE1\\EXITINFO.BBS"));
+    for (const auto& entry : fs::directory_iterator(node)) {
+      EXPECT_EQ(entry.path().filename(), "EXITINFO.BBS") << "left: " << entry.path();
+    }
+  }
+  RecordProperty("temporary files left by the kills", left_behind);
 }
 
 TEST_F(DosFileTest, CreateAndDelete) {

@@ -50,6 +50,8 @@ SetupOutcome RunSetup(ScreenToolkit& ui, const SetupOptions& options) {
   ui.Screen().Write("Initializing Kelvane setup\r\n");
   ui.Pause(kInitializingPause);
 
+  // A kelvcfg killed while it wrote the file left its temporary file behind.
+  platform::RemoveStaleReplacements(options.config_file);
   const kelvane::ConfigLoadResult loaded =
       kelvane::LoadConfig(options.config_file, config, kelvane::ConfigAccess::kReadWrite);
   if (loaded.outcome == kelvane::ConfigLoadOutcome::kReadFailed) {

@@ -172,6 +172,8 @@ TagListLoadResult LoadTagList(std::string_view session_dir, TagList& list) {
   list.Clear();
   RecordReader reader(TagEntry::kSize);
   const platform::ResolvedPath file = SessionFilePath(session_dir, kTagListFileName);
+  // A door killed while it saved the list left its temporary file.
+  platform::RemoveStaleReplacements(file);
   if (reader.Open(file) != platform::DosError::kNone) return {TagListLoadOutcome::kNoFile};
   TagEntry entry;
   for (;;) {

@@ -28,6 +28,8 @@ void ReadExitInfo(DoorSession& door) {
   if (file.ModifiedTime(stamp) == platform::DosError::kNone) door.exit_info_stamp = stamp;
   CheckFileResult(file, file.Close(), platform::FileOperation::kClose);
   door.exit_info_loaded = true;
+  // A door killed while it wrote the record back left its temporary file.
+  platform::RemoveStaleReplacements(ExitInfoPath(door));
 }
 
 }  // namespace
