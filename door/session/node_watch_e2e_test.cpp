@@ -251,6 +251,7 @@ TEST_F(NodeWatchEndToEndTest, TheSocketIsGoneAfterEveryEnd) {
   const std::vector<Case> cases = {
       {"a normal end", [](testsupport::ScriptedCaller& caller, testsupport::DoorProcess&) { caller.Send("q"); }, 0},
       {"a hang-up", [](testsupport::ScriptedCaller& caller, testsupport::DoorProcess&) { caller.HangUp(); }, 101},
+      {"SIGTERM", [](testsupport::ScriptedCaller&, testsupport::DoorProcess& door) { door.Signal(SIGTERM); }, 101},
   };
   for (const Case& c : cases) {
     testsupport::ScriptedCaller caller;
