@@ -6,10 +6,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -136,14 +138,15 @@ void ScriptedCaller::Send(std::string_view bytes) {
   }
 }
 
-bool ScriptedCaller::ReadOnce(int timeout_ms) {
+bool ScriptedCaller::ReadOnce(int timeout_ms, std::size_t limit) {
   if (caller_fd_ < 0 || closed_by_door_) return false;
   pollfd p{caller_fd_, POLLIN, 0};
   const int ready = poll(&p, 1, timeout_ms);
   if (ready <= 0) return ready == 0 || errno == EINTR;
   char buffer[4096];
+  const std::size_t room = std::min(sizeof buffer, limit);
   // A pty's master reads EIO once the terminal's last holder has closed it.
-  const ssize_t got = pty_ ? ::read(caller_fd_, buffer, sizeof buffer) : ::recv(caller_fd_, buffer, sizeof buffer, 0);
+  const ssize_t got = pty_ ? ::read(caller_fd_, buffer, room) : ::recv(caller_fd_, buffer, room, 0);
   if (got <= 0) {
     if (got < 0 && errno == EINTR) return true;
     closed_by_door_ = true;
@@ -189,6 +192,15 @@ bool ScriptedCaller::WaitForClose(int guard_ms) {
     const int left = MillisecondsLeft(deadline);
     if (left == 0) return false;
     ReadOnce(left);
+  }
+  return true;
+}
+
+bool ScriptedCaller::ReadUpTo(std::size_t total, int guard_ms) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(guard_ms);
+  while (received_.size() < total) {
+    const int left = MillisecondsLeft(deadline);
+    if (left == 0 || !ReadOnce(left, total - received_.size())) return received_.size() >= total;
   }
   return true;
 }
@@ -310,7 +322,9 @@ std::optional<int> DoorProcess::WaitDraining(const std::vector<ScriptedCaller*>&
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(guard_ms);
   int status = 0;
   for (;;) {
-    const pid_t done = waitpid(pid_, &status, WNOHANG);
+    rusage usage{};
+    const pid_t done = wait4(pid_, &status, WNOHANG, &usage);
+    if (done == pid_) peak_rss_kb_ = usage.ru_maxrss;
     if (done == pid_) break;
     if (done < 0 && errno != EINTR) return std::nullopt;
     if (MillisecondsLeft(deadline) == 0) {

@@ -80,6 +80,9 @@ class ScriptedCaller {
   bool WaitForClose(int guard_ms = kGuardMs);
   // Reads what is there now without waiting.
   void Poll();
+  // Reads until `total` bytes have come in all, never more; false when the
+  // door closed its end first or after the guard time.
+  bool ReadUpTo(std::size_t total, int guard_ms = kGuardMs);
   // For a caller who stops reading: waits, reading nothing, until the door's
   // bytes stop coming (some are queued unread and no more arrived for 100
   // ms); false after the guard time.
@@ -95,8 +98,9 @@ class ScriptedCaller {
   bool closed_by_door() const { return closed_by_door_; }
 
  private:
-  // Reads once, waiting up to timeout_ms; false when nothing more can come.
-  bool ReadOnce(int timeout_ms);
+  // Reads once (at most `limit` bytes), waiting up to timeout_ms; false when
+  // nothing more can come.
+  bool ReadOnce(int timeout_ms, std::size_t limit = 4096);
 
   int caller_fd_ = -1;
   int door_fd_ = -1;
@@ -143,12 +147,15 @@ class DoorProcess {
   bool ended_by_signal() const { return signal_ != 0; }
   // The running program's process id; -1 before Start and after Wait.
   pid_t pid() const { return pid_; }
+  // The largest the program's memory was (its maximum resident set), after Wait.
+  long peak_rss_kb() const { return peak_rss_kb_; }
   int signal() const { return signal_; }
 
  private:
   std::optional<int> WaitDraining(const std::vector<ScriptedCaller*>& drained, int guard_ms);
 
   pid_t pid_ = -1;
+  long peak_rss_kb_ = 0;
   std::string stdout_path_{};
   std::string stderr_path_{};
   int signal_ = 0;

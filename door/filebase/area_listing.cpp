@@ -19,7 +19,9 @@ std::unique_ptr<AreaListing> AreaListing::Allocate() {
   if (!listing) return nullptr;
   listing->header_pool_.reset(new (std::nothrow) HeaderPool());
   listing->line_slots_.reset(new (std::nothrow) ListLine[kLineSlotCount]());
-  listing->desc_window_.reset(new (std::nothrow) DescWindow());
+  // Not cleared: only what a read put there is ever looked at, and pages the
+  // reads never reach (a small area's) cost no memory.
+  listing->desc_window_.reset(new (std::nothrow) DescWindow);
   if (!listing->header_pool_ || !listing->line_slots_ || !listing->desc_window_) return nullptr;
   return listing;
 }
