@@ -118,26 +118,23 @@ DosError DosFile::Create(const ResolvedPath& path, DosFile& file) {
 }
 
 DosError DosFile::Read(std::span<std::uint8_t> buffer, std::size_t& count) {
-  count = 0;
-  if (fd_ < 0) return DosError::kFileNotOpen;
-  while (count < buffer.size()) {
-    const ssize_t got = ::read(fd_, buffer.data() + count, buffer.size() - count);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return DosErrorFromErrno(errno, FileOperation::kRead);
-    }
-    if (got == 0) break;
-    count += static_cast<std::size_t>(got);
-  }
-  return DosError::kNone;
+  return ReadInto(buffer, count, std::nullopt);
 }
 
 DosError DosFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer, std::size_t& count) {
   count = 0;
-  if (fd_ < 0) return DosError::kFileNotOpen;
   if (offset > static_cast<std::uint64_t>(INT64_MAX) - buffer.size()) return DosError::kSeekError;
+  return ReadInto(buffer, count, offset);
+}
+
+DosError DosFile::ReadInto(std::span<std::uint8_t> buffer, std::size_t& count, std::optional<std::uint64_t> offset) {
+  count = 0;
+  if (fd_ < 0) return DosError::kFileNotOpen;
   while (count < buffer.size()) {
-    const ssize_t got = ::pread(fd_, buffer.data() + count, buffer.size() - count, static_cast<off_t>(offset + count));
+    std::uint8_t* const into = buffer.data() + count;
+    const std::size_t want = buffer.size() - count;
+    const ssize_t got =
+        offset ? ::pread(fd_, into, want, static_cast<off_t>(*offset + count)) : ::read(fd_, into, want);
     if (got < 0) {
       if (errno == EINTR) continue;
       return DosErrorFromErrno(errno, FileOperation::kRead);

@@ -74,6 +74,9 @@ class DosFile {
  private:
   static DosError Open(std::string_view dos_path, int flags, bool create, DosFile& file);
   static DosError OpenResolved(const ResolvedPath& path, int flags, DosFile& file);
+  // Reads until the buffer is full or the file ends: from the file position
+  // (moving it), or from `offset` on (leaving it alone).
+  DosError ReadInto(std::span<std::uint8_t> buffer, std::size_t& count, std::optional<std::uint64_t> offset);
 
   int fd_ = -1;
   std::optional<std::uint64_t> size_when_opened_;
