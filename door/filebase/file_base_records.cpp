@@ -77,10 +77,6 @@ std::uint16_t FileHeader::DownloadCount() const {
   return LoadLe16(bytes, kDownloadCountOffset);
 }
 
-std::uint32_t FileHeader::DescPtr() const {
-  return LoadLe32(bytes, kDescPtrOffset);
-}
-
 void NumberAreaRecord(AreaRecord& record, std::uint32_t position, std::uint8_t ra_version) {
   if (ra_version == 0) record.SetAreaNumber(static_cast<std::uint16_t>(position));
 }

@@ -29,6 +29,8 @@
 #include <string>
 #include <string_view>
 
+#include "door/filebase/little_endian.h"
+
 namespace kelvane {
 
 // One record of FILES.RA.
@@ -105,7 +107,8 @@ struct FileHeader {
   std::uint32_t FileDate() const;
   std::uint16_t DownloadCount() const;
   // Byte offset of the description in TXT\FDBn.TXT.
-  std::uint32_t DescPtr() const;
+  // Inline: a search reads it for every header of every area.
+  std::uint32_t DescPtr() const { return LoadLe32(bytes, kDescPtrOffset); }
 };
 
 // Held as plain bytes, so the header pool can be filled by one read.

@@ -15,7 +15,9 @@
 
 #include "door/lister/lister_state.h"
 #include "door/lister/lister_wiring.h"
+#include "door/search/progress_bar.h"
 #include "door/session/door_end.h"
+#include "door/session/terminal_output.h"
 #include "door/session/testing/fake_door.h"
 #include "door/session/text/text_helpers.h"
 #include "testsupport/board_builder.h"
@@ -70,6 +72,7 @@ struct Stop {
   bool nothing_found = false;      // text 11 shown since the stop before
   std::string answer_row;          // the row the prompt's answer is edited on, trimmed
   std::size_t progress_cells = 0;  // shade cells on the area status bar
+  std::vector<std::string> sends;  // what the door sent since the stop before, write by write
 };
 
 class SearchFlowTest : public ::testing::Test {
@@ -163,6 +166,7 @@ class SearchFlowTest : public ::testing::Test {
       if (listing.Line(n).FirstLine) stop.files.push_back(listing.HeaderOf(listing.Line(n)).FileName());
     }
     const std::string sent = fake_->link.Sent();
+    stop.sends = fake_->link.sends();
     stop.all_scanned = sent.find(kAllScannedMark) != std::string::npos;
     stop.nothing_found = sent.find(kNothingFoundMark) != std::string::npos;
     fake_->link.ClearSent();
@@ -271,6 +275,34 @@ TEST_F(SearchFlowTest, NoHitsAtAllAndAgainKeepsTheKeywordAndTheBar) {
   EXPECT_EQ(stops_[3].where, "AGAIN");
   EXPECT_TRUE(stops_[3].nothing_found);
   EXPECT_EQ(stops_[3].progress_cells, 18u);
+}
+
+// The bar moves at each of the 5 records and each of the 4 areas loaded (the
+// sysop's area is passed over); the caller gets exactly the bytes of those 9
+// drawings, in one write an area.
+TEST_F(SearchFlowTest, TheProgressBarIsOneWriteAnAreaOfTheSameBytes) {
+  StandardBoard();
+  Start({"nowhere\r", "Q"});
+  EXPECT_EQ(Run(SearchKind::kKeyword), std::nullopt);
+  ASSERT_EQ(stops_.size(), 2u);
+  const std::string place =
+      CursorSequence(kProgressBarColumn, static_cast<std::uint8_t>(door().config.AreaStatusY.Get()));
+  const std::string colour = ColorSequence(door().config.StatusHighColor, door().config.StatusBackColor);
+  std::string drawn;
+  std::size_t writes = 0;
+  for (const std::string& send : stops_[1].sends) {
+    if (send.rfind(colour + place, 0) != 0) continue;
+    ++writes;
+    drawn += send;
+  }
+  ProgressBar bar;
+  std::string ticks;
+  for (int i = 0; i < 9; ++i) {
+    ticks += colour + place + bar.Cells();
+    bar.Advance();
+  }
+  EXPECT_EQ(writes, 4u);
+  EXPECT_EQ(drawn, ticks);
 }
 
 // MORE on the last page moves the scan on (as NEXT!), and in the final
