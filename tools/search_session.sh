@@ -15,9 +15,10 @@ keys=$(mktemp -u "${TMPDIR:-/tmp}/kelvane-keys.XXXXXX")
 mkfifo "$keys"
 trap 'rm -f "$keys"' EXIT
 cd "$board/DOORS"
-# The time scale only shortens the pauses of the messages and the closing
-# screen; the keys the caller typed ahead cut the messages short.
-KELVANE_DRIVE_C="$board" RA='C:\RA' TEMP='C:\TEMP' KELVANE_CONSOLE=none KELVANE_TIME_SCALE=100 \
+# The time scale (100 unless KELVANE_TIME_SCALE says otherwise) only
+# shortens the pauses of the messages and the closing screen; the keys the
+# caller typed ahead cut the messages short.
+KELVANE_DRIVE_C="$board" RA='C:\RA' TEMP='C:\TEMP' KELVANE_CONSOLE=none KELVANE_TIME_SCALE=${KELVANE_TIME_SCALE:-100} \
   ./kelvane /KEYWORD <"$keys" >/dev/null &
 pid=$!
 exec 3>"$keys"
