@@ -57,6 +57,15 @@ ChildRequest Shell(std::string script) {
   return request;
 }
 
+// For scripts that write to a descriptor by number: bash takes ">&N" for
+// any N, a POSIX sh may take only 0 to 9, and a test run with inherited
+// descriptors open gets numbers above 9.
+ChildRequest Bash(std::string script) {
+  ChildRequest request = Shell(std::move(script));
+  request.program = "/bin/bash";
+  return request;
+}
+
 void WriteScript(const fs::path& path, std::string_view text) {
   testsupport::WriteHostFile(path, text);
   fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
@@ -96,9 +105,9 @@ TEST(ProcessSpawnerTest, OnlyTheDescriptorsToKeepStayOpenInTheChild) {
   fcntl(kept_plain.write_fd(), F_SETFD, 0);
   fcntl(not_kept.write_fd(), F_SETFD, 0);
   Pipe out;
-  ChildRequest request = Shell("echo a >&" + std::to_string(kept_cloexec.write_fd()) + "; echo b >&" +
-                               std::to_string(kept_plain.write_fd()) + "; if echo c >&" +
-                               std::to_string(not_kept.write_fd()) + "; then echo leaked; else echo closed; fi");
+  ChildRequest request = Bash("echo a >&" + std::to_string(kept_cloexec.write_fd()) + "; echo b >&" +
+                              std::to_string(kept_plain.write_fd()) + "; if echo c >&" +
+                              std::to_string(not_kept.write_fd()) + "; then echo leaked; else echo closed; fi");
   request.keep_fds = {kept_cloexec.write_fd(), kept_plain.write_fd()};
   request.stdout_fd = out.write_fd();
   EXPECT_TRUE(ProcessSpawner().Run(request).Succeeded());
@@ -113,7 +122,7 @@ TEST(ProcessSpawnerTest, AStreamMayBeAKeptDescriptorOrAnotherStream) {
   // and under its own number.
   int pair[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
-  ChildRequest request = Shell("read line; echo \"0:$line\"; echo \"n:$line\" >&" + std::to_string(pair[1]));
+  ChildRequest request = Bash("read line; echo \"0:$line\"; echo \"n:$line\" >&" + std::to_string(pair[1]));
   request.stdin_fd = pair[1];
   request.stdout_fd = pair[1];
   request.keep_fds = {pair[1]};

@@ -19,8 +19,8 @@ constexpr std::string_view kLanguageTexts =
 }  // namespace
 
 std::vector<FileSpec> LargeAreaFiles(int area, int files) {
-  std::vector<FileSpec> specs;
-  specs.reserve(static_cast<std::size_t>(files));
+  std::vector<FileSpec> files_made;
+  files_made.reserve(static_cast<std::size_t>(files));
   for (int i = 0; i < files; ++i) {
     FileSpec file;
     file.name = "F";
@@ -37,9 +37,9 @@ std::vector<FileSpec> LargeAreaFiles(int area, int files) {
       text.append(static_cast<std::size_t>((i + line) % 9), '.');
       file.description.push_back(text);
     }
-    specs.push_back(std::move(file));
+    files_made.push_back(std::move(file));
   }
-  return specs;
+  return files_made;
 }
 
 std::uint64_t WriteLargeAreas(const BoardBuilder& board, LargeBoardSize size) {

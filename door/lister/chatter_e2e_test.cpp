@@ -33,8 +33,10 @@ constexpr double kDoorMinuteSeconds = 1021.0 / (1193182.0 / 65536.0) / kTimeScal
 // Records what it was given and how, greets the caller on standard output
 // and on the *H descriptor, and then (CHAT_MODE) sleeps or reads the
 // caller's line until the caller hangs up.
+// bash, because "*H" may name a descriptor above 9, which a POSIX sh need not
+// take in ">&N".
 constexpr char kChatScript[] =
-    "#!/bin/sh\n"
+    "#!/bin/bash\n"
     "log=$(dirname \"$0\")\n"
     "printf '%s\\n' \"$@\" > \"$log/args\"\n"
     "kind() { if [ -S /proc/self/fd/$1 ]; then k=socket; elif [ -t $1 ]; then k=terminal; else k=other; fi; "

@@ -288,17 +288,23 @@ TEST_F(DoorEndToEndTest, ACallerWhoStopsReadingIsEndedAtTheTimeLimit) {
     WriteBoard(Probe());
     testsupport::ScriptedCaller caller(testsupport::CallerConnection::kTcpWithSmallBuffers);
     testsupport::DoorProcess door;
-    const auto start = std::chrono::steady_clock::now();
+    // The door cannot end before the limit counted from its start, and must
+    // end within a few seconds of the limit counted from when it is up (its
+    // start-up is not the caller's doing, and on a busy machine a sanitized
+    // start alone can take seconds).
+    const auto started = std::chrono::steady_clock::now();
     StartOn(caller, door, {"/LIST"});
+    ASSERT_TRUE(caller.WaitForScreenText("Probe ready")) << c.minutes_left;
+    const auto up = std::chrono::steady_clock::now();
     constexpr std::size_t kKeys = 20000;
     caller.Send(std::string(kKeys, 'a'));
     const std::optional<int> code = door.Wait();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto ended = std::chrono::steady_clock::now();
     const double limit_seconds = c.minutes_left * 1021 / (1193182.0 / 65536.0) / c.time_scale;
     EXPECT_EQ(code, 104) << c.minutes_left;
-    EXPECT_GT(seconds, limit_seconds * 0.9) << c.minutes_left;
+    EXPECT_GT(std::chrono::duration<double>(ended - started).count(), limit_seconds * 0.9) << c.minutes_left;
     if (c.timed) {
-      EXPECT_LT(seconds, limit_seconds + 4.0) << c.minutes_left;
+      EXPECT_LT(std::chrono::duration<double>(ended - up).count(), limit_seconds + 4.0) << c.minutes_left;
     }
     // The door was held up: most of its echo never went out.
     caller.WaitForClose();

@@ -96,10 +96,10 @@ TEST(StalledSend, AtTheRealClockTheLimitEndsAStalledSocketSend) {
   int caller_fd = -1;
   ASSERT_TRUE(testsupport::MakeSmallBufferTcpConnection(door_fd, caller_fd));
   testsupport::ScratchDir scratch("stalled-send");
-  testsupport::ExitInfoSpec spec;
-  spec.minutes_used = 0;
-  spec.minutes_left = 1;
-  testsupport::WriteHostFile(scratch.path() / "EXITINFO.BBS", testsupport::EncodeExitInfo(spec));
+  testsupport::ExitInfoSpec record;
+  record.minutes_used = 0;
+  record.minutes_left = 1;
+  testsupport::WriteHostFile(scratch.path() / "EXITINFO.BBS", testsupport::EncodeExitInfo(record));
 
   auto link = platform::MakeDescriptorLink(door_fd, door_fd, {});
   platform::TimerTicks ticks;

@@ -99,13 +99,13 @@ std::string Deflate(z_stream& stream, std::string_view input, int flush) {
 
 std::string MakeStoredZip(const std::vector<ZipEntrySpec>& entries) {
   std::vector<PackedEntry> packed;
-  for (const ZipEntrySpec& spec : entries) {
+  for (const ZipEntrySpec& wanted : entries) {
     PackedEntry entry;
-    entry.name = spec.name;
-    entry.data = spec.content;
-    entry.crc = Crc32(spec.content);
-    entry.size = static_cast<std::uint32_t>(spec.content.size());
-    entry.mode = spec.symlink ? kLinkMode : kFileMode;
+    entry.name = wanted.name;
+    entry.data = wanted.content;
+    entry.crc = Crc32(wanted.content);
+    entry.size = static_cast<std::uint32_t>(wanted.content.size());
+    entry.mode = wanted.symlink ? kLinkMode : kFileMode;
     packed.push_back(std::move(entry));
   }
   return Assemble(packed);
