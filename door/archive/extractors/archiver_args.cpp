@@ -73,6 +73,13 @@ std::optional<ArchiverArgs> ReadArchiverArgs(std::span<const std::string> words,
   return args;
 }
 
+std::string FileNamePart(std::string_view name) {
+  const std::size_t slash = name.find_last_of("/\\");
+  const std::string_view part = slash == std::string_view::npos ? name : name.substr(slash + 1);
+  if (!NameIsPlain(part) || part == "." || part == "..") return {};
+  return std::string(part);
+}
+
 std::string NotAnOption(std::string path) {
   if (!path.empty() && path[0] == '-') path.insert(0, "./");
   return path;

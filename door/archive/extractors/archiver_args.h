@@ -39,6 +39,11 @@ std::vector<std::string> ListFileNames(std::string_view contents);
 // Whether a name can be passed on: not empty, no byte below 32 and no DEL.
 bool NameIsPlain(std::string_view name);
 
+// The file name part of a name in an archive (behind its last "/" or "\"),
+// for a file to be written in the current directory; empty when that part
+// is not one (empty, ".", "..", or not plain).
+std::string FileNamePart(std::string_view name);
+
 // A path that cannot be read as an option: "./" before one that starts
 // with "-".
 std::string NotAnOption(std::string path);

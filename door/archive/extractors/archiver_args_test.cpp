@@ -76,5 +76,55 @@ TEST(EscapeUnzipPattern, EveryWildcardAndALeadingDashEscaped) {
   }
 }
 
+TEST(FileNamePart, BehindTheLastSeparatorAndOnlyAName) {
+  struct Case {
+    std::string name, part;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"README.TXT", "README.TXT"},
+           {"DOCS/ORDER.TXT", "ORDER.TXT"},
+           {"DOCS\\SUB/\x8E\x99.TXT", "\x8E\x99.TXT"},
+           {"DOCS/", ""},
+           {"../..", ""},
+           {"A/.", ""},
+       }) {
+    EXPECT_EQ(FileNamePart(c.name), c.part) << c.name;
+  }
+}
+
+TEST(LooseUnzipPattern, EachByteFrom80hUpMatchesAnyOneCharacter) {
+  struct Case {
+    std::string name, pattern;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"CAF\x90.TXT", "CAF?.TXT"},
+           {"DOCS/\x8E\x99.TXT", "DOCS/??.TXT"},
+           {"-\x81*[", "\\-?\\*\\["},
+       }) {
+    EXPECT_TRUE(HoldsHighBytes(c.name)) << c.name;
+    EXPECT_EQ(LooseUnzipPattern(c.name), c.pattern) << c.name;
+  }
+  EXPECT_FALSE(HoldsHighBytes("README.TXT"));
+}
+
+// unzip's listing of the loose pattern: a name is taken only where it
+// stands for the one entry.
+TEST(PickListedName, OnlyTheNameOfOneEntryAlone) {
+  struct Case {
+    const char* what;
+    std::string listing, stored;
+    std::optional<std::string> picked;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"converted, alone", "CAF\xC9.TXT\n", "CAF\x90.TXT", "CAF\xC9.TXT"},
+           {"a neighbour fits too", "CAF\xC9.TXT\nCAFE.TXT\n", "CAF\x90.TXT", std::nullopt},
+           {"unconverted beside a neighbour", "CAFEE.TXT\nCAF\xC3\x89.TXT\n", "CAF\xC3\x89.TXT", "CAF\xC3\x89.TXT"},
+           {"two entries of that name", "CAF\xC9.TXT\nCAF\xC9.TXT\n", "CAF\xC9.TXT", std::nullopt},
+           {"nothing listed", "", "CAF\x90.TXT", std::nullopt},
+       }) {
+    EXPECT_EQ(PickListedName(c.listing, c.stored), c.picked) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace kelvane::extractors

@@ -133,6 +133,43 @@ TEST_F(ArchiverWrappers, ArjExtractsTheNamedEntryWithoutItsDirectory) {
   }
 }
 
+// unzip converts the names of entries made on DOS from the PC's code page
+// before matching them and writing the file: PKUNZIP still finds such an
+// entry by its stored name, writes it under that name, and takes nothing
+// where the stored name could stand for another entry as well.
+TEST_F(ArchiverWrappers, PkunzipFindsDosNamesAndWritesThemAsStored) {
+  if (!ToolInstalled("unzip")) GTEST_SKIP() << "unzip is not installed (tools/deps.sh test installs it)";
+  const fs::path archive = dir_ / "dos.zip";
+  WriteBytes(archive, kelvane::archive_testing::MakeStoredZip({
+                          {"CAF\x90.TXT", "cafe\n", false, true},
+                          {"DOCS/\x8E\x99.TXT", "two\n", false, true},
+                          {"AMBI\x82.TXT", "one of two\n", false, true},
+                          {"AMBI\x8A.TXT", "the other\n", false, true},
+                          // Made on Unix, so not converted, beside a name its loose pattern fits.
+                          {"UTF\xC3\x89.TXT", "utf-8\n"},
+                          {"UTFEE.TXT", "not this one\n"},
+                      }));
+  struct Case {
+    std::string name, file, content;  // file: what is left, empty for nothing
+  };
+  for (const Case& c : std::vector<Case>{
+           {"CAF\x90.TXT", "CAF\x90.TXT", "cafe\n"},
+           {"DOCS/\x8E\x99.TXT", "\x8E\x99.TXT", "two\n"},
+           {"UTF\xC3\x89.TXT", "UTF\xC3\x89.TXT", "utf-8\n"},
+           {"AMBI\x82.TXT", "", ""},
+       }) {
+    SCOPED_TRACE(c.name);
+    EmptyOut();
+    Extract("PKUNZIP", {"-o"}, archive, '@', c.name);
+    if (c.file.empty()) {
+      EXPECT_TRUE(TreeOf(out_).empty());
+      continue;
+    }
+    EXPECT_EQ(TreeOf(out_), std::set<std::string>{c.file});
+    EXPECT_EQ(ReadBytes(out_ / c.file), c.content);
+  }
+}
+
 // arj reads "*" and "?" in its list file as wildcards, with no escape: an
 // entry stored under such a name is never extracted, so it cannot bring the
 // other entries along.
@@ -180,6 +217,31 @@ TEST_F(ArchiverWrappers, RarExtractsRegularFilesOnly) {
     }
     EXPECT_EQ(TreeOf(out_), std::set<std::string>{c.file});
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out_ / c.file)));
+  }
+}
+
+// A RAR made on DOS stores its names in the PC's code page; unar writes
+// them in another, and the wrapper moves the file up under the stored name.
+TEST_F(ArchiverWrappers, RarWithUnarFindsCp437NamesAndWritesThemAsStored) {
+  if (!ToolInstalled("unar") || ToolInstalled("unrar")) GTEST_SKIP() << "unar is not installed, or unrar is";
+  using namespace kelvane::archive_testing;
+  const fs::path archive = dir_ / "dos.rar";
+  WriteBytes(archive, std::string(kRarMarker) + RarArchiveHeader() + RarStoredFile("CAF\x90.TXT", "cafe\n") +
+                          RarStoredFile("CAFE.TXT", "plain\n") + RarStoredFile("DOCS\\\x8E\x99.TXT", "two\n") +
+                          RarEndBlock());
+  struct Case {
+    std::string name, file, content;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"CAF\x90.TXT", "CAF\x90.TXT", "cafe\n"},
+           {"CAFE.TXT", "CAFE.TXT", "plain\n"},
+           {"DOCS\\\x8E\x99.TXT", "\x8E\x99.TXT", "two\n"},
+       }) {
+    SCOPED_TRACE(c.name);
+    EmptyOut();
+    Extract("RAR", {"E", "-y"}, archive, '@', c.name);
+    EXPECT_EQ(TreeOf(out_), std::set<std::string>{c.file});
+    EXPECT_EQ(ReadBytes(out_ / c.file), c.content);
   }
 }
 

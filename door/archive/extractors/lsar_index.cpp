@@ -209,13 +209,16 @@ std::optional<std::vector<LsarEntry>> ParseLsarJson(std::string_view text) {
 }
 
 std::optional<long> FindLsarIndex(const std::vector<LsarEntry>& entries, std::string_view stored_name) {
-  const std::string wanted = WithSlashes(stored_name);
+  // The name as stored, and with its bytes from 80h up read as CP437, as
+  // lsar lists a name of unknown encoding when told so.
+  const std::string raw = WithSlashes(stored_name);
+  const std::string cp437 = platform::Cp437StreamToUtf8(raw);
   std::optional<long> folded;
   int folded_count = 0;
   for (const LsarEntry& entry : entries) {
     if (entry.index < 0) continue;
-    if (entry.name == wanted) return entry.index;
-    if (platform::SameNameIgnoringCase(entry.name, wanted)) {
+    if (entry.name == raw || entry.name == cp437) return entry.index;
+    if (platform::SameNameIgnoringCase(entry.name, raw) || platform::SameNameIgnoringCase(entry.name, cp437)) {
       folded = entry.index;
       ++folded_count;
     }

@@ -27,8 +27,10 @@ struct LsarEntry {
 std::optional<std::vector<LsarEntry>> ParseLsarJson(std::string_view json);
 
 // The index of the entry a name stored in an archive stands for: the same
-// name once its "\" are read as "/", else the only one that differs from it
-// in the case of a to z alone.
+// name once its "\" are read as "/" (its bytes as they are, or those from
+// 80h up read as CP437 characters, as `lsar -e IBM437` lists a name of
+// unknown encoding), else the only one that differs from it in the case of
+// a to z alone.
 std::optional<long> FindLsarIndex(const std::vector<LsarEntry>& entries, std::string_view stored_name);
 
 }  // namespace kelvane::extractors

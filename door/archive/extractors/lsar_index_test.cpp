@@ -59,5 +59,17 @@ TEST(FindLsarIndex, StoredNamesWithBackslashesOrAnotherCaseFindTheirEntry) {
   EXPECT_EQ(FindLsarIndex(twins, "A.TXT"), 1);
 }
 
+// lsar, told to read names of unknown encoding as CP437, lists the stored
+// bytes from 80h up as their CP437 characters.
+TEST(FindLsarIndex, StoredCp437BytesFindTheirCharacters) {
+  const std::vector<LsarEntry> entries{
+      {"CAF\xC3\x89.TXT", 0}, {"CAFE.TXT", 1}, {"DOCS/\xC3\x84\xC3\x96.TXT", 2}, {"caf\xC3\xA9.txt", 3}};
+  EXPECT_EQ(FindLsarIndex(entries, "CAF\x90.TXT"), 0);
+  EXPECT_EQ(FindLsarIndex(entries, "DOCS\\\x8E\x99.TXT"), 2);
+  EXPECT_EQ(FindLsarIndex(entries, "caf\x82.txt"), 3);
+  EXPECT_EQ(FindLsarIndex(entries, "CAF\xC3\x89.TXT"), 0) << "a name lsar decoded itself";
+  EXPECT_EQ(FindLsarIndex(entries, "CAF\x91.TXT"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace kelvane::extractors

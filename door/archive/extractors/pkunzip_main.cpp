@@ -3,7 +3,17 @@
 // into the current directory with Debian's unzip (-o -j). Each name goes to
 // unzip as the pattern that matches only itself (unzip_pattern.h); with no
 // name at all nothing is run, since unzip would then extract everything.
+//
+// A name with bytes from 80h up is first looked for in unzip's own listing
+// of its loose pattern, since unzip may have converted it from the PC's
+// code page: the name listed is the one passed on, only when it stands for
+// that one entry, and the file unzip writes under it is then renamed to the
+// stored name's file part, the name the door looks for.
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "door/archive/extractors/archiver_args.h"
@@ -15,7 +25,29 @@ int main(int argc, char** argv) {
   const std::vector<std::string> words(argv + 1, argv + argc);
   const std::optional<ArchiverArgs> args = ReadArchiverArgs(words, /*with_command=*/false, '@');
   if (!args || args->names.empty()) return 2;
-  std::vector<std::string> unzip{"unzip", "-o", "-j", NotAnOption(args->archive)};
-  for (const std::string& name : args->names) unzip.push_back(EscapeUnzipPattern(name));
-  EndLike(RunProgram(unzip));
+  const std::string archive = NotAnOption(args->archive);
+  std::vector<std::string> unzip{"unzip", "-o", "-j", archive};
+  const std::size_t fixed_words = unzip.size();
+  std::vector<std::pair<std::string, std::string>> renames;  // the file as unzip writes it, as stored
+  for (const std::string& name : args->names) {
+    if (!HoldsHighBytes(name)) {
+      unzip.push_back(EscapeUnzipPattern(name));
+      continue;
+    }
+    const std::optional<std::string> listing = CaptureOutput({"unzip", "-Z1", archive, LooseUnzipPattern(name)});
+    const std::optional<std::string> listed = listing ? PickListedName(*listing, name) : std::nullopt;
+    if (!listed) continue;
+    unzip.push_back(EscapeUnzipPattern(*listed));
+    renames.emplace_back(FileNamePart(*listed), FileNamePart(name));
+  }
+  if (unzip.size() == fixed_words) return 1;
+  const std::optional<int> status = RunProgram(unzip);
+  if (status && WIFEXITED(*status)) {
+    for (const auto& [written, stored] : renames) {
+      if (!written.empty() && !stored.empty() && written != stored) {
+        std::rename(written.c_str(), stored.c_str());
+      }
+    }
+  }
+  EndLike(status);
 }

@@ -4,14 +4,17 @@
 //
 // With unrar installed (it is not free software, so Debian's main archive
 // lacks it) unrar e does the work, the names behind "--"; a name unrar
-// would read as anything but itself (literal_names.h) is dropped. Otherwise unar
-// does: it has no way to leave directories out and reads a leading "-" as an
-// option, so lsar lists the archive, the wanted entries are picked by name
-// (lsar_index.h) and unar extracts those indexes into a work directory of
-// its own here; every regular file it made is then moved up beside it under
-// its own name (symlinks and the rest are left behind), and the work
-// directory goes.
+// would read as anything but itself (literal_names.h) is dropped. Otherwise
+// unar does: it has no way to leave directories out and reads a leading "-"
+// as an option, so lsar lists the archive, each wanted entry is picked by
+// name (lsar_index.h) and unar extracts that index into a work directory of
+// its own here; the one regular file it made there is then moved up beside
+// it under the file name part of the name as stored (unar may have written
+// the name in another character set), anything else (symlinks, more than
+// one file) is left behind, and the work directory goes. Names of unknown
+// encoding are read as CP437, the PC's code page, by both.
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <string>
@@ -28,37 +31,53 @@ namespace {
 namespace fs = std::filesystem;
 using namespace kelvane::extractors;
 
-// Moves the regular files below `work` into the current directory.
-void MoveFilesUp(const fs::path& work) {
+constexpr const char* kNameEncoding = "IBM437";
+
+// Moves the one regular file below `work` into the current directory as
+// `name`; nothing when there is none or more than one.
+void MoveFileUp(const fs::path& work, const std::string& name) {
+  if (name.empty()) return;
   std::error_code error;
+  std::vector<fs::path> files;
   for (fs::recursive_directory_iterator it(work, error), end; !error && it != end; it.increment(error)) {
     std::error_code status_error;
-    if (!fs::is_regular_file(it->symlink_status(status_error))) continue;
-    std::error_code ignored;
-    fs::rename(it->path(), fs::path(".") / it->path().filename(), ignored);
+    if (fs::is_regular_file(it->symlink_status(status_error))) files.push_back(it->path());
   }
+  if (error || files.size() != 1) return;
+  std::error_code ignored;
+  fs::rename(files.front(), fs::path(".") / name, ignored);
+}
+
+// Extracts one entry by its index; the wait status of unar.
+std::optional<int> ExtractIndex(const std::string& archive, long index, const std::string& name) {
+  char work_template[] = "./.unar-XXXXXX";
+  if (mkdtemp(work_template) == nullptr) return std::nullopt;
+  const fs::path work(work_template);
+  const std::optional<int> status = RunProgram({"unar", "-q", "-f", "-D", "-nr", "-e", kNameEncoding, "-o",
+                                                work.string(), "-i", archive, std::to_string(index)});
+  MoveFileUp(work, FileNamePart(name));
+  std::error_code ignored;
+  fs::remove_all(work, ignored);
+  return status;
 }
 
 [[noreturn]] void ExtractWithUnar(const ArchiverArgs& args) {
   const std::string archive = NotAnOption(args.archive);
-  const std::optional<std::string> json = CaptureOutput({"lsar", "-ja", archive});
+  const std::optional<std::string> json = CaptureOutput({"lsar", "-e", kNameEncoding, "-ja", archive});
   if (!json) std::_Exit(1);
   const std::optional<std::vector<LsarEntry>> entries = ParseLsarJson(*json);
   if (!entries) std::_Exit(1);
-  std::vector<std::string> unar{"unar", "-q", "-f", "-D", "-nr", "-o", "", "-i", archive};
+  std::optional<int> status;
+  bool extracted = false;
   for (const std::string& name : args.names) {
-    if (const std::optional<long> index = FindLsarIndex(*entries, name)) unar.push_back(std::to_string(*index));
+    const std::optional<long> index = FindLsarIndex(*entries, name);
+    if (!index) continue;
+    status = ExtractIndex(archive, *index, name);
+    extracted = true;
+    // A limit that stopped unar ends the wrapper the same way at once.
+    if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0) EndLike(status);
   }
-  if (unar.size() == 9) std::_Exit(1);
-
-  char work_template[] = "./.unar-XXXXXX";
-  if (mkdtemp(work_template) == nullptr) std::_Exit(1);
-  const fs::path work(work_template);
-  unar[6] = work.string();
-  const std::optional<int> status = RunProgram(unar);
-  MoveFilesUp(work);
-  std::error_code ignored;
-  fs::remove_all(work, ignored);
+  if (!extracted) std::_Exit(1);
   EndLike(status);
 }
 

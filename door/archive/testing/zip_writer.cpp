@@ -15,6 +15,8 @@ constexpr std::uint32_t kCentralHeaderSignature = 0x02014B50;
 constexpr std::uint32_t kEndSignature = 0x06054B50;
 constexpr std::uint16_t kVersionNeeded = 20;
 constexpr std::uint16_t kMadeOnUnix = (3 << 8) | 30;
+constexpr std::uint16_t kMadeOnDos = 20;  // host 0, FAT
+constexpr std::uint32_t kDosArchiveAttribute = 0x20;
 constexpr std::uint16_t kStored = 0;
 constexpr std::uint16_t kDeflated = 8;
 constexpr std::uint16_t kDosTime = 0x6000;  // 12:00
@@ -30,6 +32,7 @@ struct PackedEntry {
   std::uint32_t crc = 0;
   std::uint32_t size = 0;
   std::uint32_t mode = kFileMode;
+  bool made_on_dos = false;
 };
 
 // The fields the local header and the central directory record share,
@@ -58,12 +61,12 @@ std::string Assemble(const std::vector<PackedEntry>& entries) {
     archive += entry.data;
 
     PutLe32(directory, kCentralHeaderSignature);
-    PutLe16(directory, kMadeOnUnix);
+    PutLe16(directory, entry.made_on_dos ? kMadeOnDos : kMadeOnUnix);
     PutEntryFields(directory, entry);
     PutLe16(directory, 0);  // comment
     PutLe16(directory, 0);  // disk
     PutLe16(directory, 0);  // internal attributes
-    PutLe32(directory, entry.mode << 16);
+    PutLe32(directory, entry.made_on_dos ? kDosArchiveAttribute : entry.mode << 16);
     PutLe32(directory, offset);
     directory += entry.name;
   }
@@ -106,6 +109,7 @@ std::string MakeStoredZip(const std::vector<ZipEntrySpec>& entries) {
     entry.crc = Crc32(wanted.content);
     entry.size = static_cast<std::uint32_t>(wanted.content.size());
     entry.mode = wanted.symlink ? kLinkMode : kFileMode;
+    entry.made_on_dos = wanted.made_on_dos;
     packed.push_back(std::move(entry));
   }
   return Assemble(packed);

@@ -3,8 +3,9 @@
 // symlinks named like texts, and a bomb of zeros.
 //
 // Each entry gets a local header, its data and a central directory record,
-// made on Unix (version made by 3.0) so that unzip honours the file mode in
-// the external attributes: a symlink entry's data is the link's target.
+// made on Unix (version made by 3.0, unless asked for DOS) so that unzip
+// honours the file mode in the external attributes: a symlink entry's data
+// is the link's target.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,9 @@ struct ZipEntrySpec {
   std::string name;
   std::string content;   // for a symlink: its target
   bool symlink = false;  // stored with the mode of a symlink
+  // "Version made by" says DOS (FAT), whose names are in the PC's code
+  // page; the external attributes are then DOS attributes.
+  bool made_on_dos = false;
 };
 
 // An archive of stored (uncompressed) entries.

@@ -138,6 +138,17 @@ TEST_F(ExtractionTest, AnInnerArchiveWithALongNameIsListed) {
   EXPECT_EQ(screens_[1][3].substr(0, 10), "  DEEP.TXT");
 }
 
+// An entry of a ZIP made on DOS whose name holds a CP437 letter, which
+// unzip converts: Enter still shows it.
+TEST_F(ExtractionTest, ADosZipEntryWithACp437NameIsShown) {
+  AddArea({AreaFile("DOS.ZIP", MakeStoredZip({{"CAF\x90.TXT", "Caf\x82 au lait\r\n", false, true}}))});
+  StartViewer();
+  View("DOS.ZIP", {"\r", "\r", "q"});
+  ASSERT_EQ(screens_.size(), 3u);
+  EXPECT_EQ(screens_[1][0], "Viewing file: ...\\CAF\x90.TXT");
+  EXPECT_EQ(screens_[1][2], "Caf\x82 au lait");
+}
+
 TEST_F(ExtractionTest, ARarEntryIsExtractedWithUnar) {
   if (!archive_testing::ToolInstalled("unar") && !archive_testing::ToolInstalled("unrar")) {
     GTEST_SKIP() << "neither unar nor unrar is installed";
