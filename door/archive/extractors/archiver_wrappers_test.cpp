@@ -62,6 +62,17 @@ class ArchiverWrappers : public ::testing::Test {
     return RunTool(out_, args);
   }
 
+  // Expects the output directory to hold `file` alone, with `content`; or
+  // nothing at all when `file` is empty.
+  void ExpectOnly(const std::string& file, const std::string& content) {
+    if (file.empty()) {
+      EXPECT_TRUE(TreeOf(out_).empty());
+      return;
+    }
+    EXPECT_EQ(TreeOf(out_), std::set<std::string>{file});
+    EXPECT_EQ(ReadBytes(out_ / file), content);
+  }
+
   void EmptyOut() {
     for (const fs::directory_entry& entry : fs::directory_iterator(out_)) fs::remove_all(entry.path());
   }
@@ -92,8 +103,7 @@ TEST_F(ArchiverWrappers, PkunzipExtractsOnlyTheNamedEntryWhateverItsName) {
     EmptyOut();
     Extract("PKUNZIP", {"-o"}, archive, '@', name);
     const std::string file = name.substr(name.find_last_of('/') + 1);
-    EXPECT_EQ(TreeOf(out_), std::set<std::string>{file});
-    EXPECT_EQ(ReadBytes(out_ / file), "content of " + name + "\n");
+    ExpectOnly(file, "content of " + name + "\n");
     EXPECT_EQ(TreeOf(dir_.path()),
               (std::set<std::string>{"EXTRACT.LST", "hostile.zip", "sandbox", "sandbox/out", "sandbox/out/" + file}));
   }
@@ -128,8 +138,7 @@ TEST_F(ArchiverWrappers, ArjExtractsTheNamedEntryWithoutItsDirectory) {
     EmptyOut();
     Extract("ARJ", {"E", "-y"}, dir_ / "t.arj", '!', name);
     const std::string file = name.substr(name.find_last_of('/') + 1);
-    EXPECT_EQ(TreeOf(out_), std::set<std::string>{file});
-    EXPECT_EQ(ReadBytes(out_ / file), content);
+    ExpectOnly(file, content);
   }
 }
 
@@ -161,12 +170,7 @@ TEST_F(ArchiverWrappers, PkunzipFindsDosNamesAndWritesThemAsStored) {
     SCOPED_TRACE(c.name);
     EmptyOut();
     Extract("PKUNZIP", {"-o"}, archive, '@', c.name);
-    if (c.file.empty()) {
-      EXPECT_TRUE(TreeOf(out_).empty());
-      continue;
-    }
-    EXPECT_EQ(TreeOf(out_), std::set<std::string>{c.file});
-    EXPECT_EQ(ReadBytes(out_ / c.file), c.content);
+    ExpectOnly(c.file, c.content);
   }
 }
 
@@ -240,8 +244,7 @@ TEST_F(ArchiverWrappers, RarWithUnarFindsCp437NamesAndWritesThemAsStored) {
     SCOPED_TRACE(c.name);
     EmptyOut();
     Extract("RAR", {"E", "-y"}, archive, '@', c.name);
-    EXPECT_EQ(TreeOf(out_), std::set<std::string>{c.file});
-    EXPECT_EQ(ReadBytes(out_ / c.file), c.content);
+    ExpectOnly(c.file, c.content);
   }
 }
 
