@@ -6,7 +6,6 @@
 
 #include "door/lister/list_screen.h"
 #include "door/lister/lister_state.h"
-#include "door/lister/screen_text.h"
 #include "door/session/door_end.h"
 #include "door/session/key_input.h"
 #include "door/session/terminal_output.h"
@@ -104,7 +103,7 @@ void DrawMenuItem(DoorSession& door, std::uint8_t n, bool selected) {
   if (n < 1 || n > kMenuSlotCount) return;
   const ConfigRecord& config = door.config;
   const MenuItem& item = Lister(door).Item(n);
-  const std::string label = ShownText(item.Label());
+  const std::string label = BlankControlBytes(item.Label());
   // Only a restored item can lie off the row; it is not drawn.
   if (item.Column() < 1 || item.Column() + static_cast<int>(label.size()) + 1 > kLastColumn) return;
   const auto row = static_cast<std::uint8_t>(config.LightbarY.Get());
