@@ -73,7 +73,11 @@ ConfigLoadResult LoadConfig(std::string_view dos_path, ConfigRecord& record, Con
 }
 
 platform::DosError SaveConfig(std::string_view dos_path, const ConfigRecord& record) {
-  return platform::ReplaceFileAtomically(dos_path, std::span(RecordBytes(record), kConfigRecordSize));
+  return SaveConfig(platform::ResolveDosPath(dos_path, platform::PathUse::kCreate), record);
+}
+
+platform::DosError SaveConfig(const platform::ResolvedPath& path, const ConfigRecord& record) {
+  return platform::ReplaceFileAtomically(path, std::span(RecordBytes(record), kConfigRecordSize));
 }
 
 }  // namespace kelvane

@@ -5,6 +5,7 @@
 
 #include "config/config_record.h"
 #include "platform/dos_error.h"
+#include "platform/dos_path.h"
 
 namespace kelvane {
 
@@ -38,5 +39,7 @@ ConfigLoadResult LoadConfig(std::string_view dos_path, ConfigRecord& record, Con
 // Writes all 1058 bytes, replacing the file in one step: a crash leaves the
 // old file or the new one, never half of one.
 platform::DosError SaveConfig(std::string_view dos_path, const ConfigRecord& record);
+// The same, to a path already resolved on the host.
+platform::DosError SaveConfig(const platform::ResolvedPath& path, const ConfigRecord& record);
 
 }  // namespace kelvane

@@ -46,7 +46,7 @@ void Archive::GetEntryRecord(EntryRecord& record) const {
 }
 
 void Archive::set_archive_path(std::string_view path) {
-  archive_path_.assign(path.substr(0, kArchivePathLength));
+  archive_path_.assign(path);
 }
 
 void Archive::Reinitialise() {

@@ -17,6 +17,7 @@
 
 namespace kelvane {
 
+// As much of an archive's path as ShortDisplayName looks at.
 inline constexpr std::size_t kArchivePathLength = 127;
 inline constexpr std::size_t kEntryNameLength = 127;
 inline constexpr std::size_t kFullNameLength = 255;
@@ -84,7 +85,8 @@ class Archive {
   virtual void GetEntryRecord(EntryRecord& record) const;
 
   const std::string& archive_path() const { return archive_path_; }
-  // Keeps at most kArchivePathLength characters of the path.
+  // The whole path the archive is opened by (a host path is never cut;
+  // kArchivePathLength bounds only what is shown of it).
   void set_archive_path(std::string_view path);
   ExtractorKind extractor_kind() const { return extractor_kind_; }
   std::int32_t reading_position() const { return reading_position_; }

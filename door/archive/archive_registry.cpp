@@ -28,7 +28,6 @@ ArchiveRegistry MakeStandardRegistry() {
 }
 
 Archive* DetectArchive(const ArchiveRegistry& registry, std::string_view path) {
-  path = path.substr(0, kArchivePathLength);
   // Zeros behind the bytes read are part of what the readers look at.
   std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[kDetectionBufferSize]());
   if (!buffer) return nullptr;

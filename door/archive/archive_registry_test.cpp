@@ -145,7 +145,7 @@ TEST_F(DetectionTest, EmptyMissingAndUnreadableFilesAreNotArchives) {
   EXPECT_EQ(DetectArchive(registry_, (directory_ / "DIR.ZIP").string()), nullptr);
 }
 
-TEST_F(DetectionTest, DosPathsAreResolvedAndCutTo127Characters) {
+TEST_F(DetectionTest, DosPathsAreResolvedAndNeverCut) {
   const std::string zip = "PK\x03\x04"s + std::string(60, '\0');
   Write("PKZ204G.ZIP", zip);
   setenv("KELVANE_DRIVE_F", directory_.path().c_str(), 1);
@@ -154,14 +154,17 @@ TEST_F(DetectionTest, DosPathsAreResolvedAndCutTo127Characters) {
   ASSERT_NE(reader, nullptr);
   EXPECT_EQ(reader->archive_path(), "F:\\pkz204g.zip");
 
-  // A path of exactly 127 characters, asked for with more behind it.
+  // A path longer than 127 characters is opened whole; its first 127
+  // characters name another file, which is not taken for it.
   const std::string prefix = directory_.path().string() + "/";
   const std::string name = std::string(127 - prefix.size(), 'n');
-  const fs::path file = Write(name, zip);
-  ASSERT_EQ(file.string().size(), 127u);
-  reader = DetectArchive(registry_, file.string() + "EXTRA");
+  Write(name, zip);
+  const fs::path file = Write(name + "_LONGER.ZIP", zip);
+  ASSERT_GT(file.string().size(), 127u);
+  reader = DetectArchive(registry_, file.string());
   ASSERT_NE(reader, nullptr);
   EXPECT_EQ(reader->archive_path(), file.string());
+  EXPECT_EQ(DetectArchive(registry_, prefix + name + "_MISSING.ZIP"), nullptr);
 }
 
 // Self-extracting forms: a DOS program stub with a real archive behind it,

@@ -1,15 +1,19 @@
 // `cmake --install` of this build into a scratch door directory: what it
-// lays out, what a second install over a sysop's edits keeps, and the
-// installed door run from there for a caller of a board, who looks inside
-// a ZIP file made by zip, extracted by the installed PKUNZIP wrapper.
+// lays out, plain and staged under DESTDIR, what a second install over a
+// sysop's edits keeps, and the installed door run from there for a caller
+// of a board, first as installed, then with the sysop's configuration to
+// look inside a ZIP file made by zip, extracted by the installed PKUNZIP
+// wrapper.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "config/config_file.h"
 #include "testsupport/board_builder.h"
 #include "testsupport/host_files.h"
 #include "testsupport/scripted_caller.h"
@@ -19,25 +23,40 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Every file the install lays out in a fresh door directory.
+const std::set<std::string> kInstalled = {"kelvane",       "kelvcfg",           "wideview",     "KELVANE.TXT",
+                                          "KELVANE.NFO",   "KELVCFG.HLP",       "KELVANE.CFG",  "archivers",
+                                          "archivers/ARJ", "archivers/PKUNZIP", "archivers/RAR"};
+
 class DoorInstallTest : public ::testing::Test {
  protected:
-  // Installs the build into the door directory; the exit code of cmake.
-  int Install() {
+  // Installs the build into `prefix` with RA set to `ra` (unset when
+  // empty) and DESTDIR to `destdir` (unset when empty); the exit code of
+  // cmake.
+  int Install(const fs::path& prefix, const std::string& ra, const std::string& destdir = "") {
     testsupport::DoorProcessOptions options;
     options.program = KELVANE_CMAKE_COMMAND;
-    options.args = {"--install", KELVANE_BINARY_DIR, "--prefix", door_dir_.string()};
+    options.args = {"--install", KELVANE_BINARY_DIR, "--prefix", prefix.string()};
+    for (const auto& [name, value] : {std::pair{"RA", ra}, std::pair{"DESTDIR", destdir}}) {
+      if (value.empty()) {
+        options.unset_env.emplace_back(name);
+      } else {
+        options.set_env.emplace_back(name, value);
+      }
+    }
     testsupport::DoorProcess cmake;
     if (!cmake.Start(options)) return -1;
     const int code = cmake.Wait().value_or(-1);
     log_ = cmake.StandardOutput() + cmake.StandardError();
     return code;
   }
+  int Install() { return Install(door_dir_, std::string(testsupport::BoardBuilder::kRaVariable)); }
 
-  // Every file and directory below the door directory, relative to it.
-  std::set<std::string> Listing() const {
+  // Every file and directory below `dir`, relative to it.
+  static std::set<std::string> Listing(const fs::path& dir) {
     std::set<std::string> names;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(door_dir_)) {
-      names.insert(fs::relative(entry.path(), door_dir_).string());
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir)) {
+      names.insert(fs::relative(entry.path(), dir).string());
     }
     return names;
   }
@@ -47,71 +66,110 @@ class DoorInstallTest : public ::testing::Test {
     return std::string(bytes.begin(), bytes.end());
   }
   static std::string Default(const std::string& name) { return Text(fs::path(KELVANE_SOURCE_DIR) / "demo" / name); }
+  // The configuration kelvcfg starts a new board from, with RA as given.
+  static testsupport::Bytes DefaultConfig(std::string_view ra) {
+    const kelvane::ConfigRecord record = kelvane::DefaultConfig(ra);
+    const std::uint8_t* bytes = kelvane::RecordBytes(record);
+    return testsupport::Bytes(bytes, bytes + kelvane::kConfigRecordSize);
+  }
+
+  // Starts the installed door for the caller of the board, the way the
+  // BBS's door line does: in the door directory.
+  void StartDoor(testsupport::DoorProcess& door, testsupport::ScriptedCaller& caller) {
+    testsupport::DoorProcessOptions options;
+    options.program = (door_dir_ / "kelvane").string();
+    options.args = {"/LIST", "/H" + std::to_string(caller.door_fd())};
+    options.working_dir = door_dir_.string();
+    options.set_env = board_.Environment();
+    options.set_env.emplace_back("KELVANE_CONSOLE", "none");
+    options.set_env.emplace_back("KELVANE_TIME_SCALE", "100");  // no second of closing screen
+    options.keep_fd = caller.door_fd();
+    ASSERT_TRUE(door.Start(options));
+    caller.CloseDoorEnd();
+    ASSERT_TRUE(caller.WaitForScreenText("QUIT")) << caller.screen().ToString();
+  }
+
+  // A board with one area that holds a ZIP file made by zip.
+  void WriteBoard() {
+    const fs::path area_dir = board_.HostPath("C:\\FILES\\NEW");
+    testsupport::WriteHostFile(area_dir / "NOTE.TXT", std::string_view("A note from the installed door\r\n"));
+    ASSERT_EQ(
+        testsupport::RunCommand({"sh", "-c", "cd '" + area_dir.string() + "' && zip -q NOTES.ZIP NOTE.TXT"}).status, 0);
+    fs::remove(area_dir / "NOTE.TXT");
+    testsupport::AreaSpec area;
+    area.name = "New uploads";
+    area.path = "C:\\FILES\\NEW\\";
+    testsupport::FileSpec notes;
+    notes.name = "NOTES.ZIP";
+    notes.description = {"Notes"};
+    board_.AddArea(area, {notes});
+    board_.SetExitInfo(testsupport::ExitInfoSpec{});
+    board_.Write();
+  }
 
   testsupport::ScratchDir scratch_{"door-install"};
   fs::path door_dir_ = scratch_.path() / "doors" / "kelvane";
+  testsupport::BoardBuilder board_{scratch_.path() / "board"};
   std::string log_;
 };
 
-TEST_F(DoorInstallTest, LaysOutTheDoorDirectoryKeepsTheSysopsEditsAndTheDoorRunsFromThere) {
+TEST_F(DoorInstallTest, AFreshInstallRunsOnTheBoardAndASecondOneKeepsTheSysopsEdits) {
+  ASSERT_NO_FATAL_FAILURE(WriteBoard());
   ASSERT_EQ(Install(), 0) << log_;
-  std::set<std::string> expected = {"kelvane", "kelvcfg", "wideview", "KELVANE.TXT", "KELVANE.NFO", "KELVCFG.HLP"};
-  expected.insert({"archivers", "archivers/ARJ", "archivers/PKUNZIP", "archivers/RAR"});
-  EXPECT_EQ(Listing(), expected);
+  EXPECT_EQ(Listing(door_dir_), kInstalled);
   for (const char* program : {"kelvane", "kelvcfg", "wideview"}) {
     EXPECT_NE(fs::status(door_dir_ / program).permissions() & fs::perms::owner_exec, fs::perms::none) << program;
   }
   EXPECT_EQ(Text(door_dir_ / "KELVANE.TXT"), Default("KELVANE.TXT"));
+  EXPECT_EQ(Text(door_dir_ / "KELVANE.NFO"), Default("KELVANE.NFO"));
   EXPECT_EQ(Text(door_dir_ / "KELVCFG.HLP"), Text(fs::path(KELVANE_SOURCE_DIR) / "setup" / "KELVCFG.HLP"));
+  EXPECT_EQ(testsupport::ReadHostFile(door_dir_ / "KELVANE.CFG"),
+            DefaultConfig(testsupport::BoardBuilder::kRaVariable));
 
-  // The sysop edits the language file and writes the configuration for the
-  // board; the help screen stays as installed.
-  testsupport::BoardBuilder board(scratch_.path() / "board");
-  const fs::path area_dir = board.HostPath("C:\\FILES\\NEW");
-  testsupport::WriteHostFile(area_dir / "NOTE.TXT", std::string_view("A note from the installed door\r\n"));
-  ASSERT_EQ(testsupport::RunCommand({"sh", "-c", "cd '" + area_dir.string() + "' && zip -q NOTES.ZIP NOTE.TXT"}).status,
-            0);
-  fs::remove(area_dir / "NOTE.TXT");
-  testsupport::AreaSpec area;
-  area.name = "New uploads";
-  area.path = "C:\\FILES\\NEW\\";
-  testsupport::FileSpec notes;
-  notes.name = "NOTES.ZIP";
-  notes.description = {"Notes"};
-  board.AddArea(area, {notes});
-  board.SetExitInfo(testsupport::ExitInfoSpec{});
-  testsupport::ConfigSpec config_spec = board.MatchingConfig();
-  config_spec.external_viewer = "";  // the door's own viewer
-  board.SetConfig(door_dir_ / "KELVANE.CFG", config_spec);
-  board.Write();
-  const std::string edited = Default("KELVANE.TXT") + "; edited by the sysop\r\n";
-  testsupport::WriteHostFile(door_dir_ / "KELVANE.TXT", std::string_view(edited));
+  // The door runs as installed, its file base found through RA as it was
+  // at the install.
+  {
+    testsupport::ScriptedCaller caller;
+    testsupport::DoorProcess door;
+    ASSERT_NO_FATAL_FAILURE(StartDoor(door, caller));
+    EXPECT_TRUE(caller.WaitForScreenText("NOTES.ZIP")) << caller.screen().ToString();
+    caller.Send("q");
+    EXPECT_EQ(door.Wait(caller), 0) << door.StandardError();
+  }
+
+  // The sysop tunes the configuration (the door's own viewer) and edits
+  // the language file and the help screen; an install over them keeps all
+  // three and puts the defaults beside them.
+  testsupport::ConfigSpec config_spec = board_.MatchingConfig();
+  config_spec.external_viewer = "";
+  board_.SetConfig(door_dir_ / "KELVANE.CFG", config_spec);
+  board_.Write();
   const testsupport::Bytes config = testsupport::ReadHostFile(door_dir_ / "KELVANE.CFG");
+  ASSERT_NE(config, DefaultConfig(testsupport::BoardBuilder::kRaVariable));
+  std::vector<std::pair<std::string, std::string>> edited;
+  for (const char* name : {"KELVANE.TXT", "KELVANE.NFO"}) {
+    edited.emplace_back(name, Default(name) + "; edited by the sysop\r\n");
+    testsupport::WriteHostFile(door_dir_ / name, std::string_view(edited.back().second));
+  }
 
   ASSERT_EQ(Install(), 0) << log_;
-  EXPECT_EQ(Text(door_dir_ / "KELVANE.TXT"), edited);
-  EXPECT_EQ(Text(door_dir_ / "KELVANE.TXT.dist"), Default("KELVANE.TXT"));
   EXPECT_EQ(testsupport::ReadHostFile(door_dir_ / "KELVANE.CFG"), config);
-  EXPECT_FALSE(fs::exists(door_dir_ / "KELVANE.NFO.dist"));
-  EXPECT_FALSE(fs::exists(door_dir_ / "KELVANE.CFG.dist"));
-  expected.insert({"KELVANE.CFG", "KELVANE.TXT.dist"});
-  EXPECT_EQ(Listing(), expected);
+  EXPECT_EQ(testsupport::ReadHostFile(door_dir_ / "KELVANE.CFG.dist"),
+            DefaultConfig(testsupport::BoardBuilder::kRaVariable));
+  for (const auto& [name, text] : edited) {
+    EXPECT_EQ(Text(door_dir_ / name), text) << name;
+    EXPECT_EQ(Text(door_dir_ / (name + ".dist")), Default(name)) << name;
+  }
+  std::set<std::string> expected = kInstalled;
+  expected.insert({"KELVANE.CFG.dist", "KELVANE.TXT.dist", "KELVANE.NFO.dist"});
+  EXPECT_EQ(Listing(door_dir_), expected);
 
-  // The BBS's door line: the door directory as the working directory.
+  // The caller looks inside the ZIP file, extracted by the installed
+  // PKUNZIP wrapper: VIEW on it, Enter on its entry, back to the listing,
+  // Q out of it, and Q from VIEW quits.
   testsupport::ScriptedCaller caller;
-  testsupport::DoorProcessOptions options;
-  options.program = (door_dir_ / "kelvane").string();
-  options.args = {"/LIST", "/H" + std::to_string(caller.door_fd())};
-  options.working_dir = door_dir_.string();
-  options.set_env = board.Environment();
-  options.set_env.emplace_back("KELVANE_CONSOLE", "none");
-  options.keep_fd = caller.door_fd();
   testsupport::DoorProcess door;
-  ASSERT_TRUE(door.Start(options));
-  caller.CloseDoorEnd();
-  ASSERT_TRUE(caller.WaitForScreenText("QUIT")) << caller.screen().ToString();
-  // VIEW on the ZIP file, Enter on its entry, back to the listing, Q out
-  // of it, and Q from VIEW quits.
+  ASSERT_NO_FATAL_FAILURE(StartDoor(door, caller));
   const std::vector<std::pair<std::string, std::string>> steps = {
       {"v\r", "Orgsize"},
       {"\r", "A note from the installed door"},
@@ -124,6 +182,25 @@ TEST_F(DoorInstallTest, LaysOutTheDoorDirectoryKeepsTheSysopsEditsAndTheDoorRuns
   }
   caller.Send("q");
   EXPECT_EQ(door.Wait(caller), 0) << door.StandardError();
+}
+
+// A package build stages the door directory under DESTDIR: everything lands
+// there once, below the prefix, and nothing in the prefix itself. Without
+// RA the configuration's file base directory is kelvcfg's default for an
+// unset RA. A second install over an unedited directory leaves no .dist.
+TEST_F(DoorInstallTest, AStagedInstallLandsBelowDestdirOnly) {
+  const fs::path stage = scratch_.path() / "stage";
+  const fs::path staged = stage / door_dir_.relative_path();
+  for (int install = 0; install < 2; ++install) {
+    ASSERT_EQ(Install(door_dir_, "", stage.string()), 0) << log_;
+    EXPECT_EQ(Listing(staged), kInstalled) << "install " << install;
+  }
+  EXPECT_FALSE(fs::exists(door_dir_));
+  EXPECT_FALSE(fs::exists(stage / stage.relative_path()));
+  EXPECT_EQ(Text(staged / "KELVANE.TXT"), Default("KELVANE.TXT"));
+  EXPECT_EQ(Text(staged / "KELVANE.NFO"), Default("KELVANE.NFO"));
+  EXPECT_EQ(testsupport::ReadHostFile(staged / "KELVANE.CFG"), DefaultConfig(""));
+  EXPECT_NE(log_.find("Up-to-date: " + (staged / "KELVANE.CFG").string()), std::string::npos) << log_;
 }
 
 }  // namespace

@@ -34,15 +34,20 @@ class NodeWatchEndToEndTest : public ::testing::Test {
   void SetUp() override {
     board_.SetExitInfo(testsupport::ExitInfoSpec{}, 1);
     const fs::path doors = scratch_.path() / "DOORS";
-    board_.SetConfig(doors / "KELVANE.CFG", board_.MatchingConfig());
+    testsupport::ConfigSpec config = board_.MatchingConfig();
+    config.chat_command = "echo The sysop would like to chat";
+    board_.SetConfig(doors / "KELVANE.CFG", config);
     board_.Write();
     testsupport::WriteHostFile(doors / "KELVANE.TXT", std::string_view(kLanguage));
     program_ = testsupport::CopyProgram(fs::path(KELVANE_BINARY_DIR) / "bin" / "kelvane", doors);
   }
 
-  // The door for the caller of node 1; `console` is KELVANE_CONSOLE.
+  // The door for the caller of node 1; `console` is KELVANE_CONSOLE. A test
+  // that counts no minutes runs the door's clock fast (no second of closing
+  // screen at the end).
+  enum class Clock : bool { kReal, kFast };
   void StartDoor(testsupport::DoorProcess& door, testsupport::ScriptedCaller& caller,
-                 const std::string& console = "none") {
+                 const std::string& console = "none", Clock clock = Clock::kReal) {
     testsupport::DoorProcessOptions options;
     options.program = program_.string();
     options.args = {"/M1", "/LIST", "/H" + std::to_string(caller.door_fd())};
@@ -50,6 +55,7 @@ class NodeWatchEndToEndTest : public ::testing::Test {
     options.set_env = board_.Environment();
     options.set_env.emplace_back("KELVANE_CONSOLE", console);
     options.set_env.emplace_back("TERM", terminal_type_);
+    if (clock == Clock::kFast) options.set_env.emplace_back("KELVANE_TIME_SCALE", "100");
     options.keep_fd = caller.door_fd();
     ASSERT_TRUE(door.Start(options));
     caller.CloseDoorEnd();
@@ -156,9 +162,18 @@ TEST_F(NodeWatchInTerminalTest, TheWatcherShowsWhatTheConsoleShowsAndTypesForThe
     ASSERT_TRUE(BothShowSoon("QUIT"));
   }
 
-  // PgUp typed at the watcher gives the caller a minute, as at the console.
-  ASSERT_TRUE(tmux_.SendKeys("watch", {"PPage"}));
-  ASSERT_TRUE(BothShowSoon(" T46 "));
+  // The sysop keys typed at the watcher work as at the console: PgUp gives
+  // the caller a minute and PgDn takes one, Ctrl-PgDn lowers the allowance
+  // by 100 KB, Alt-C runs the chat program on the caller's line.
+  const std::vector<std::pair<std::string, std::string>> sysop_keys = {
+      {"PPage", " T46 "}, {"NPage", " T45 "}, {"NPage", " T44 "}, {"C-NPage", " D1900"}};
+  for (const auto& [key, shows] : sysop_keys) {
+    ASSERT_TRUE(tmux_.SendKeys("watch", {key}));
+    ASSERT_TRUE(BothShowSoon(shows)) << key;
+  }
+  ASSERT_TRUE(tmux_.SendKeys("watch", {"M-c"}));
+  EXPECT_TRUE(caller.WaitForBytes("The sysop would like to chat")) << caller.screen().ToString();
+  ASSERT_TRUE(BothShowSoon("QUIT"));
 
   // Ctrl-] leaves, and the caller gets nothing from it; the door goes on.
   // (What the console shows was sent to the caller before it was shown.)
@@ -176,10 +191,11 @@ TEST_F(NodeWatchInTerminalTest, TheWatcherShowsWhatTheConsoleShowsAndTypesForThe
   EXPECT_EQ(door.Wait(caller), 0);
   EXPECT_FALSE(SocketThere());
 
-  // The minute is in the record the BBS gets back.
+  // The minutes and the allowance are in the record the BBS gets back.
   testsupport::ExitInfoSpec expected;
-  expected.minutes_used = 4;
-  expected.minutes_left = 46;
+  expected.minutes_used = 6;
+  expected.minutes_left = 44;
+  expected.download_limit = 1900;
   EXPECT_EQ(ExitInfoNow(), testsupport::EncodeExitInfo(expected));
 }
 
@@ -256,7 +272,7 @@ TEST_F(NodeWatchEndToEndTest, TheSocketIsGoneAfterEveryEnd) {
   for (const Case& c : cases) {
     testsupport::ScriptedCaller caller;
     testsupport::DoorProcess door;
-    StartDoor(door, caller);
+    StartDoor(door, caller, "none", Clock::kFast);
     EXPECT_TRUE(SocketThere()) << c.name;
     c.end(caller, door);
     EXPECT_EQ(door.Wait(caller), c.code) << c.name;
@@ -268,7 +284,7 @@ TEST_F(NodeWatchEndToEndTest, ASocketLeftByAKilledDoorIsReplacedAtTheNextStart) 
   {
     testsupport::ScriptedCaller caller;
     testsupport::DoorProcess door;
-    StartDoor(door, caller);
+    StartDoor(door, caller, "none", Clock::kFast);
     ASSERT_TRUE(door.Signal(SIGKILL));
     door.Wait(caller);
     ASSERT_EQ(door.signal(), SIGKILL);
@@ -276,13 +292,13 @@ TEST_F(NodeWatchEndToEndTest, ASocketLeftByAKilledDoorIsReplacedAtTheNextStart) 
   }
   testsupport::ScriptedCaller caller;
   testsupport::DoorProcess door;
-  StartDoor(door, caller);
+  StartDoor(door, caller, "none", Clock::kFast);
   platform::testing::ScreenWatcher watcher(SocketPath().string());
   ASSERT_TRUE(watcher.ok());
   EXPECT_TRUE(TmuxServer::Soon([&] {
     watcher.ReadAvailable();
     return watcher.screen().RowText(24).find("QUIT") != std::string::npos &&
-           watcher.screen().RowText(25).find(" T45 ") != std::string::npos;
+           watcher.screen().RowText(25).find(" Test Caller ") != std::string::npos;
   }));
   caller.Send("q");
   EXPECT_EQ(door.Wait(caller), 0);

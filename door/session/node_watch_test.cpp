@@ -108,6 +108,43 @@ TEST_F(NodeWatchTest, TheWatchersKeysAreSysopKeys) {
   EXPECT_NE(watcher.screen().RowText(25).find(" T" + std::to_string(minutes + 1) + " "), std::string::npos);
 }
 
+// Every sysop key typed at a watcher does what it does at the console; the
+// character after it shows where GetKey's wait went on and where it ended.
+TEST_F(NodeWatchTest, EverySysopKeyWorksFromAWatcher) {
+  struct Case {
+    const char* name;
+    std::uint8_t scan;
+    int minutes;    // added to the caller's minutes left
+    int allowance;  // added to the download allowance
+    int chats;      // runs of the chat program
+    bool gives_zero;
+  };
+  const std::vector<Case> cases = {
+      {"PgUp", scan::kPgUp, +1, 0, 0, false},           {"PgDn", scan::kPgDn, -1, 0, 0, false},
+      {"Ctrl-PgUp", scan::kCtrlPgUp, 0, +100, 0, true}, {"Ctrl-PgDn", scan::kCtrlPgDn, 0, -100, 0, true},
+      {"Alt-C", scan::kAltC, 0, 0, 1, false},
+  };
+  int chats = 0;
+  door().hooks.chat = [&](DoorSession&) { ++chats; };
+  door().exit_info.SetDownloadLimit(1000);
+  ScreenWatcher watcher(socket_path_);
+  Present(door());
+  for (const Case& c : cases) {
+    const int minutes = MinutesLeft(door());
+    const int allowance = door().exit_info.DownloadLimit();
+    chats = 0;
+    watcher.SendKey(platform::ExtendedKey(c.scan));
+    watcher.SendKey(platform::KeyForCharacter('x'));
+    if (c.gives_zero) {
+      EXPECT_EQ(GetKey(door()), 0) << c.name;
+    }
+    EXPECT_EQ(GetKey(door()), 'x') << c.name;
+    EXPECT_EQ(MinutesLeft(door()), minutes + c.minutes) << c.name;
+    EXPECT_EQ(door().exit_info.DownloadLimit(), allowance + c.allowance) << c.name;
+    EXPECT_EQ(chats, c.chats) << c.name;
+  }
+}
+
 TEST_F(NodeWatchTest, TheConsolesKeysAndTheWatchersMergeAndTheCallerStillTypes) {
   ScreenWatcher watcher(socket_path_);
   Present(door());

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "door/archive/testing/archivers.h"
+#include "door/archive/testing/handmade_archives.h"
 #include "door/archive/testing/listing_checks.h"
 #include "door/archive/testing/tool_runner.h"
 #include "door/archive/testing/zip_writer.h"
@@ -130,6 +131,32 @@ TEST_F(ArchiverWrappers, ArjExtractsTheNamedEntryWithoutItsDirectory) {
     EXPECT_EQ(TreeOf(out_), std::set<std::string>{file});
     EXPECT_EQ(ReadBytes(out_ / file), content);
   }
+}
+
+// arj reads "*" and "?" in its list file as wildcards, with no escape: an
+// entry stored under such a name is never extracted, so it cannot bring the
+// other entries along.
+TEST_F(ArchiverWrappers, ArjNeverTakesAStoredWildcardForAPattern) {
+  if (!ToolInstalled("arj")) GTEST_SKIP() << "arj is not installed (tools/deps.sh test installs it)";
+  const fs::path source = dir_ / "source";
+  kelvane::archive_testing::WriteTree(source, {{"A", "a\n"}, {"B.TXT", "b\n"}, {"S", "star\n"}, {"Q", "query\n"}});
+  const std::string made =
+      kelvane::archive_testing::RunArchiver(Archiver::kArj, source, "../w.arj", {"A", "B.TXT", "S", "Q"});
+  if (made.find("could not be started") != std::string::npos) GTEST_SKIP() << made;
+  std::string bytes = ReadBytes(dir_ / "w.arj");
+  bytes = kelvane::archive_testing::RenameArjEntry(bytes, "S", "*");
+  bytes = kelvane::archive_testing::RenameArjEntry(bytes, "Q", "?");
+  WriteBytes(dir_ / "wild.arj", bytes);
+  for (const std::string name : {"*", "?"}) {
+    SCOPED_TRACE(name);
+    EmptyOut();
+    Extract("ARJ", {"E", "-y"}, dir_ / "wild.arj", '!', name);
+    EXPECT_TRUE(TreeOf(out_).empty());
+  }
+  // The names around them still come out alone.
+  EmptyOut();
+  Extract("ARJ", {"E", "-y"}, dir_ / "wild.arj", '!', "B.TXT");
+  EXPECT_EQ(TreeOf(out_), std::set<std::string>{"B.TXT"});
 }
 
 TEST_F(ArchiverWrappers, RarExtractsRegularFilesOnly) {

@@ -3,7 +3,8 @@
 // current directory.
 //
 // With unrar installed (it is not free software, so Debian's main archive
-// lacks it) unrar e does the work, the names behind "--". Otherwise unar
+// lacks it) unrar e does the work, the names behind "--"; a name unrar
+// would read as anything but itself (literal_names.h) is dropped. Otherwise unar
 // does: it has no way to leave directories out and reads a leading "-" as an
 // option, so lsar lists the archive, the wanted entries are picked by name
 // (lsar_index.h) and unar extracts those indexes into a work directory of
@@ -19,6 +20,7 @@
 
 #include "door/archive/extractors/archiver_args.h"
 #include "door/archive/extractors/child_process.h"
+#include "door/archive/extractors/literal_names.h"
 #include "door/archive/extractors/lsar_index.h"
 
 namespace {
@@ -67,8 +69,11 @@ int main(int argc, char** argv) {
   const std::optional<ArchiverArgs> args = ReadArchiverArgs(words, /*with_command=*/true, '@');
   if (!args || args->command != "E" || args->names.empty()) return 2;
   if (OnPath("unrar")) {
+    std::vector<std::string> names = args->names;
+    KeepLiteralNames(names, UnrarReadsLiterally);
+    if (names.empty()) return 2;
     std::vector<std::string> unrar{"unrar", "e", "-y", "-o+", "--", NotAnOption(args->archive)};
-    unrar.insert(unrar.end(), args->names.begin(), args->names.end());
+    unrar.insert(unrar.end(), names.begin(), names.end());
     EndLike(RunProgram(unrar));
   }
   ExtractWithUnar(*args);

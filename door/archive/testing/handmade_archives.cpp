@@ -124,4 +124,38 @@ std::string RarEndBlock() {
   return RarBlock(kEndType, kEndFlags, {});
 }
 
+std::string RenameArjEntry(std::string archive, std::string_view from, std::string_view to) {
+  if (from.size() != to.size()) return archive;
+  const auto le16 = [&archive](std::size_t at) -> std::size_t {
+    if (at + 2 > archive.size()) return 0;
+    return static_cast<std::uint8_t>(archive[at]) | (static_cast<std::uint8_t>(archive[at + 1]) << 8);
+  };
+  // Each header: 60h EAh, the basic header's size, the basic header (its
+  // first size byte, the fixed fields, the name and comment ended by NULs),
+  // its CRC-32, extended headers each with a size and a CRC, a zero size;
+  // behind a file header its compressed data.
+  std::size_t at = 0;
+  bool main_header = true;
+  while (at + 4 <= archive.size() && le16(at + 2) != 0) {
+    const std::size_t basic = at + 4;
+    const std::size_t basic_size = le16(at + 2);
+    if (basic + basic_size + 4 > archive.size()) break;
+    const std::size_t name = basic + static_cast<std::uint8_t>(archive[basic]);
+    const std::size_t name_end = archive.find('\0', name);
+    if (!main_header && name_end != std::string::npos &&
+        std::string_view(archive).substr(name, name_end - name) == from) {
+      archive.replace(name, to.size(), to);
+      std::string crc;
+      PutLe32(crc, Crc32(std::string_view(archive).substr(basic, basic_size)));
+      archive.replace(basic + basic_size, 4, crc);
+    }
+    const std::size_t compressed = main_header ? 0 : le16(basic + 12) | (le16(basic + 14) << 16);
+    at = basic + basic_size + 4;
+    while (le16(at) != 0) at += 2 + le16(at) + 4;
+    at += 2 + compressed;
+    main_header = false;
+  }
+  return archive;
+}
+
 }  // namespace kelvane::archive_testing

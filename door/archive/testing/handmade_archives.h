@@ -1,6 +1,7 @@
 // Archive bytes made by hand where no Debian archiver makes them:
 // self-extracting DOS programs (a small "MZ" stub with a real archive
-// behind it) and RAR archives of stored files, block by block.
+// behind it), RAR archives of stored files, block by block, and ARJ
+// archives of real arj with a stored name changed.
 #pragma once
 
 #include <cstddef>
@@ -37,5 +38,11 @@ std::string RarSubBlock(std::string_view name, std::string_view data);
 // its head.
 std::string RarCommentBlock(std::string_view comment);
 std::string RarEndBlock();
+
+// A real ARJ archive with the stored name `from` of its file headers
+// replaced by `to` of the same length (names arj would not store, such as
+// "*"), each changed header's CRC made right again. Unchanged when no
+// header holds that name.
+std::string RenameArjEntry(std::string archive, std::string_view from, std::string_view to);
 
 }  // namespace kelvane::archive_testing

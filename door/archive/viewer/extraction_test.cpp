@@ -125,6 +125,19 @@ TEST_F(ExtractionTest, ArchivesInsideAZipAreListedInTheirTurn) {
   EXPECT_EQ(Viewer(door()).ViewerDepth, 0);
 }
 
+// The extracted inner archive's host path is well over 127 characters: it
+// is opened whole and listed, not shown as text.
+TEST_F(ExtractionTest, AnInnerArchiveWithALongNameIsListed) {
+  const std::string inner = MakeStoredZip({{"DEEP.TXT", "deep\r\n"}});
+  const std::string name = "inner_" + std::string(110, 'x') + ".zip";
+  AddArea({AreaFile("OUTER.ZIP", MakeStoredZip({{name, inner}}))});
+  StartViewer();
+  View("OUTER.ZIP", {"\r", "q", "q"});
+  ASSERT_EQ(screens_.size(), 3u);
+  EXPECT_EQ(screens_[1][0].substr(0, 12), "   View: inn");
+  EXPECT_EQ(screens_[1][3].substr(0, 10), "  DEEP.TXT");
+}
+
 TEST_F(ExtractionTest, ARarEntryIsExtractedWithUnar) {
   if (!archive_testing::ToolInstalled("unar") && !archive_testing::ToolInstalled("unrar")) {
     GTEST_SKIP() << "neither unar nor unrar is installed";
