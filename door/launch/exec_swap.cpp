@@ -62,7 +62,7 @@ bool HasDirectoryPart(std::string_view program) {
 // 0 until then. A host that keeps no signal number (a test's) stands for
 // SIGTERM.
 int StopSignalFor(DoorSession& door) {
-  if (!door.host.stop_requested || !door.host.stop_requested()) return 0;
+  if (!door.host.stop_requested()) return 0;
   const int caught = platform::StopSignal();
   return caught != 0 ? caught : SIGTERM;
 }
@@ -114,7 +114,7 @@ platform::ChildResult ExecSwap(DoorSession& door, std::string_view program, std:
     return result;
   }
   CheckStopRequest(door);
-  child.stop_signal = [&door] { return StopSignalFor(door); };
+  if (door.host.stop_requested) child.stop_signal = [&door] { return StopSignalFor(door); };
   result = door.host.spawner->Run(child);
   if (result.end == platform::ChildEnd::kNoResources) SwapError(door);
   // Stopped while the child ran: the door ends as at any other moment.

@@ -118,6 +118,17 @@ class ChatterEndToEndTest : public ::testing::Test {
     return static_cast<std::int16_t>(testsupport::GetU16(ExitInfoBack(), kMinutesUsedOffset)) - exit_info_.minutes_used;
   }
 
+  // The record came back as written, with the minutes the session counted.
+  void ExpectExitInfoWrittenBack() {
+    const Bytes back = ExitInfoBack();
+    Bytes expected = testsupport::EncodeExitInfo(exit_info_);
+    ASSERT_EQ(back.size(), expected.size());
+    const int used = MinutesUsedBack();
+    testsupport::PutI16(expected, kMinutesUsedOffset, static_cast<std::int16_t>(exit_info_.minutes_used + used));
+    testsupport::PutU16(expected, kMinutesLeftOffset, static_cast<std::uint16_t>(exit_info_.minutes_left - used));
+    EXPECT_EQ(back, expected);
+  }
+
   testsupport::ScratchDir scratch_{"chatter-e2e"};
   testsupport::BoardBuilder board_{scratch_.path()};
   testsupport::ExitInfoSpec exit_info_;
@@ -172,20 +183,13 @@ TEST_F(ChatterEndToEndTest, AltCRunsTheChatProgramOnTheCallersLineAndTheDoorCome
 
 TEST_F(ChatterEndToEndTest, AHangUpDuringTheChatEndsTheDoorWith101AndWritesExitInfoBack) {
   Start({{"CHAT_MODE", "hangup"}});
-  const Bytes written = testsupport::EncodeExitInfo(exit_info_);
   sysop_.Type(
       "\x1b"
       "c");
   ASSERT_TRUE(caller_.WaitForScreenText("CHAT RUNNING")) << caller_.screen().ToString();
   caller_.HangUp();
   EXPECT_EQ(door_.Wait(), 101);
-  const Bytes back = ExitInfoBack();
-  ASSERT_EQ(back.size(), written.size());
-  Bytes expected = written;
-  const int used = MinutesUsedBack();
-  testsupport::PutI16(expected, kMinutesUsedOffset, static_cast<std::int16_t>(exit_info_.minutes_used + used));
-  testsupport::PutU16(expected, kMinutesLeftOffset, static_cast<std::uint16_t>(exit_info_.minutes_left - used));
-  EXPECT_EQ(back, expected);
+  ExpectExitInfoWrittenBack();
 }
 
 // True once the process is gone or only a zombie is left of it, looked at
@@ -222,14 +226,7 @@ class ChatterStopTest : public ChatterEndToEndTest {
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
     EXPECT_FALSE(door_.ended_by_signal());
     EXPECT_TRUE(ProcessGone(chat)) << "the chat program is gone";
-    const Bytes written = testsupport::EncodeExitInfo(exit_info_);
-    const Bytes back = ExitInfoBack();
-    EXPECT_EQ(back.size(), written.size());
-    Bytes expected = written;
-    const int used = MinutesUsedBack();
-    testsupport::PutI16(expected, kMinutesUsedOffset, static_cast<std::int16_t>(exit_info_.minutes_used + used));
-    testsupport::PutU16(expected, kMinutesLeftOffset, static_cast<std::uint16_t>(exit_info_.minutes_left - used));
-    EXPECT_EQ(back, expected);
+    ExpectExitInfoWrittenBack();
     return took;
   }
 };
