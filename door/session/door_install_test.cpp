@@ -66,9 +66,11 @@ class DoorInstallTest : public ::testing::Test {
     return std::string(bytes.begin(), bytes.end());
   }
   static std::string Default(const std::string& name) { return Text(fs::path(KELVANE_SOURCE_DIR) / "demo" / name); }
-  // The configuration kelvcfg starts a new board from, with RA as given.
+  // The configuration kelvcfg starts a new board from, with RA as given,
+  // but with the door's own viewer.
   static testsupport::Bytes DefaultConfig(std::string_view ra) {
-    const kelvane::ConfigRecord record = kelvane::DefaultConfig(ra);
+    kelvane::ConfigRecord record = kelvane::DefaultConfig(ra);
+    record.ExternalViewer.Set("");
     const std::uint8_t* bytes = kelvane::RecordBytes(record);
     return testsupport::Bytes(bytes, bytes + kelvane::kConfigRecordSize);
   }
@@ -87,6 +89,22 @@ class DoorInstallTest : public ::testing::Test {
     ASSERT_TRUE(door.Start(options));
     caller.CloseDoorEnd();
     ASSERT_TRUE(caller.WaitForScreenText("QUIT")) << caller.screen().ToString();
+  }
+
+  // The caller looks inside the ZIP file, extracted by the installed
+  // PKUNZIP wrapper: VIEW on it, Enter on its entry, back to the listing,
+  // Q out of it, back at VIEW (where the next Q quits the door).
+  static void LookInsideTheZip(testsupport::ScriptedCaller& caller) {
+    const std::vector<std::pair<std::string, std::string>> steps = {
+        {"v\r", "Orgsize"},
+        {"\r", "A note from the installed door"},
+        {"\r", "Orgsize"},
+        {"q", "Notes"},
+    };
+    for (const auto& [keys, shows] : steps) {
+      caller.Send(keys);
+      ASSERT_TRUE(caller.WaitForScreenText(shows)) << shows << ":\n" << caller.screen().ToString();
+    }
   }
 
   // A board with one area that holds a ZIP file made by zip.
@@ -127,21 +145,23 @@ TEST_F(DoorInstallTest, AFreshInstallRunsOnTheBoardAndASecondOneKeepsTheSysopsEd
             DefaultConfig(testsupport::BoardBuilder::kRaVariable));
 
   // The door runs as installed, its file base found through RA as it was
-  // at the install.
+  // at the install, and VIEW uses the door's own viewer.
   {
     testsupport::ScriptedCaller caller;
     testsupport::DoorProcess door;
     ASSERT_NO_FATAL_FAILURE(StartDoor(door, caller));
     EXPECT_TRUE(caller.WaitForScreenText("NOTES.ZIP")) << caller.screen().ToString();
+    ASSERT_NO_FATAL_FAILURE(LookInsideTheZip(caller));
     caller.Send("q");
     EXPECT_EQ(door.Wait(caller), 0) << door.StandardError();
   }
 
-  // The sysop tunes the configuration (the door's own viewer) and edits
+  // The sysop tunes the configuration (another tag character) and edits
   // the language file and the help screen; an install over them keeps all
   // three and puts the defaults beside them.
   testsupport::ConfigSpec config_spec = board_.MatchingConfig();
   config_spec.external_viewer = "";
+  config_spec.tag_char = '+';
   board_.SetConfig(door_dir_ / "KELVANE.CFG", config_spec);
   board_.Write();
   const testsupport::Bytes config = testsupport::ReadHostFile(door_dir_ / "KELVANE.CFG");
@@ -164,22 +184,11 @@ TEST_F(DoorInstallTest, AFreshInstallRunsOnTheBoardAndASecondOneKeepsTheSysopsEd
   expected.insert({"KELVANE.CFG.dist", "KELVANE.TXT.dist", "KELVANE.NFO.dist"});
   EXPECT_EQ(Listing(door_dir_), expected);
 
-  // The caller looks inside the ZIP file, extracted by the installed
-  // PKUNZIP wrapper: VIEW on it, Enter on its entry, back to the listing,
-  // Q out of it, and Q from VIEW quits.
+  // The door still runs, with the sysop's configuration.
   testsupport::ScriptedCaller caller;
   testsupport::DoorProcess door;
   ASSERT_NO_FATAL_FAILURE(StartDoor(door, caller));
-  const std::vector<std::pair<std::string, std::string>> steps = {
-      {"v\r", "Orgsize"},
-      {"\r", "A note from the installed door"},
-      {"\r", "Orgsize"},
-      {"q", "Notes"},
-  };
-  for (const auto& [keys, shows] : steps) {
-    caller.Send(keys);
-    ASSERT_TRUE(caller.WaitForScreenText(shows)) << shows << ":\n" << caller.screen().ToString();
-  }
+  ASSERT_NO_FATAL_FAILURE(LookInsideTheZip(caller));
   caller.Send("q");
   EXPECT_EQ(door.Wait(caller), 0) << door.StandardError();
 }
