@@ -19,6 +19,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/process_tree.h"
+
 extern char** environ;
 
 namespace platform {
@@ -38,31 +40,75 @@ constexpr int kShellSignalBase = 128;
 // with them.
 constexpr std::array<int, 4> kDefaultInChild = {SIGINT, SIGQUIT, SIGXFSZ, SIGCHLD};
 
+// How often a wait with a stop watch looks at it. The stop signal's handler
+// interrupts the wait at once; this only covers a signal that comes just
+// before the wait begins.
+constexpr int kStopLookMs = 50;
+
+// The parent's own SIGINT action while a watched child runs.
+struct sigaction g_parent_interrupt {};
+
+// SIGINT while a watched child runs: Ctrl-C on the terminal (sent by the
+// kernel) is the child's, which gets it as well; one sent by a process (a
+// BBS, a sysop's kill) goes to the parent's own action, which asks it to stop.
+extern "C" void OnInterruptWhileChildRuns(int signal_number, siginfo_t* info, void* context) {
+  if (info != nullptr && info->si_code == SI_KERNEL) return;
+  const struct sigaction& own = g_parent_interrupt;
+  if ((own.sa_flags & SA_SIGINFO) != 0) {
+    if (own.sa_sigaction != nullptr) own.sa_sigaction(signal_number, info, context);
+  } else if (own.sa_handler == SIG_DFL) {
+    // Delivered again once this handler returns, and then it ends the parent.
+    sigaction(SIGINT, &own, nullptr);
+    raise(SIGINT);
+  } else if (own.sa_handler != SIG_IGN) {
+    own.sa_handler(signal_number);
+  }
+}
+
 // What the parent sets while the child runs, and puts back afterwards:
-// SIGINT and SIGQUIT ignored, SIGCHLD at its default so the child can be
-// waited for even when the parent was started with it ignored.
+// SIGQUIT ignored; SIGINT ignored too, or, when the parent watches for a
+// stop, taken only from other processes (OnInterruptWhileChildRuns); SIGCHLD
+// at its default so the child can be waited for even when the parent was
+// started with it ignored.
 class ParentSignals {
  public:
-  ParentSignals() {
-    Set(0, SIGINT, SIG_IGN);
-    Set(1, SIGQUIT, SIG_IGN);
-    Set(2, SIGCHLD, SIG_DFL);
+  explicit ParentSignals(bool watched) {
+    Set(SIGQUIT, SIG_IGN);
+    Set(SIGCHLD, SIG_DFL);
+    if (!watched) {
+      Set(SIGINT, SIG_IGN);
+      return;
+    }
+    struct sigaction action {};
+    action.sa_sigaction = OnInterruptWhileChildRuns;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    signals_[count_] = SIGINT;
+    sigaction(SIGINT, nullptr, &g_parent_interrupt);
+    sigaction(SIGINT, &action, &saved_[count_]);
+    ++count_;
   }
   ~ParentSignals() {
-    for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &saved_[i], nullptr);
+    while (count_ > 0) {
+      --count_;
+      sigaction(signals_[count_], &saved_[count_], nullptr);
+    }
   }
   ParentSignals(const ParentSignals&) = delete;
   ParentSignals& operator=(const ParentSignals&) = delete;
 
  private:
-  static constexpr std::array<int, 3> kSignals = {SIGINT, SIGQUIT, SIGCHLD};
-  void Set(std::size_t index, int signal_number, void (*handler)(int)) {
+  void Set(int signal_number, void (*handler)(int)) {
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
-    sigaction(signal_number, &action, &saved_[index]);
+    signals_[count_] = signal_number;
+    sigaction(signal_number, &action, &saved_[count_]);
+    ++count_;
   }
+  std::array<int, 3> signals_{};
   std::array<struct sigaction, 3> saved_{};
+  std::size_t count_ = 0;
 };
 
 // A descriptor closed when this goes out of scope.
@@ -226,18 +272,24 @@ int WaitForExit(pid_t pid) {
   return status;
 }
 
-// Waits until the child has ended or the deadline has passed, without
-// reaping it (so its process group stays valid). True when it ended.
-bool WaitUntil(pid_t pid, Clock::time_point deadline) {
+enum class WaitEnd : std::uint8_t { kEnded, kDeadline, kStop };
+
+// Waits until the child has ended, the deadline has passed or `stop` gives a
+// signal, without reaping the child (so its process group stays valid).
+WaitEnd WaitForEnd(pid_t pid, Clock::time_point deadline, const std::function<int()>& stop) {
+  const auto stop_asked = [&stop] { return stop && stop() != 0; };
   const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   if (pidfd >= 0) {
     OwnedFd owned(pidfd);
     for (;;) {
+      if (stop_asked()) return WaitEnd::kStop;
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0) return false;
+      if (left <= 0) return WaitEnd::kDeadline;
+      long long timeout = left + 1;
+      if (stop) timeout = std::min<long long>(timeout, kStopLookMs);
       pollfd fd{pidfd, POLLIN, 0};
-      const int ready = poll(&fd, 1, static_cast<int>(std::min<long long>(left + 1, INT_MAX)));
-      if (ready > 0) return true;
+      const int ready = poll(&fd, 1, static_cast<int>(std::min<long long>(timeout, INT_MAX)));
+      if (ready > 0) return WaitEnd::kEnded;
       if (ready < 0 && errno != EINTR) break;
     }
   }
@@ -245,12 +297,44 @@ bool WaitUntil(pid_t pid, Clock::time_point deadline) {
   for (;;) {
     siginfo_t info{};
     if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) {
-      return true;
+      return WaitEnd::kEnded;
     }
-    if (Clock::now() >= deadline) return false;
+    if (stop_asked()) return WaitEnd::kStop;
+    if (Clock::now() >= deadline) return WaitEnd::kDeadline;
     timespec pause{0, kPollIntervalNs};
     nanosleep(&pause, nullptr);
   }
+}
+
+// Sends the signal to the child's group when it leads one, and to each
+// process of `tree` outside that group.
+void SignalTree(pid_t pid, bool own_group, const std::vector<pid_t>& tree, int signal_number) {
+  if (own_group) kill(-pid, signal_number);
+  for (const pid_t process : tree) {
+    if (!own_group || getpgid(process) != pid) kill(process, signal_number);
+  }
+}
+
+// Passes the stop signal on to the child and everything it runs (a shell
+// waiting for its command passes nothing on, and a child without a group of
+// its own cannot be reached through one), gives them the grace time to end
+// and then kills what is left. The child's wait status.
+int StopChild(pid_t pid, bool own_group, int signal_number, std::chrono::milliseconds grace) {
+  std::vector<pid_t> tree = DescendantsOf(pid);
+  tree.insert(tree.begin(), pid);
+  SignalTree(pid, own_group, tree, signal_number);
+  const Clock::time_point deadline = Clock::now() + grace;
+  const auto any_running = [&tree] { return std::any_of(tree.begin(), tree.end(), ProcessRunning); };
+  while (any_running() && Clock::now() < deadline) {
+    timespec pause{0, kPollIntervalNs};
+    nanosleep(&pause, nullptr);
+  }
+  // What began meanwhile, as far as it is still the child's, goes too; so
+  // does whatever the child left running in its group.
+  const std::vector<pid_t> later = DescendantsOf(pid);
+  tree.insert(tree.end(), later.begin(), later.end());
+  SignalTree(pid, own_group, tree, SIGKILL);
+  return WaitForExit(pid);
 }
 
 ChildResult ResultOf(int status, const ChildRequest& request) {
@@ -288,6 +372,8 @@ std::string DescribeChildResult(const ChildResult& result) {
       return "stopped by the file-size limit";
     case ChildEnd::kTimeLimit:
       return "stopped by the time limit";
+    case ChildEnd::kStopped:
+      return "stopped with the door";
     case ChildEnd::kNoResources:
       return std::string("not started: ") + std::strerror(result.error);
     case ChildEnd::kNotExecuted:
@@ -356,7 +442,7 @@ ChildResult ProcessSpawner::Run(const ChildRequest& request) {
     plan.file_size = {limit, limit};
   }
 
-  const ParentSignals signals;
+  const ParentSignals signals(/*watched=*/static_cast<bool>(request.stop_signal));
   const Clock::time_point started = Clock::now();
   const pid_t pid = fork();
   if (pid < 0) {
@@ -377,11 +463,22 @@ ChildResult ProcessSpawner::Run(const ChildRequest& request) {
   }
 
   bool timed_out = false;
-  if (request.time_limit) {
-    timed_out = !WaitUntil(pid, started + *request.time_limit);
+  if (request.time_limit || request.stop_signal) {
+    const Clock::time_point deadline = request.time_limit ? started + *request.time_limit : Clock::time_point::max();
+    const WaitEnd end = WaitForEnd(pid, deadline, request.stop_signal);
+    if (end == WaitEnd::kStop) {
+      const int asked = request.stop_signal();
+      const int status = StopChild(pid, plan.own_group, asked != 0 ? asked : SIGTERM, request.stop_grace);
+      ChildResult result;
+      result.end = ChildEnd::kStopped;
+      result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+      result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
+      return result;
+    }
+    timed_out = end == WaitEnd::kDeadline;
     // The group id stays valid until the leader is reaped, so this reaches
     // only what the child started.
-    kill(-pid, SIGKILL);
+    if (plan.own_group) kill(-pid, SIGKILL);
   }
   const int status = WaitForExit(pid);
   if (timed_out) {

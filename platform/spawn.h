@@ -4,9 +4,11 @@
 // ChildSpawner::Run starts the program with fork and execve (no shell in
 // between) and waits for it, restarting the wait when a signal interrupts
 // it. While the child runs the parent ignores SIGINT and SIGQUIT, as
-// system() does, so a Ctrl-C on the terminal reaches only the child; the
-// child starts with SIGINT, SIGQUIT, SIGXFSZ and SIGCHLD at their defaults
-// and no signal blocked. The caller chooses everything else the child gets:
+// system() does, so a Ctrl-C on the terminal reaches only the child (when
+// the request watches for a stop, a SIGINT sent by another process still
+// reaches the parent's own handler); the child starts with SIGINT, SIGQUIT,
+// SIGXFSZ and SIGCHLD at their defaults and no signal blocked. The caller
+// chooses everything else the child gets:
 //   - its standard input, output and error (a descriptor of the parent, or
 //     /dev/null);
 //   - descriptors that stay open under their own numbers; every other
@@ -18,7 +20,11 @@
 //     the same; a shell that runs on after it hides it);
 //   - a wall-clock limit: the child is made the leader of a process group of
 //     its own, and when the time is up the whole group is killed. Whatever
-//     the child left running in its group is killed when it ends, too.
+//     the child left running in its group is killed when it ends, too;
+//   - a stop watch: when the parent is asked to stop while it waits (a BBS
+//     resetting the node sends SIGTERM), the signal is passed on to the child,
+//     to its whole process group when it has one of its own; a child that has
+//     not ended within a short grace time is killed, and the wait ends.
 // The result says how the child ended: exited with a code, killed by a
 // signal, stopped by one of the limits, or never run — for lack of
 // resources (fork failed with EAGAIN or ENOMEM) or because the program
@@ -29,6 +35,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,6 +60,13 @@ struct ChildRequest {
   std::string path_first;
   std::optional<std::uint64_t> file_size_limit;  // bytes
   std::optional<std::chrono::milliseconds> time_limit;
+  // Looked at while the child runs: the signal the parent was asked to stop
+  // with (SIGTERM, SIGINT), 0 while there is none. Empty: no stop watch.
+  std::function<int()> stop_signal;
+  // How long a child passed the stop signal has to end before SIGKILL.
+  std::chrono::milliseconds stop_grace{kDefaultStopGrace};
+
+  static constexpr std::chrono::milliseconds kDefaultStopGrace{3000};
 };
 
 enum class ChildEnd : std::uint8_t {
@@ -60,6 +74,7 @@ enum class ChildEnd : std::uint8_t {
   kKilledBySignal,  // signal holds the signal
   kFileSizeLimit,   // a write went past the file-size limit
   kTimeLimit,       // the wall-clock limit ran out; its process group was killed
+  kStopped,         // the parent was asked to stop: the child was passed the signal (signal: how it ended, if by one)
   kNoResources,     // no process could be made (error: EAGAIN or ENOMEM)
   kNotExecuted,     // the program could not be run (error: ENOENT, EACCES, ENOEXEC, ...)
 };

@@ -1,6 +1,7 @@
 #include "platform/spawn.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -12,12 +13,14 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/process_tree.h"
 #include "testsupport/host_files.h"
 
 namespace platform {
@@ -325,6 +328,134 @@ TEST(ProcessSpawnerTest, AChildWithinItsTimeLimitLeavesNothingRunning) {
   const std::string background = out.ReadAll();
   ASSERT_FALSE(background.empty());
   EXPECT_TRUE(ProcessEnds(FirstNumber(background)));
+}
+
+// A stop watch that asks to stop with SIGTERM once the child has written its
+// first line (so that it has set up whatever it ignores).
+std::function<int()> StopOnceReady(const Pipe& out) {
+  return [fd = out.read_fd()] {
+    pollfd ready{fd, POLLIN, 0};
+    return poll(&ready, 1, 0) > 0 ? SIGTERM : 0;
+  };
+}
+
+// A stop asked for while the child runs reaches the child and what it runs
+// (the shell's command here, in the background or waited for), also without
+// a process group of its own; one that ignores SIGTERM is killed after the
+// grace time. The wait ends within a bounded time either way.
+TEST(ProcessSpawnerTest, AStopIsPassedOnToTheChildAndWhatItRuns) {
+  struct Case {
+    const char* name;
+    const char* script;
+    bool own_group;
+    ChildEnd expected_end;
+    int expected_signal;
+  };
+  const Case cases[] = {
+      {"ends at SIGTERM", "sleep 30 & echo $!; sleep 30", false, ChildEnd::kStopped, SIGTERM},
+      {"ends at SIGTERM, in its group", "sleep 30 & echo $!; sleep 30", true, ChildEnd::kStopped, SIGTERM},
+      {"ignores SIGTERM", "trap '' TERM; sleep 30 & echo $!; sleep 30", false, ChildEnd::kStopped, SIGKILL},
+      {"ignores SIGTERM, in its group", "trap '' TERM; sleep 30 & echo $!; sleep 30", true, ChildEnd::kStopped,
+       SIGKILL},
+  };
+  constexpr auto kGrace = std::chrono::milliseconds(300);
+  for (const Case& c : cases) {
+    Pipe out;
+    ChildRequest request = Shell(c.script);
+    request.stdout_fd = out.write_fd();
+    if (c.own_group) request.time_limit = std::chrono::seconds(60);
+    request.stop_signal = StopOnceReady(out);
+    request.stop_grace = kGrace;
+    const auto started = std::chrono::steady_clock::now();
+    const ChildResult result = ProcessSpawner().Run(request);
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(result.end, c.expected_end) << c.name;
+    EXPECT_EQ(result.signal, c.expected_signal) << c.name;
+    EXPECT_EQ(DescribeChildResult(result), "stopped with the door") << c.name;
+    if (c.expected_signal == SIGKILL) {
+      EXPECT_GE(took, kGrace) << c.name;
+    }
+    EXPECT_LT(took, std::chrono::seconds(5)) << c.name;
+    const std::string background = out.ReadAll();
+    ASSERT_FALSE(background.empty()) << c.name;
+    EXPECT_TRUE(ProcessEnds(FirstNumber(background))) << c.name;
+  }
+}
+
+// Without a stop the watch changes nothing: the child runs to its end.
+TEST(ProcessSpawnerTest, AWatchedChildWithoutAStopRunsToItsEnd) {
+  ChildRequest request = Shell("sleep 0.1; exit 3");
+  request.stop_signal = [] { return 0; };
+  const ChildResult result = ProcessSpawner().Run(request);
+  EXPECT_EQ(result.end, ChildEnd::kExited);
+  EXPECT_EQ(result.exit_code, 3);
+}
+
+// With a stop watch a SIGINT sent by another process (a BBS, a sysop's
+// kill) reaches the parent's handler and stops the child.
+TEST(ProcessSpawnerTest, AWatchedChildLeavesTheParentASigintFromAProcess) {
+  const CountingHandler handler(SIGINT);
+  ChildRequest request = Shell("kill -INT $PPID; sleep 30");
+  request.stop_signal = [] { return g_signals_seen.load() > 0 ? SIGINT : 0; };
+  const ChildResult result = ProcessSpawner().Run(request);
+  EXPECT_EQ(g_signals_seen.load(), 1);
+  EXPECT_TRUE(handler.StillInstalled());
+  EXPECT_EQ(result.end, ChildEnd::kStopped) << DescribeChildResult(result);
+  EXPECT_EQ(result.signal, SIGINT);
+}
+
+// Ctrl-C on the terminal while a watched child runs is the child's alone:
+// in a process of its own with a pseudo-terminal as its controlling
+// terminal, the child ends at the Ctrl-C and the parent's handler never runs.
+TEST(ProcessSpawnerTest, CtrlCOnTheTerminalReachesOnlyAWatchedChild) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string slave_path = ptsname(master);
+  const pid_t parent = fork();
+  ASSERT_GE(parent, 0);
+  if (parent == 0) {
+    setsid();
+    const int slave = open(slave_path.c_str(), O_RDWR);  // the controlling terminal from now on
+    if (slave < 0) _exit(2);
+    const CountingHandler handler(SIGINT);
+    // Not a shell: one that catches SIGINT to wait for its command could
+    // take the Ctrl-C for that command before it runs, and wait for it.
+    ChildRequest request;
+    request.program = "sleep";
+    request.args = {"30"};
+    request.stdin_fd = slave;
+    request.stop_signal = [] { return g_signals_seen.load() > 0 ? SIGINT : 0; };
+    const ChildResult result = ProcessSpawner().Run(request);
+    const bool childs_alone = result.end == ChildEnd::kKilledBySignal && result.signal == SIGINT;
+    _exit(childs_alone && g_signals_seen.load() == 0 ? 0 : 3);
+  }
+  // Once the child runs sleep (its name is the parent's until the exec).
+  bool sleeping = false;
+  for (int i = 0; i < 500 && !sleeping; ++i) {
+    for (const pid_t child : DescendantsOf(parent)) {
+      std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+      std::string name;
+      sleeping = sleeping || (std::getline(comm, name) && name == "sleep");
+    }
+    if (!sleeping) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(sleeping);
+  ASSERT_EQ(write(master, "\x03", 1), 1);
+  int status = 0;
+  pid_t ended = 0;
+  for (int i = 0; i < 500 && ended == 0; ++i) {
+    ended = waitpid(parent, &status, WNOHANG);
+    if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (ended != parent) {
+    kill(parent, SIGKILL);
+    waitpid(parent, &status, 0);
+    ADD_FAILURE() << "the Ctrl-C ended nothing";
+  }
+  close(master);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace

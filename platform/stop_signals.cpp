@@ -7,10 +7,10 @@ namespace platform {
 
 namespace {
 
-volatile std::sig_atomic_t g_stop_requested = 0;
+volatile std::sig_atomic_t g_stop_signal = 0;
 
-void OnStopSignal(int) {
-  g_stop_requested = 1;
+void OnStopSignal(int signal_number) {
+  g_stop_signal = signal_number;
 }
 
 }  // namespace
@@ -23,7 +23,11 @@ void CatchStopSignals() {
 }
 
 bool StopRequested() {
-  return g_stop_requested != 0;
+  return g_stop_signal != 0;
+}
+
+int StopSignal() {
+  return g_stop_signal;
 }
 
 }  // namespace platform

@@ -11,4 +11,7 @@ void CatchStopSignals();
 // True once one of the signals has arrived.
 bool StopRequested();
 
+// The last of the signals that arrived; 0 while none has.
+int StopSignal();
+
 }  // namespace platform

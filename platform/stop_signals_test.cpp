@@ -18,7 +18,7 @@ TEST(StopSignals, TermAndIntOnlyRaiseTheFlag) {
       if (StopRequested()) _exit(2);
       CatchStopSignals();
       raise(signal_number);
-      _exit(StopRequested() ? 0 : 3);
+      _exit(StopRequested() && StopSignal() == signal_number ? 0 : 3);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);

@@ -157,6 +157,20 @@ TEST_F(SetupProgramTest, WhenTheKeysRunOutTheProgramStillSaves) {
   EXPECT_EQ(SavedFile().size(), 1058u);
 }
 
+// A kelvcfg killed while it wrote KELVANE.CFG left its temporary file: the
+// next start removes it, and nothing that only looks like it.
+TEST_F(SetupProgramTest, TheStartRemovesAStaleTemporaryFileOfTheConfiguration) {
+  const fs::path stale = dir_.path() / ".KELVANE.CFG.a1B2c3";
+  const std::vector<fs::path> kept = {dir_.path() / ".KELVANE.CFG.a1B2", dir_.path() / ".KELVCFG.HLP.a1B2c3",
+                                      dir_.path() / "KELVANE.CFG.a1B2c3"};
+  testsupport::WriteHostFile(stale, std::string_view("half a file"));
+  for (const fs::path& path : kept) testsupport::WriteHostFile(path, std::string_view("keep"));
+  keys_.Enter().Enter().Esc();
+  EXPECT_EQ(Run().exit_code, 0);
+  EXPECT_FALSE(fs::exists(stale));
+  for (const fs::path& path : kept) EXPECT_TRUE(fs::exists(path)) << path;
+}
+
 TEST(FileErrorMessage, GivesTheNumberTheNameAndTheFile) {
   EXPECT_EQ(FileErrorMessage(platform::DosError::kWriteFault, "writing", "KELVANE.CFG"),
             "Error 101 (Disk write error) while writing KELVANE.CFG");

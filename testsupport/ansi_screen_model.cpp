@@ -248,6 +248,8 @@ void AnsiScreenModel::Feed(std::string_view bytes) {
         } else if (byte == 8) {
           if (column_ > 1) --column_;
           wrap_pending_ = false;
+        } else if (byte == 0x7F) {
+          // DEL: terminals take it as nothing
         } else if (byte >= 32 || (byte != 7 && byte != 0)) {
           Put(ch);
         }

@@ -2,7 +2,7 @@
 // 25 shows after a byte stream from the door.
 //
 // It understands what the door sends: CP437 characters, CR, LF, backspace
-// and bell, and the sequences ESC [ row ; col H (and f), ESC [ 2 J, ESC [ K,
+// and bell (DEL, as terminals do, it drops), and the sequences ESC [ row ; col H (and f), ESC [ 2 J, ESC [ K,
 // ESC [ ... m (reset, bold, blink, 30-37, 40-47), ESC [ s and ESC [ u, the
 // cursor moves ESC [ n A/B/C/D, and the scrolling region ESC [ top ; bottom r. Other sequences are consumed and
 // ignored.

@@ -73,7 +73,7 @@ TEST(AnsiScreenModel, EraseLineSaveRestoreAndCursorMoves) {
 
 TEST(AnsiScreenModel, Cp437BytesAreKeptAsTheyCame) {
   AnsiScreenModel screen;
-  screen.Feed("\xDE\xDB\xDD\xFE");
+  screen.Feed("\xDE\xDB\x7f\xDD\xFE");  // DEL is nothing, as on terminals
   EXPECT_EQ(screen.TrimmedRow(1), "\xDE\xDB\xDD\xFE");
   EXPECT_TRUE(screen.Contains("\xDB\xDD"));
 }

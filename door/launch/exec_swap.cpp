@@ -1,5 +1,6 @@
 #include "door/launch/exec_swap.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <array>
@@ -7,8 +8,10 @@
 
 #include "door/session/door_end.h"
 #include "door/session/door_exit.h"
+#include "door/session/door_link.h"
 #include "door/session/text/text_helpers.h"
 #include "platform/dos_path.h"
+#include "platform/stop_signals.h"
 
 namespace kelvane {
 
@@ -53,6 +56,15 @@ bool HasDirectoryPart(std::string_view program) {
     WriteExitText(d, kSwapErrorText);
   };
   EndDoor(kExitNormal);
+}
+
+// The signal to pass on to a running child once the door was asked to stop;
+// 0 until then. A host that keeps no signal number (a test's) stands for
+// SIGTERM.
+int StopSignalFor(DoorSession& door) {
+  if (!door.host.stop_requested()) return 0;
+  const int caught = platform::StopSignal();
+  return caught != 0 ? caught : SIGTERM;
 }
 
 }  // namespace
@@ -101,8 +113,12 @@ platform::ChildResult ExecSwap(DoorSession& door, std::string_view program, std:
     result.error = ENOSYS;
     return result;
   }
+  CheckStopRequest(door);
+  if (door.host.stop_requested) child.stop_signal = [&door] { return StopSignalFor(door); };
   result = door.host.spawner->Run(child);
   if (result.end == platform::ChildEnd::kNoResources) SwapError(door);
+  // Stopped while the child ran: the door ends as at any other moment.
+  CheckStopRequest(door);
   return result;
 }
 

@@ -6,7 +6,11 @@
 // of its own, so nothing is moved: no swap file is written and TEMP is not
 // touched. ExecSwap starts the program with fork and execve, no other shell
 // in between (platform/spawn.h), waits for it and returns; the door carries
-// on unchanged. Ctrl-C pressed while the child runs reaches the child only.
+// on unchanged. A stop signal (SIGTERM, SIGINT: the BBS resets the node)
+// that comes while the child runs is passed on to the child (to its process
+// group when it has one), which gets a few seconds to end before it is
+// killed; then the door ends through its exit routine with 101, as at any
+// other moment. No child is started once a stop was asked for.
 //
 // The door's callers pass the command interpreter as the program and "/C "
 // and a command as the argument text. How the text becomes the program's

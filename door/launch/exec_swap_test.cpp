@@ -1,6 +1,7 @@
 #include "door/launch/exec_swap.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -85,6 +86,26 @@ TEST_F(ExecSwapDoorTest, AProgramThatCannotBeRunIsNotReported) {
   fake_.spawner.result = {platform::ChildEnd::kNotExecuted, 0, 0, EACCES};
   ended = EndCode([&] { EXPECT_EQ(ExecSwap(fake_.door, "/bin/sh", "/C x").error, EACCES); });
   EXPECT_FALSE(ended);
+}
+
+// The spawner watches for a stop while the child runs: once the host was
+// asked to stop it passes SIGTERM on, and the door then ends with 101. No
+// child starts once a stop was asked for.
+TEST_F(ExecSwapDoorTest, AStopWhileTheChildRunsEndsTheDoorWith101) {
+  bool stop = false;
+  fake_.door.host.stop_requested = [&stop] { return stop; };
+  std::vector<int> seen;
+  fake_.spawner.during = [&](const platform::ChildRequest& request) {
+    ASSERT_TRUE(request.stop_signal);
+    seen.push_back(request.stop_signal());
+    stop = true;  // the BBS resets the node while the child runs
+    seen.push_back(request.stop_signal());
+  };
+  fake_.spawner.result = {platform::ChildEnd::kStopped, 0, SIGTERM};
+  EXPECT_EQ(EndCode([&] { ExecSwap(fake_.door, "/bin/sh", "/C chat"); }), std::optional<int>(kExitCarrierLost));
+  EXPECT_EQ(seen, (std::vector<int>{0, SIGTERM}));
+  EXPECT_EQ(EndCode([&] { ExecSwap(fake_.door, "/bin/sh", "/C chat"); }), std::optional<int>(kExitCarrierLost));
+  EXPECT_EQ(fake_.spawner.requests().size(), 1u);
 }
 
 TEST_F(ExecSwapDoorTest, NoProcessForTheChildEndsTheDoorWithSwapError) {

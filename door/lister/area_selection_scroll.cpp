@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "door/lister/screen_text.h"
 #include "door/session/key_input.h"
 #include "door/session/text/text_helpers.h"
 
@@ -68,7 +67,7 @@ std::uint8_t RunScrollingList(DoorSession& door, ListScroll& list, const Scrolli
 // The names come from FILES.RA and FGROUPS.RA: their control bytes are blanks.
 std::string GroupRowText(std::string_view group_name) {
   std::string text(1, ' ');
-  text += PadRight(ShownText(group_name), kNameWidth);
+  text += PadRight(BlankControlBytes(group_name), kNameWidth);
   text += ' ';
   return text;
 }

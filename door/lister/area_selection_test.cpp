@@ -361,7 +361,7 @@ TEST_F(AreaSelectionTest, ControlBytesInNamesAreBlanksOnBothScreens) {
   AddGroup(1, "Games\x1b[2J\r\n");
   testsupport::AreaSpec area;
   area.number = 1;
-  area.name = "Arcade\x1b[1;1H\x08\x07";
+  area.name = "Arcade\x7f\x1b[1;1H\x08\x07";
   area.group = 1;
   board.AddArea(area, {File("PACMAN.ZIP", {"Pac"})});
   Show();
@@ -384,7 +384,7 @@ TEST_F(AreaSelectionTest, ControlBytesInNamesAreBlanksOnBothScreens) {
   GroupCommand(door());
   ExpectAllKeysRead();
   EXPECT_EQ(group_row, "Games [2J");
-  EXPECT_EQ(area_row, "Arcade [1;1H");
+  EXPECT_EQ(area_row, "Arcade  [1;1H");
   EXPECT_TRUE(groups_agree);
   EXPECT_TRUE(areas_agree);
   EXPECT_EQ(fake->link.Sent().find("\x1b[2J\r"), std::string::npos);

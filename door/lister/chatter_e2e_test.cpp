@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "door/lister/testing/lister_fixture.h"
@@ -31,8 +32,9 @@ constexpr double kTimeScale = 100.0;
 constexpr double kDoorMinuteSeconds = 1021.0 / (1193182.0 / 65536.0) / kTimeScale;
 
 // Records what it was given and how, greets the caller on standard output
-// and on the *H descriptor, and then (CHAT_MODE) sleeps or reads the
-// caller's line until the caller hangs up.
+// and on the *H descriptor, and then (CHAT_MODE) sleeps, reads the caller's
+// line until the caller hangs up, or (stop) runs until it is stopped, with
+// SIGTERM ignored when CHAT_IGNORE_TERM is set.
 // bash, because "*H" may name a descriptor above 9, which a POSIX sh need not
 // take in ">&N".
 constexpr char kChatScript[] =
@@ -45,6 +47,10 @@ constexpr char kChatScript[] =
     "stty -a <&2 > \"$log/sysop-modes\"\n"
     "date +%s%N > \"$log/start\"\n"
     "if [ \"$CHAT_MODE\" = hangup ]; then printf 'CHAT RUNNING\\r\\n'; cat > /dev/null; exit 0; fi\n"
+    "if [ \"$CHAT_MODE\" = stop ]; then\n"
+    "  if [ -n \"$CHAT_IGNORE_TERM\" ]; then trap '' TERM; fi\n"
+    "  echo $$ > \"$log/pid\"; printf 'CHAT RUNNING\\r\\n'; while :; do sleep 0.1; done\n"
+    "fi\n"
     "printf 'CHAT SAYS HI\\r\\n'\n"
     "printf 'VIA HANDLE\\r\\n' >&$3\n"
     "sleep \"${CHAT_SLEEP:-0}\"\n"
@@ -112,6 +118,17 @@ class ChatterEndToEndTest : public ::testing::Test {
     return static_cast<std::int16_t>(testsupport::GetU16(ExitInfoBack(), kMinutesUsedOffset)) - exit_info_.minutes_used;
   }
 
+  // The record came back as written, with the minutes the session counted.
+  void ExpectExitInfoWrittenBack() {
+    const Bytes back = ExitInfoBack();
+    Bytes expected = testsupport::EncodeExitInfo(exit_info_);
+    ASSERT_EQ(back.size(), expected.size());
+    const int used = MinutesUsedBack();
+    testsupport::PutI16(expected, kMinutesUsedOffset, static_cast<std::int16_t>(exit_info_.minutes_used + used));
+    testsupport::PutU16(expected, kMinutesLeftOffset, static_cast<std::uint16_t>(exit_info_.minutes_left - used));
+    EXPECT_EQ(back, expected);
+  }
+
   testsupport::ScratchDir scratch_{"chatter-e2e"};
   testsupport::BoardBuilder board_{scratch_.path()};
   testsupport::ExitInfoSpec exit_info_;
@@ -166,20 +183,62 @@ TEST_F(ChatterEndToEndTest, AltCRunsTheChatProgramOnTheCallersLineAndTheDoorCome
 
 TEST_F(ChatterEndToEndTest, AHangUpDuringTheChatEndsTheDoorWith101AndWritesExitInfoBack) {
   Start({{"CHAT_MODE", "hangup"}});
-  const Bytes written = testsupport::EncodeExitInfo(exit_info_);
   sysop_.Type(
       "\x1b"
       "c");
   ASSERT_TRUE(caller_.WaitForScreenText("CHAT RUNNING")) << caller_.screen().ToString();
   caller_.HangUp();
   EXPECT_EQ(door_.Wait(), 101);
-  const Bytes back = ExitInfoBack();
-  ASSERT_EQ(back.size(), written.size());
-  Bytes expected = written;
-  const int used = MinutesUsedBack();
-  testsupport::PutI16(expected, kMinutesUsedOffset, static_cast<std::int16_t>(exit_info_.minutes_used + used));
-  testsupport::PutU16(expected, kMinutesLeftOffset, static_cast<std::uint16_t>(exit_info_.minutes_left - used));
-  EXPECT_EQ(back, expected);
+  ExpectExitInfoWrittenBack();
+}
+
+// True once the process is gone or only a zombie is left of it, looked at
+// for at most two seconds.
+bool ProcessGone(pid_t pid) {
+  for (int i = 0; i < 200; ++i) {
+    const std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t name_end = stat.rfind(')');
+    if (name_end == std::string::npos || stat.compare(name_end, 3, ") Z") == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// The BBS resets the node (SIGTERM) while the chat runs: the chat program
+// (run by the shell, which passes no signal on) gets the signal, or SIGKILL a
+// few seconds later when it ignores it, and the door ends through its exit
+// routine with 101, EXITINFO.BBS written back.
+class ChatterStopTest : public ChatterEndToEndTest {
+ protected:
+  // Starts the chat, sends SIGTERM and returns how long the door took to end.
+  double StopDuringTheChat(bool ignores_term) {
+    std::vector<std::pair<std::string, std::string>> env = {{"CHAT_MODE", "stop"}};
+    if (ignores_term) env.emplace_back("CHAT_IGNORE_TERM", "1");
+    Start(env);
+    sysop_.Type(
+        "\x1b"
+        "c");
+    EXPECT_TRUE(caller_.WaitForScreenText("CHAT RUNNING")) << caller_.screen().ToString();
+    const pid_t chat = static_cast<pid_t>(std::stol(ReadText(chat_dir_ / "pid")));
+    const auto signalled = std::chrono::steady_clock::now();
+    EXPECT_TRUE(door_.Signal(SIGTERM));
+    EXPECT_EQ(door_.Wait(caller_), 101);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
+    EXPECT_FALSE(door_.ended_by_signal());
+    EXPECT_TRUE(ProcessGone(chat)) << "the chat program is gone";
+    ExpectExitInfoWrittenBack();
+    return took;
+  }
+};
+
+TEST_F(ChatterStopTest, SigtermDuringTheChatStopsTheChatAndEndsTheDoorWith101) {
+  EXPECT_LT(StopDuringTheChat(/*ignores_term=*/false), 2.0);
+}
+
+TEST_F(ChatterStopTest, AChatThatIgnoresSigtermIsKilledAfterAFewSeconds) {
+  const double took = StopDuringTheChat(/*ignores_term=*/true);
+  EXPECT_GE(took, 2.5) << "the chat had its grace time";
+  EXPECT_LT(took, 8.0);
 }
 
 }  // namespace

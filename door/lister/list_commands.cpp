@@ -9,7 +9,6 @@
 #include "door/lister/list_screen.h"
 #include "door/lister/menu_engine.h"
 #include "door/lister/message_line.h"
-#include "door/lister/screen_text.h"
 #include "door/session/door_end.h"
 #include "door/session/key_input.h"
 #include "door/session/terminal_output.h"
@@ -70,7 +69,7 @@ void DrawSpotName(DoorSession& door, const FileSpot& spot, bool highlighted) {
   } else {
     SetColor(door, door.config.FileNameColor, kBlack);
   }
-  WriteAt(door, spot.Column, spot.Row, PadRight(ShownText(header.FileNameView()), kNameWidth));
+  WriteAt(door, spot.Column, spot.Row, PadRight(BlankControlBytes(header.FileNameView()), kNameWidth));
 }
 
 // --- The tag list screen.
@@ -83,7 +82,7 @@ struct TagListRow {
 std::vector<TagListRow> TagListTable(const TagList& tags) {
   std::vector<TagListRow> table;
   table.reserve(tags.size());
-  for (std::size_t i = 0; i < tags.size(); ++i) table.push_back({ShownText(tags.Entry(i).TagNameView()), i});
+  for (std::size_t i = 0; i < tags.size(); ++i) table.push_back({BlankControlBytes(tags.Entry(i).TagNameView()), i});
   return table;
 }
 
@@ -199,7 +198,7 @@ class HelpWriter {
   }
   void Put(char c) {
     if (column_ >= kHelpStopColumn) return;
-    pending_.push_back(ShownByte(c));
+    pending_.push_back(BlankControlByte(c));
     ++column_;
   }
   void Flush() {
@@ -304,7 +303,7 @@ void TagListCommand(DoorSession& door) {
     const std::vector<TagListRow> table = TagListTable(state.Tags);
     SetColor(door, door.config.StatusTextColor, kBlack);
     WriteAt(door, kTagListColumn, static_cast<std::uint8_t>(window.end - 1),
-            ShownText(door.language.GetText(kTextTagListHelp)));
+            BlankControlBytes(door.language.GetText(kTextTagListHelp)));
 
     const std::size_t most_rows = static_cast<std::size_t>(std::max(window.rows() - kTagListSpareRows, 0));
     const std::size_t span = std::min(count - 1, most_rows);

@@ -5,7 +5,6 @@
 
 #include "door/filebase/file_base_paths.h"
 #include "door/lister/lister_state.h"
-#include "door/lister/screen_text.h"
 #include "door/session/door_end.h"
 #include "door/session/terminal_output.h"
 #include "door/session/text/text_helpers.h"
@@ -75,7 +74,7 @@ std::string ShownLine(const AreaListing& listing, const ListLine& line, int room
   for (const std::uint8_t byte : listing.LineBytes(line)) {
     if (static_cast<int>(shown.size()) >= room) break;
     if (byte == '\r' || byte == '\n') continue;
-    shown.push_back(ShownByte(static_cast<char>(byte)));
+    shown.push_back(BlankControlByte(static_cast<char>(byte)));
   }
   return shown;
 }
@@ -85,7 +84,7 @@ std::string ShownLine(const AreaListing& listing, const ListLine& line, int room
 void DrawEntryFields(DoorSession& door, const FileHeader& header, bool tagged, int row) {
   const ConfigRecord& config = door.config;
   SetColor(door, config.FileNameColor, kBlack);
-  WriteAt(door, kNameColumn, Byte(row), PadRight(ShownText(header.FileNameView()), kNameWidth));
+  WriteAt(door, kNameColumn, Byte(row), PadRight(BlankControlBytes(header.FileNameView()), kNameWidth));
   SetColor(door, config.TagCharColor, kBlack);
   WriteText(door, std::string(1, tagged ? kTagMark : ' '));
   SetColor(door, config.FileSizeColor, kBlack);
@@ -147,7 +146,7 @@ void DrawStatus(DoorSession& door, StatusPart part) {
   const std::uint8_t area_row = Byte(config.AreaStatusY.Get());
   if (part == StatusPart::kAll || part == StatusPart::kAreaName) {
     SetColor(door, config.StatusTextColor, config.StatusBackColor);
-    WriteAt(door, kAreaNameColumn, area_row, PadRight(ShownText(state.Area.AreaName()), kAreaNameWidth));
+    WriteAt(door, kAreaNameColumn, area_row, PadRight(BlankControlBytes(state.Area.AreaName()), kAreaNameWidth));
   }
   if (part == StatusPart::kAll || part == StatusPart::kTagFigures) {
     const std::uint16_t limit = door.exit_info.DownloadLimit();

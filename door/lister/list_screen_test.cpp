@@ -289,14 +289,17 @@ TEST_F(ListScreenTest, DamagedDescriptionsNeverReachBeyondTheirFile) {
   FileSpec longer = File("LONGER.ZIP", {});
   longer.raw_description = std::string(3000, 'l') + std::string(1, '\0');
   FileSpec controls = File("CTRL.ZIP", {});
-  controls.raw_description = std::string("a\x1b[2Jb\x07\x08\tc\rnext\0", 16);
+  controls.raw_description = std::string(
+      "a\x1b[2Jb\x07\x08\t\x7f"
+      "c\rnext\0",
+      17);
   AddArea({beyond, exact, longer, controls});
   Show();
   EXPECT_EQ(Window()[0], EntryRow("BEYOND.ZIP", false, "1000", "000", ""));
   EXPECT_EQ(Window()[1], EntryRow("EXACT.ZIP", false, "1000", "000", std::string(49, 'e')));
   EXPECT_EQ(Window()[2], EntryRow("LONGER.ZIP", false, "1000", "000", std::string(49, 'l')));
-  // Control bytes are shown as blanks on both screens.
-  EXPECT_EQ(Window()[3], EntryRow("CTRL.ZIP", false, "1000", "000", "a [2Jb   c"));
+  // Control bytes, DEL among them, are shown as blanks on both screens.
+  EXPECT_EQ(Window()[3], EntryRow("CTRL.ZIP", false, "1000", "000", "a [2Jb    c"));
   EXPECT_EQ(Window()[4], DescriptionRow("next"));
   EXPECT_TRUE(Agree());
 }

@@ -246,7 +246,9 @@ TEST_F(ListerRunTest, AListSessionHandsTheTaggedFilesToTheBbs) {
 // tagging, the tag list, the help screen) the caller's screen, read as
 // UTF-8 by a terminal, holds cell for cell what the sysop's screen holds,
 // CP437 letters, boxes and blocks included. What the door sends for the
-// upper half is UTF-8 only: no raw CP437 byte reaches the caller.
+// upper half is UTF-8 only: no raw CP437 byte reaches the caller. The
+// EXITINFO.BBS and TAGLIST.RA it leaves are those of the same session
+// without the switch, byte for byte.
 TEST_F(ListerRunTest, AUtf8CallerSeesTheSysopsScreen) {
   std::vector<testsupport::FileSpec> files = NumberedFiles(30, 4096);
   files[0].description = {
@@ -254,39 +256,55 @@ TEST_F(ListerRunTest, AUtf8CallerSeesTheSysopsScreen) {
       "e \xC9\xCD\xBB \xB0\xB1\xB2\xDB",
       "Stra\xE1"
       "e 20\xF8 \xAB\xAC"};
-  files[3].description = {"\x9B\x9C\x9D \xE0\xE1\xE2\xE3 \xFE\xFF end"};
+  files[3].description = {
+      "\x9B\x9C\x9D \xE0\xE1\xE2\xE3 \xFE\xFF\x7F"
+      "DEL end"};
   AddArea(files, 1, "Caf\x82 area");
   help_file = "~Help~ \xC4\xC4\xC4 \xB3 Caf\x82\r\n";
   const std::string down(ScriptedCaller::Down());
   const std::string up(ScriptedCaller::Up());
-  const std::vector<std::string> keys = {"m", "b", "f", "\r", "\r", up, "\r", "t", down, "d", "\r", "?", " ", "q"};
+  const std::vector<std::string> keys = {"m",  "b", "f",  "\r", "\r", up,  "\r", "t",
+                                         down, "d", "\r", "?",  " ",  "f", "\r", "q"};
   config.language_file = "C:\\DOORS\\KELVANE.TXT";
   testsupport::WriteHostFile(root() / "DOORS" / "KELVANE.CFG", testsupport::EncodeConfig(config));
   testsupport::WriteHostFile(root() / "DOORS" / "KELVANE.TXT", language);
   testsupport::WriteHostFile(root() / "DOORS" / "KELVANE.NFO", std::string_view(*help_file));
   board.SetExitInfo(exit_info);
-  board.Write();
-  fake = std::make_unique<testing::FakeDoor>(std::vector<std::string>{"/LIST", "/UTF8"});
-  door().paths = DeriveProgramPaths("C:\\DOORS\\KELVANE.EXE", "C:\\RA", "C:\\TEMP");
-  WireLister(door());
 
-  testsupport::AnsiScreenModel caller(testsupport::AnsiScreenModel::Charset::kUtf8);
-  std::size_t fed = 0;
-  int compared = 0;
-  for (const std::string& key : keys) {
-    fake->WhenIdle([&, key] {
-      for (; fed < fake->link.sends().size(); ++fed) caller.Feed(fake->link.sends()[fed]);
-      EXPECT_TRUE(testing::ScreensAgree(door().screen, caller)) << "before key " << compared;
-      ++compared;
-      fake->link.Type(key);
-    });
-  }
-  EXPECT_EQ(RunDoor(door()), 0);
-  EXPECT_EQ(compared, static_cast<int>(keys.size()));
+  // The session with `words`; with /UTF8 the screens are compared at every key.
+  const auto run = [&](const std::vector<std::string>& words, bool utf8) {
+    fs::remove(TagListFile());
+    board.Write();
+    fake = std::make_unique<testing::FakeDoor>(words);
+    door().paths = DeriveProgramPaths("C:\\DOORS\\KELVANE.EXE", "C:\\RA", "C:\\TEMP");
+    WireLister(door());
+    testsupport::AnsiScreenModel caller(utf8 ? testsupport::AnsiScreenModel::Charset::kUtf8
+                                             : testsupport::AnsiScreenModel::Charset::kCp437);
+    std::size_t fed = 0;
+    int compared = 0;
+    for (const std::string& key : keys) {
+      fake->WhenIdle([&, key] {
+        for (; fed < fake->link.sends().size(); ++fed) caller.Feed(fake->link.sends()[fed]);
+        EXPECT_TRUE(testing::ScreensAgree(door().screen, caller)) << "before key " << compared;
+        ++compared;
+        fake->link.Type(key);
+      });
+    }
+    EXPECT_EQ(RunDoor(door()), 0);
+    EXPECT_EQ(compared, static_cast<int>(keys.size()));
+    EXPECT_FALSE(fake->link.HasInput());
+  };
+  run({"/LIST", "/UTF8"}, true);
   for (const std::string& sent : fake->link.sends()) {
     EXPECT_TRUE(testsupport::SystemUtf8ToCp437(sent).has_value()) << "not UTF-8 of CP437 characters: " << sent;
   }
-  EXPECT_FALSE(fake->link.HasInput());
+  const testsupport::Bytes utf8_exit_info = testsupport::ReadHostFile(board.SessionHostDir(0) / "EXITINFO.BBS");
+  const testsupport::Bytes utf8_tags = testsupport::ReadHostFile(TagListFile());
+  EXPECT_FALSE(utf8_tags.empty()) << "the session tagged files";
+
+  run({"/LIST"}, false);
+  EXPECT_EQ(testsupport::ReadHostFile(board.SessionHostDir(0) / "EXITINFO.BBS"), utf8_exit_info);
+  EXPECT_EQ(testsupport::ReadHostFile(TagListFile()), utf8_tags);
 }
 
 TEST_F(ListerRunTest, SwitchesWithoutAModeRunOnlyTheClosingSteps) {

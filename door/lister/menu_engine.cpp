@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "door/lister/list_screen.h"
 #include "door/lister/lister_state.h"
-#include "door/lister/screen_text.h"
 #include "door/session/door_end.h"
 #include "door/session/key_input.h"
 #include "door/session/terminal_output.h"
@@ -104,7 +105,7 @@ void DrawMenuItem(DoorSession& door, std::uint8_t n, bool selected) {
   if (n < 1 || n > kMenuSlotCount) return;
   const ConfigRecord& config = door.config;
   const MenuItem& item = Lister(door).Item(n);
-  const std::string label = ShownText(item.Label());
+  const std::string label = BlankControlBytes(item.Label());
   // Only a restored item can lie off the row; it is not drawn.
   if (item.Column() < 1 || item.Column() + static_cast<int>(label.size()) + 1 > kLastColumn) return;
   const auto row = static_cast<std::uint8_t>(config.LightbarY.Get());
@@ -203,9 +204,18 @@ void RestoreMenuState(DoorSession& door) {
   platform::DosFile file;
   if (platform::DosFile::OpenForReading(kMenuStateFile, file) != platform::DosError::kNone) return;
   std::array<std::uint8_t, kMenuStateSize> bytes{};
-  CheckFileResult(file, file.ReadExactly(bytes), platform::FileOperation::kRead);
+  std::size_t count = 0;
+  const platform::DosError read = file.Read(bytes, count);
+  // Named as it is on the host: the door runs in a directory the sysop may
+  // not know.
+  std::error_code no_cwd;
+  std::string shown = std::filesystem::absolute(file.host_path(), no_cwd).lexically_normal().string();
+  if (no_cwd) shown = file.host_path();
+  CheckFileResult(read, platform::FileOperation::kRead, shown);
   CheckFileResult(file, file.Close(), platform::FileOperation::kClose);
-  CheckFileResult(platform::DeleteDosFile(kMenuStateFile), platform::FileOperation::kDelete, kMenuStateFile);
+  CheckFileResult(platform::DeleteDosFile(kMenuStateFile), platform::FileOperation::kDelete, shown);
+  // Cut short: damaged like any menu that does not work, and gone all the same.
+  if (count < kMenuStateSize) return;
 
   std::array<MenuItem, kMenuSlotCount> restored{};
   for (std::size_t i = 0; i < kMenuSlotCount; ++i) {

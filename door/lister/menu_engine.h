@@ -24,8 +24,9 @@
 // the menu bound to an action, its Right and Left links and the selection
 // inside the menu, and an item that ends the menu (QUIT, NEXT!, END!, AGAIN)
 // within reach of the selection. Otherwise the file (zeros, noise, another
-// program's menu) is read and deleted, and the menu goes on with its own
-// table as if there had been none.
+// program's menu, a file cut short) is read and deleted, and the menu goes
+// on with its own table as if there had been none. Only a failing read ends
+// the door (100, the file named by its full host path).
 #pragma once
 
 #include <cstdint>

@@ -248,6 +248,8 @@ TEST_F(MenuStateFileTest, AFileThatMakesNoWorkingMenuIsIgnored) {
       {"a selection outside the menu", [&] { WriteState(list, 10); }},
       {"no item that ends the menu", [&] { WriteState(no_way_out, 1); }},
       {"an item the door does not know", [&] { WriteState(unknown, 1); }},
+      {"cut short by a byte", [&] { WriteState(list, 1, /*cut=*/1); }},
+      {"empty", [&] { testsupport::WriteHostFile(root() / "CWD" / "-.-", ""); }},
   };
   for (const Case& c : cases) {
     c.write();
@@ -273,13 +275,33 @@ TEST_F(MenuStateFileTest, RestoredLinksAndSelectionOutsideTheMenuAreNotFollowed)
   EXPECT_EQ(ran_, (std::vector<std::string>{"MORE", "QUIT"}));
 }
 
-TEST_F(MenuStateFileTest, NoFileChangesNothingAndAShortFileEndsTheDoor) {
+// No file, a file cut short (empty, one byte less, a few records): nothing
+// changes, and a short file is deleted, so it cannot end later sessions.
+TEST_F(MenuStateFileTest, NoFileOrAShortFileChangesNothing) {
   const std::array<MenuItem, kMenuSlotCount> before = lister().MenuItems;
   RestoreMenuState(door());
   EXPECT_EQ(std::memcmp(before.data(), lister().MenuItems.data(), sizeof before), 0);
 
-  WriteState({ItemOf(MenuTable::kList, 0)}, 1, /*cut=*/1);
-  EXPECT_EQ(EndCode([&] { RestoreMenuState(door()); }), 100);
+  const std::vector<MenuItem> list(MenuTableItems(MenuTable::kList).begin(), MenuTableItems(MenuTable::kList).end());
+  for (const std::size_t cut : {std::size_t{1}, std::size_t{100}, std::size_t{251}}) {
+    WriteState(list, 1, cut);
+    RestoreMenuState(door());
+    EXPECT_EQ(std::memcmp(before.data(), lister().MenuItems.data(), sizeof before), 0) << cut;
+    EXPECT_FALSE(fs::exists(root() / "CWD" / "-.-")) << cut;
+  }
+}
+
+// A read that fails ends the door, the file named by its full host path.
+TEST_F(MenuStateFileTest, AFailingReadEndsTheDoorNamingTheHostPath) {
+  // Reading a process's memory at offset 0 fails with EIO.
+  fs::create_symlink("/proc/self/mem", root() / "CWD" / "-.-");
+  try {
+    RestoreMenuState(door());
+    ADD_FAILURE() << "the door went on";
+  } catch (const DoorEnd& end) {
+    EXPECT_EQ(end.code, 100);
+    EXPECT_EQ(end.error_text, "100 reading " + (fs::current_path() / "-.-").string());
+  }
 }
 
 }  // namespace

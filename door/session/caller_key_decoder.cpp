@@ -56,6 +56,7 @@ std::optional<std::uint8_t> CallerKeyDecoder::Feed(std::uint8_t byte) {
       if (byte == '[') {
         state_ = State::kCsi;
         cursor_form_ = true;
+        csi_empty_ = true;
       } else if (byte == 'O') {
         state_ = State::kSs3;
       } else if (byte != kKeyEsc) {
@@ -66,6 +67,12 @@ std::optional<std::uint8_t> CallerKeyDecoder::Feed(std::uint8_t byte) {
       return byte == '[' || byte == 'O' ? std::nullopt : std::optional<std::uint8_t>(kKeyEsc);
 
     case State::kCsi:
+      if (byte == '[' && csi_empty_) {
+        // ESC [ [ and one byte: a function key of the Linux console.
+        state_ = State::kLinuxFunction;
+        return std::nullopt;
+      }
+      csi_empty_ = false;
       if (IsParameterByte(byte)) {
         if (IsPrivateMarker(byte)) cursor_form_ = false;
         return std::nullopt;
@@ -77,6 +84,11 @@ std::optional<std::uint8_t> CallerKeyDecoder::Feed(std::uint8_t byte) {
       state_ = State::kGround;
       if (IsFinalByte(byte)) return cursor_form_ ? CursorKey(byte) : std::nullopt;
       return Feed(byte);  // broken off: the byte counts on its own
+
+    case State::kLinuxFunction:
+      state_ = State::kGround;
+      if (IsFinalByte(byte)) return std::nullopt;
+      return Feed(byte);
 
     case State::kSs3:
       if ((byte >= '0' && byte <= '9') || byte == ';') return std::nullopt;

@@ -17,6 +17,8 @@
 //    ESC [ A to D, with or without parameters (ESC [ 1 ; 5 A, Ctrl-Up, is
 //    plain Up), and nothing for any other (PgUp ESC [ 5 ~, F5 ESC [ 1 5 ~, a
 //    cursor-position report ESC [ 2 ; 40 R);
+//  - ESC [ [ and one more byte (F1 to F5 of the Linux console, ESC [ [ A
+//    to ESC [ [ E): nothing;
 //  - ESC O and a final byte (the cursor keys in application mode, SS3): A to
 //    D the cursor keys, anything else nothing; parameters, as some
 //    terminals send with modifiers (ESC O 5 A), are read over;
@@ -59,10 +61,11 @@ class CallerKeyDecoder {
  private:
   enum class State : std::uint8_t {
     kGround,
-    kEscape,  // ESC
-    kCsi,     // ESC [ and its parameter and intermediate bytes
-    kSs3,     // ESC O and its parameters
-    kUtf8,    // a UTF-8 character begun
+    kEscape,         // ESC
+    kCsi,            // ESC [ and its parameter and intermediate bytes
+    kSs3,            // ESC O and its parameters
+    kLinuxFunction,  // ESC [ [, which one more byte ends
+    kUtf8,           // a UTF-8 character begun
   };
 
   std::optional<std::uint8_t> FeedUtf8(std::uint8_t byte);
@@ -73,6 +76,8 @@ class CallerKeyDecoder {
   // The control sequence so far may be a cursor key: no private marker and
   // no intermediate byte.
   bool cursor_form_ = true;
+  // Nothing has come yet after ESC [.
+  bool csi_empty_ = false;
 };
 
 }  // namespace kelvane

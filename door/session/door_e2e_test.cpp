@@ -315,9 +315,10 @@ TEST_F(DoorEndToEndTest, ACallerWhoStopsReadingIsEndedAtTheTimeLimit) {
   }
 }
 
-// A hang-up while the door waits on a line that takes nothing ends it at
-// once with 101, EXITINFO.BBS written back.
-TEST_F(DoorEndToEndTest, AHangupDuringAStalledSendEndsWith101AtOnce) {
+// A hang-up, or a stop signal (the BBS resetting the node), while the door
+// waits on a line that takes nothing ends it at once with 101, EXITINFO.BBS
+// written back.
+TEST_F(DoorEndToEndTest, AHangupOrAStopDuringAStalledSendEndsWith101AtOnce) {
   struct Case {
     const char* name;
     std::function<void(testsupport::ScriptedCaller&, testsupport::DoorProcess&)> hang_up;
@@ -326,6 +327,8 @@ TEST_F(DoorEndToEndTest, AHangupDuringAStalledSendEndsWith101AtOnce) {
       {"the connection closes",
        [](testsupport::ScriptedCaller& caller, testsupport::DoorProcess&) { caller.HangUp(); }},
       {"SIGHUP", [](testsupport::ScriptedCaller&, testsupport::DoorProcess& door) { kill(door.pid(), SIGHUP); }},
+      {"SIGTERM", [](testsupport::ScriptedCaller&, testsupport::DoorProcess& door) { kill(door.pid(), SIGTERM); }},
+      {"SIGINT", [](testsupport::ScriptedCaller&, testsupport::DoorProcess& door) { kill(door.pid(), SIGINT); }},
   };
   for (const Case& c : cases) {
     WriteBoard(Probe());
@@ -335,10 +338,14 @@ TEST_F(DoorEndToEndTest, AHangupDuringAStalledSendEndsWith101AtOnce) {
     caller.Send(std::string(20000, 'a'));
     ASSERT_TRUE(caller.WaitForStall()) << c.name;
     const auto start = std::chrono::steady_clock::now();
+    const fs::path exit_info = board_.SessionHostDir(0) / "EXITINFO.BBS";
+    const fs::file_time_type stamp_written = fs::last_write_time(exit_info);
     c.hang_up(caller, door);
     EXPECT_EQ(door.Wait(), 101) << c.name;
+    EXPECT_FALSE(door.ended_by_signal()) << c.name;
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 3.0) << c.name;
     EXPECT_EQ(ExitInfoNow(), written_exit_info_) << c.name;
+    EXPECT_GE(fs::last_write_time(exit_info), stamp_written + std::chrono::seconds(2)) << c.name << ": written back";
   }
 }
 

@@ -103,8 +103,11 @@ void WaitForInput(DoorSession& door) {
   }
 }
 
+// DEL, which most terminals send for Backspace.
+constexpr std::uint8_t kKeyDelete = 127;
+
 bool IsPrintable(std::uint8_t key) {
-  return (key >= 32 && key <= 199) || key >= 205;
+  return (key >= 32 && key <= 199 && key != kKeyDelete) || key >= 205;
 }
 
 }  // namespace
@@ -195,6 +198,7 @@ std::string InputLine(DoorSession& door, std::uint8_t column, std::uint8_t row, 
   std::uint8_t key = 0;
   do {
     key = GetKey(door);
+    if (key == kKeyDelete) key = kKeyBackspace;
     if (IsPrintable(key) && first_key) {
       WriteAt(door, column, row, std::string(text.size(), ' '));
       text.clear();

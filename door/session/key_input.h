@@ -40,6 +40,8 @@ std::uint8_t GetKey(DoorSession& door);
 
 // Edits one line at (column, row) starting from `default_text`; returns it
 // when Enter is pressed. The first printable key replaces the default.
+// Backspace (8, or DEL, 127, as most terminals send it) takes back the last
+// character.
 std::string InputLine(DoorSession& door, std::uint8_t column, std::uint8_t row, std::string_view default_text,
                       std::uint8_t max_length);
 

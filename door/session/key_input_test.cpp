@@ -41,6 +41,7 @@ TEST_F(GetKeyTest, CallerBytesAndSequences) {
       {"Ctrl-Up is Up, not the A of AREA", "\x1b[1;5An", {200, 'n'}},
       {"ESC and another letter: the letter is lost", "\x1bxn", {27, 'n'}},
       {"ESC [ and an unknown letter: no key", "\x1b[Zn", {'n'}},
+      {"Linux console F1 to F5: no keys, not the A of AREA", "\x1b[[A\x1b[[En", {'n'}},
       {"PgUp, F5 and a cursor report: no keys", "\x1b[5~\x1b[15~\x1b[2;40Rn", {'n'}},
       {"ESC ESC: two Escs", "\x1b\x1bn", {27, 27}},
       {"high CP437 bytes pass", "\xE8\x81", {0xE8, 0x81}},
@@ -273,8 +274,26 @@ TEST_F(InputLineTest, BackspaceFirstEditsTheDefault) {
 }
 
 TEST_F(InputLineTest, EditingKeepsToTheMaximumAndIgnoresControlKeys) {
-  fake_.link.Type("abcdefghij\x1b[A\x1b\x01\x7f\r");
-  EXPECT_EQ(InputLine(door(), 1, 1, "", 8), std::string("abcdefgh\x7f").substr(0, 8));
+  fake_.link.Type("abcdefghij\x1b[A\x1b\x01\r");
+  EXPECT_EQ(InputLine(door(), 1, 1, "", 8), "abcdefgh");
+}
+
+// DEL is Backspace, from the caller's terminal and the sysop's keyboard
+// alike: it takes back a character and never reaches the text or the screen.
+TEST_F(InputLineTest, DelIsBackspace) {
+  fake_.link.Type("demox\x7f\r");
+  fake_.link.ClearSent();
+  EXPECT_EQ(InputLine(door(), 3, 6, "", 20), "demo");
+  for (const std::string& sent : fake_.link.sends()) EXPECT_EQ(sent.find('\x7f'), std::string::npos) << sent;
+  EXPECT_EQ(door().screen.RowText(6).substr(2, 6), "demo  ");
+
+  fake_.keyboard.Type("ab");
+  fake_.keyboard.Push({127, 0x0E});
+  fake_.keyboard.Push({13, scan::kEnter});
+  EXPECT_EQ(InputLine(door(), 3, 7, "", 20), "a");
+
+  fake_.link.Type("\x7f\x7f" "7\r");  // first, it edits the default
+  EXPECT_EQ(InputLine(door(), 3, 8, "01-01-96", 8), "01-01-7");
 }
 
 // What a terminal sends for keys the field has no use for, and its answer

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "door/session/text/text_helpers.h"
+
 namespace kelvane {
 
 namespace {
@@ -36,9 +38,8 @@ void LanguageTable::Parse(std::string_view contents) {
     const std::string_view text = line.substr(0, kMaxLanguageTextLength);
     // Every text is shown to the caller and the sysop: a control byte would
     // act on the caller's terminal alone, so it is kept as a blank.
-    std::replace_copy_if(
-        text.begin(), text.end(), store_.begin() + static_cast<std::ptrdiff_t>(next_free - 1),
-        [](char c) { return static_cast<unsigned char>(c) < 32; }, ' ');
+    std::transform(text.begin(), text.end(), store_.begin() + static_cast<std::ptrdiff_t>(next_free - 1),
+                   BlankControlByte);
     Entry& entry = index_[count_++];
     entry.first = static_cast<std::uint16_t>(next_free);
     entry.last = static_cast<std::uint16_t>(next_free + text.size() - 1);

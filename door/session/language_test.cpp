@@ -81,9 +81,9 @@ TEST(LanguageTable, ALastLineWithoutLineEndCountsAndCp437BytesPass) {
 }
 
 TEST(LanguageTable, ControlBytesInATextAreBlanks) {
-  const LanguageTable table = Parsed("\x1b[2J\tgone\x07\n; \x1b comment\nnext\n");
+  const LanguageTable table = Parsed("\x1b[2J\tgone\x07\x7f\n; \x1b comment\nnext\n");
   ASSERT_EQ(table.count(), 2);
-  EXPECT_EQ(table.GetText(1), " [2J gone ");
+  EXPECT_EQ(table.GetText(1), " [2J gone  ");
   EXPECT_EQ(table.GetText(2), "next");
 }
 

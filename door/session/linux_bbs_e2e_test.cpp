@@ -171,4 +171,46 @@ TEST_F(LinuxBbsTest, TheErrorLineOutlastsTheSysopsTerminal) {
   ExpectExitInfoWrittenBack();
 }
 
+// A door killed while it wrote exitinfo.bbs or taglist.ra back left its
+// temporary files: the next door in the node directory removes those, and
+// nothing else that only looks like them.
+TEST_F(LinuxBbsTest, TheStartRemovesStaleTemporaryFilesOfTheDoorsOwnNaming) {
+  PrepareCall();
+  const std::vector<std::string> stale = {".exitinfo.bbs.Ab12Cd", ".taglist.ra.x9Y8z7"};
+  const fs::path outside = scratch_.path() / "outside.bbs";
+  testsupport::WriteHostFile(outside, std::string_view("not the door's"));
+  const std::vector<std::string> kept = {
+      ".exitinfo.bbs.Ab12",      // too short a suffix
+      ".exitinfo.bbs.Ab12C!",    // not letters and digits
+      "exitinfo.bbs.Ab12Cd",     // no leading dot
+      ".dorinfo1.def.Ab12Cd",    // another file's
+      ".taglist.ra.Ab12Cd.bak",  // more behind it
+      ".exitinfo.bbs.L1nk00",    // a link, not the door's file
+      ".taglist.ra.D1r2c3",      // a directory
+  };
+  for (const std::string& name : stale) testsupport::WriteHostFile(node_dir() / name, std::string_view("half"));
+  for (const std::string& name : kept) {
+    if (name == ".exitinfo.bbs.L1nk00") {
+      fs::create_symlink(outside, node_dir() / name);
+    } else if (name == ".taglist.ra.D1r2c3") {
+      fs::create_directory(node_dir() / name);
+    } else {
+      testsupport::WriteHostFile(node_dir() / name, std::string_view("keep"));
+    }
+  }
+  // Elsewhere even a name of the door's own is left alone.
+  testsupport::WriteHostFile(door_dir() / ".exitinfo.bbs.Ab12Cd", std::string_view("keep"));
+
+  ScriptedCaller caller(testsupport::CallerConnection::kPty);
+  StartDoor(caller);
+  ASSERT_TRUE(caller.WaitForScreenText("QUIT")) << door_.StandardError();
+  for (const std::string& name : stale) EXPECT_FALSE(fs::exists(node_dir() / name)) << name;
+  caller.Send("q");
+  EXPECT_EQ(door_.Wait(caller), 0) << door_.StandardError();
+  for (const std::string& name : kept) EXPECT_TRUE(fs::exists(fs::symlink_status(node_dir() / name))) << name;
+  EXPECT_EQ(fs::file_size(outside), std::string_view("not the door's").size()) << "the link's target";
+  EXPECT_TRUE(fs::exists(door_dir() / ".exitinfo.bbs.Ab12Cd"));
+  ExpectExitInfoWrittenBack();
+}
+
 }  // namespace

@@ -12,7 +12,6 @@
 #include "door/lister/chatter.h"
 #include "door/lister/list_screen.h"
 #include "door/lister/lister_state.h"
-#include "door/lister/screen_text.h"
 #include "door/session/key_input.h"
 #include "door/session/terminal_output.h"
 #include "door/session/text/text_helpers.h"
@@ -87,7 +86,8 @@ class ListingWindow {
     const ConfigRecord& config = door_.config;
     const std::string name = ShortDisplayName(path_).substr(kShortNameStart, kShortNameLength);
     SetColor(door_, config.StatusHighColor, config.StatusBackColor);
-    WriteAt(door_, kStatusColumn, Byte(config.AreaStatusY.Get()), PadRight("View: " + ShownText(name), kStatusWidth));
+    WriteAt(door_, kStatusColumn, Byte(config.AreaStatusY.Get()),
+            PadRight("View: " + BlankControlBytes(name), kStatusWidth));
   }
 
   void DrawName(int number, int row, bool highlighted) {
@@ -98,7 +98,7 @@ class ListingWindow {
       SetColor(door_, config.FileNameColor, kBlack);
     }
     const ArchiveEntry& entry = listing_.entry(static_cast<std::uint16_t>(number));
-    WriteAt(door_, kNameColumn, Byte(row), PadRight(ShownText(entry.short_name), kNameWidth));
+    WriteAt(door_, kNameColumn, Byte(row), PadRight(BlankControlBytes(entry.short_name), kNameWidth));
   }
 
   void DrawRows(int top) {
@@ -115,7 +115,7 @@ class ListingWindow {
       SetColor(door_, config.FileSizeColor, kBlack);
       WriteText(door_, " Orgsize " + PadRight(IntToStr(entry.uncompressed_size), kNumberWidth) + " Compressed " +
                            PadRight(IntToStr(entry.compressed_size), kNumberWidth) + " Crc " +
-                           PadRight(ShownText(entry.crc_text), kCrcWidth));
+                           PadRight(BlankControlBytes(entry.crc_text), kCrcWidth));
     }
   }
 

@@ -8,9 +8,9 @@
 #include "door/archive/viewer/viewer_state.h"
 #include "door/lister/lister_state.h"
 #include "door/lister/message_line.h"
-#include "door/lister/screen_text.h"
 #include "door/session/key_input.h"
 #include "door/session/terminal_output.h"
+#include "door/session/text/text_helpers.h"
 #include "platform/dos_file.h"
 
 namespace kelvane {
@@ -76,7 +76,7 @@ class TextPager {
         out_.push_back(kReturn);
         column_ = 1;
       } else {
-        out_.push_back(ShownByte(byte));
+        out_.push_back(BlankControlByte(byte));
         ++column_;
       }
     } else {
@@ -128,7 +128,7 @@ void ShowTextFile(DoorSession& door, std::string_view dos_path) {
   SendRemote(door, kScrollAboveStatusLine);
   ClearScreen(door);
   SetColor(door, config.GlobalTextColor, kBlack);
-  WriteLine(door, "Viewing file: " + ShownText(ShortDisplayName(dos_path)));
+  WriteLine(door, "Viewing file: " + BlankControlBytes(ShortDisplayName(dos_path)));
   WriteLine(door, "");
   SetColor(door, config.UserInputColor, kBlack);
   viewer.TextShown = true;

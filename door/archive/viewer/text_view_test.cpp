@@ -90,9 +90,9 @@ TEST_F(TextViewTest, ALongLineIsCutAtColumnSeventyNineAndEachCutCharacterCountsA
 }
 
 TEST_F(TextViewTest, BellsAreNeverWrittenAndOtherControlBytesShowAsBlanks) {
-  Show("Ring\a\a the bell\r\nEsc\x1b[2J here\x08\x08 and a\ttab\r\n", {"\r"});
+  Show("Ring\a\a the bell\r\nEsc\x1b[2J here\x08\x08 and a\ttab\x7f!\r\n", {"\r"});
   EXPECT_EQ(screens_at_keys_[0][2], "Ring the bell");
-  EXPECT_EQ(screens_at_keys_[0][3], "Esc [2J here   and a tab");
+  EXPECT_EQ(screens_at_keys_[0][3], "Esc [2J here   and a tab !");
   EXPECT_EQ(door().screen.BellCount(), 0u);
   EXPECT_EQ(Sent().find('\a'), std::string::npos);
   EXPECT_EQ(Sent().find("\x1b[2J here"), std::string::npos);

@@ -11,8 +11,7 @@ std::string CutString(std::string_view s) {
 
 std::string BlankControlBytes(std::string_view s) {
   std::string shown(s);
-  std::replace_if(
-      shown.begin(), shown.end(), [](char c) { return static_cast<unsigned char>(c) < 32; }, ' ');
+  std::transform(shown.begin(), shown.end(), shown.begin(), BlankControlByte);
   return shown;
 }
 

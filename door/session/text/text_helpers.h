@@ -39,9 +39,19 @@ std::string UpperStr(std::string_view s);
 // already (trailing blanks stay in place); the empty text becomes "\".
 std::string AddBackslash(std::string_view s);
 
-// s with every byte below 32 replaced by a blank: text from files (a
-// configuration, a language file, the board) shown or logged, whose control
-// bytes would act on a terminal.
+// c, or a blank when it is a control byte: below 32, or DEL (127). Text
+// from files (a configuration, a language file, the board: file, area and
+// group names, descriptions, viewed texts) is shown on two screens; a control
+// byte would act on the caller's terminal alone (an ESC starts a sequence, a
+// backspace moves the cursor, DEL is dropped) while the local screen shows a
+// glyph, and the two screens would part.
+constexpr char BlankControlByte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 32 || byte == 127 ? ' ' : c;
+}
+
+// s with every control byte blanked (BlankControlByte), for text from files
+// that is shown or logged.
 std::string BlankControlBytes(std::string_view s);
 
 // The upper-case form of one byte: only a to z change.

@@ -64,6 +64,16 @@ TEST(AddBackslash, AppendsOnlyWhenTheLastNonBlankIsNotABackslash) {
   }
 }
 
+TEST(BlankControlBytes, BlanksBytesBelow32AndDelOnly) {
+  std::string all;
+  std::string expected;
+  for (int b = 0; b < 256; ++b) {
+    all.push_back(static_cast<char>(b));
+    expected.push_back(b < 32 || b == 127 ? ' ' : static_cast<char>(b));
+  }
+  EXPECT_EQ(BlankControlBytes(all), expected);
+}
+
 TEST(TextHelpers, CutEveryResultAt255) {
   const std::string long_text(300, 'a');
   EXPECT_EQ(UpperStr(long_text).size(), 255u);

@@ -1,0 +1,100 @@
+#include "platform/process_tree.h"
+
+#include <dirent.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+namespace platform {
+
+namespace {
+
+// The pids a directory of /proc holds as entry names (its processes, a
+// process's threads).
+std::vector<pid_t> NumberedEntries(const std::string& dir) {
+  std::vector<pid_t> numbers;
+  DIR* stream = opendir(dir.c_str());
+  if (stream == nullptr) return numbers;
+  while (const dirent* entry = readdir(stream)) {
+    char* end = nullptr;
+    const long number = std::strtol(entry->d_name, &end, 10);
+    if (end != entry->d_name && *end == '\0' && number > 0) numbers.push_back(static_cast<pid_t>(number));
+  }
+  closedir(stream);
+  return numbers;
+}
+
+// The state letter and the parent of a process, from /proc/<pid>/stat:
+// "pid (name) S ppid ...", the name possibly holding blanks and brackets.
+struct ProcessStat {
+  char state = '?';
+  pid_t parent = 0;
+};
+
+std::optional<ProcessStat> StatOf(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(file, line)) return std::nullopt;
+  const std::size_t name_end = line.rfind(')');
+  if (name_end == std::string::npos) return std::nullopt;
+  std::istringstream rest(line.substr(name_end + 1));
+  ProcessStat stat;
+  if (!(rest >> stat.state >> stat.parent)) return std::nullopt;
+  return stat;
+}
+
+// The direct children of pid; false when the kernel keeps no list of them.
+bool ChildrenOf(pid_t pid, std::vector<pid_t>& children) {
+  const std::string task_dir = "/proc/" + std::to_string(pid) + "/task";
+  bool listed = false;
+  for (const pid_t tid : NumberedEntries(task_dir)) {
+    std::ifstream file(task_dir + "/" + std::to_string(tid) + "/children");
+    if (!file) continue;
+    listed = true;
+    for (pid_t child = 0; file >> child;) children.push_back(child);
+  }
+  return listed;
+}
+
+}  // namespace
+
+std::vector<pid_t> DescendantsOf(pid_t pid) {
+  std::vector<pid_t> found;
+  std::vector<pid_t> children;
+  if (ChildrenOf(pid, children) || !ProcessRunning(pid)) {
+    for (std::size_t next = 0;; ++next) {
+      for (const pid_t child : children) found.push_back(child);
+      if (next >= found.size()) break;
+      children.clear();
+      ChildrenOf(found[next], children);
+    }
+    return found;
+  }
+  // No lists of children: every process's parent, then the tree from it.
+  std::vector<std::pair<pid_t, pid_t>> parents;
+  for (const pid_t process : NumberedEntries("/proc")) {
+    if (const std::optional<ProcessStat> stat = StatOf(process)) parents.emplace_back(process, stat->parent);
+  }
+  std::vector<pid_t> level = {pid};
+  while (!level.empty()) {
+    std::vector<pid_t> below;
+    for (const auto& [process, parent] : parents) {
+      for (const pid_t above : level) {
+        if (parent == above) below.push_back(process);
+      }
+    }
+    found.insert(found.end(), below.begin(), below.end());
+    level = std::move(below);
+  }
+  return found;
+}
+
+bool ProcessRunning(pid_t pid) {
+  const std::optional<ProcessStat> stat = StatOf(pid);
+  return stat && stat->state != 'Z' && stat->state != 'X';
+}
+
+}  // namespace platform
