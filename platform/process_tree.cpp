@@ -7,6 +7,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace platform {
 
@@ -27,11 +28,12 @@ std::vector<pid_t> NumberedEntries(const std::string& dir) {
   return numbers;
 }
 
-// The state letter and the parent of a process, from /proc/<pid>/stat:
-// "pid (name) S ppid ...", the name possibly holding blanks and brackets.
+// What /proc/<pid>/stat says of a process: "pid (name) state ppid ...", the
+// name possibly holding blanks and brackets, the start time the 22nd field.
 struct ProcessStat {
   char state = '?';
   pid_t parent = 0;
+  std::uint64_t start_ticks = 0;
 };
 
 std::optional<ProcessStat> StatOf(pid_t pid) {
@@ -43,6 +45,10 @@ std::optional<ProcessStat> StatOf(pid_t pid) {
   std::istringstream rest(line.substr(name_end + 1));
   ProcessStat stat;
   if (!(rest >> stat.state >> stat.parent)) return std::nullopt;
+  // Fields 5 to 21 lie between the parent and the start time.
+  std::string skipped;
+  for (int field = 5; field <= 21; ++field) rest >> skipped;
+  if (!(rest >> stat.start_ticks)) return std::nullopt;
   return stat;
 }
 
@@ -59,14 +65,13 @@ bool ChildrenOf(pid_t pid, std::vector<pid_t>& children) {
   return listed;
 }
 
-}  // namespace
-
-std::vector<pid_t> DescendantsOf(pid_t pid) {
+// The ids of pid's descendants, parents first.
+std::vector<pid_t> DescendantIds(pid_t pid) {
   std::vector<pid_t> found;
   std::vector<pid_t> children;
-  if (ChildrenOf(pid, children) || !ProcessRunning(pid)) {
+  if (ChildrenOf(pid, children) || !StatOf(pid)) {
     for (std::size_t next = 0;; ++next) {
-      for (const pid_t child : children) found.push_back(child);
+      found.insert(found.end(), children.begin(), children.end());
       if (next >= found.size()) break;
       children.clear();
       ChildrenOf(found[next], children);
@@ -92,9 +97,27 @@ std::vector<pid_t> DescendantsOf(pid_t pid) {
   return found;
 }
 
-bool ProcessRunning(pid_t pid) {
+}  // namespace
+
+std::vector<FoundProcess> DescendantsOf(pid_t pid) {
+  std::vector<FoundProcess> found;
+  for (const pid_t id : DescendantIds(pid)) {
+    const FoundProcess process = FindProcess(id);
+    if (process.pid != 0) found.push_back(process);
+  }
+  return found;
+}
+
+FoundProcess FindProcess(pid_t pid) {
   const std::optional<ProcessStat> stat = StatOf(pid);
-  return stat && stat->state != 'Z' && stat->state != 'X';
+  if (!stat) return {};
+  return {pid, stat->start_ticks};
+}
+
+bool StillRunning(const FoundProcess& process) {
+  if (process.pid == 0) return false;
+  const std::optional<ProcessStat> stat = StatOf(process.pid);
+  return stat && stat->start_ticks == process.start_ticks && stat->state != 'Z' && stat->state != 'X';
 }
 
 }  // namespace platform

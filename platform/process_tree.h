@@ -5,17 +5,29 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace platform {
+
+// One process as it was found: its id and when it started, so that an id
+// the system has given to a new process since is not taken for it.
+struct FoundProcess {
+  pid_t pid = 0;
+  std::uint64_t start_ticks = 0;  // clock ticks after boot
+};
 
 // pid's descendants that are still there, parents before their children.
 // Each thread's children are read from /proc/<pid>/task/<tid>/children; on
 // a kernel without those files every process's parent is read from
 // /proc/<n>/stat instead.
-std::vector<pid_t> DescendantsOf(pid_t pid);
+std::vector<FoundProcess> DescendantsOf(pid_t pid);
 
-// True while the process exists and has not ended (a zombie has ended).
-bool ProcessRunning(pid_t pid);
+// The process as it is now; pid 0 when there is none of that id.
+FoundProcess FindProcess(pid_t pid);
+
+// True while the process found exists, is the same one and has not ended (a
+// zombie has ended).
+bool StillRunning(const FoundProcess& process);
 
 }  // namespace platform

@@ -34,19 +34,25 @@ TEST(ProcessTree, DescendantsOfAShellAndTheirEnd) {
   ASSERT_FALSE(line.empty());
   const pid_t grandchild = static_cast<pid_t>(std::stol(line));
 
-  const std::vector<pid_t> tree = DescendantsOf(shell);
+  const std::vector<FoundProcess> tree = DescendantsOf(shell);
   EXPECT_EQ(tree.size(), 3u);  // sleep, the subshell, its sleep
-  const auto at = std::find(tree.begin(), tree.end(), grandchild);
+  const auto at =
+      std::find_if(tree.begin(), tree.end(), [&](const FoundProcess& found) { return found.pid == grandchild; });
   ASSERT_NE(at, tree.end());
   EXPECT_EQ(at, tree.end() - 1) << "the grandchild comes after its parent";
-  EXPECT_TRUE(ProcessRunning(grandchild));
+  EXPECT_TRUE(StillRunning(*at));
+  FoundProcess reused = *at;
+  ++reused.start_ticks;
+  EXPECT_FALSE(StillRunning(reused)) << "another process of the same id";
 
-  for (const pid_t process : tree) kill(process, SIGKILL);
+  const FoundProcess found_shell = FindProcess(shell);
+  EXPECT_TRUE(StillRunning(found_shell));
+  for (const FoundProcess& process : tree) kill(process.pid, SIGKILL);
   kill(shell, SIGKILL);
   int status = 0;
   ASSERT_EQ(waitpid(shell, &status, 0), shell);
   EXPECT_TRUE(DescendantsOf(shell).empty());
-  EXPECT_FALSE(ProcessRunning(shell));
+  EXPECT_FALSE(StillRunning(found_shell));
 }
 
 }  // namespace

@@ -307,11 +307,12 @@ WaitEnd WaitForEnd(pid_t pid, Clock::time_point deadline, const std::function<in
 }
 
 // Sends the signal to the child's group when it leads one, and to each
-// process of `tree` outside that group.
-void SignalTree(pid_t pid, bool own_group, const std::vector<pid_t>& tree, int signal_number) {
+// process of `tree` outside that group that still runs (never to a process
+// that has since been given the same id).
+void SignalTree(pid_t pid, bool own_group, const std::vector<FoundProcess>& tree, int signal_number) {
   if (own_group) kill(-pid, signal_number);
-  for (const pid_t process : tree) {
-    if (!own_group || getpgid(process) != pid) kill(process, signal_number);
+  for (const FoundProcess& process : tree) {
+    if (StillRunning(process) && (!own_group || getpgid(process.pid) != pid)) kill(process.pid, signal_number);
   }
 }
 
@@ -320,18 +321,18 @@ void SignalTree(pid_t pid, bool own_group, const std::vector<pid_t>& tree, int s
 // its own cannot be reached through one), gives them the grace time to end
 // and then kills what is left. The child's wait status.
 int StopChild(pid_t pid, bool own_group, int signal_number, std::chrono::milliseconds grace) {
-  std::vector<pid_t> tree = DescendantsOf(pid);
-  tree.insert(tree.begin(), pid);
+  std::vector<FoundProcess> tree = DescendantsOf(pid);
+  tree.insert(tree.begin(), FindProcess(pid));
   SignalTree(pid, own_group, tree, signal_number);
   const Clock::time_point deadline = Clock::now() + grace;
-  const auto any_running = [&tree] { return std::any_of(tree.begin(), tree.end(), ProcessRunning); };
+  const auto any_running = [&tree] { return std::any_of(tree.begin(), tree.end(), StillRunning); };
   while (any_running() && Clock::now() < deadline) {
     timespec pause{0, kPollIntervalNs};
     nanosleep(&pause, nullptr);
   }
   // What began meanwhile, as far as it is still the child's, goes too; so
   // does whatever the child left running in its group.
-  const std::vector<pid_t> later = DescendantsOf(pid);
+  const std::vector<FoundProcess> later = DescendantsOf(pid);
   tree.insert(tree.end(), later.begin(), later.end());
   SignalTree(pid, own_group, tree, SIGKILL);
   return WaitForExit(pid);

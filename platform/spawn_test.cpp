@@ -434,8 +434,8 @@ TEST(ProcessSpawnerTest, CtrlCOnTheTerminalReachesOnlyAWatchedChild) {
   // Once the child runs sleep (its name is the parent's until the exec).
   bool sleeping = false;
   for (int i = 0; i < 500 && !sleeping; ++i) {
-    for (const pid_t child : DescendantsOf(parent)) {
-      std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+    for (const FoundProcess& child : DescendantsOf(parent)) {
+      std::ifstream comm("/proc/" + std::to_string(child.pid) + "/comm");
       std::string name;
       sleeping = sleeping || (std::getline(comm, name) && name == "sleep");
     }
