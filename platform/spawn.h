@@ -95,6 +95,12 @@ struct ChildResult {
 // signal 9", "stopped by the file-size limit", ...
 std::string DescribeChildResult(const ChildResult& result);
 
+// The program's path: as given when it holds a "/", else the first
+// executable regular file of that name in the directories of `path`, a list
+// like PATH's (an empty entry is the current directory). Empty when none is
+// found.
+std::string FindProgram(const std::string& program, const std::string& path);
+
 class ChildSpawner {
  public:
   virtual ~ChildSpawner() = default;
