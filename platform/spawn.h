@@ -85,8 +85,6 @@ struct ChildResult {
   int signal = 0;
   int error = 0;  // errno for kNoResources and kNotExecuted
 
-  // True when the child ran to its own end (any exit code).
-  bool Exited() const { return end == ChildEnd::kExited; }
   // True when the child exited with code 0.
   bool Succeeded() const { return end == ChildEnd::kExited && exit_code == 0; }
   // True when a limit of the request stopped it: what it wrote may be cut short.
