@@ -218,6 +218,16 @@ DosError StampAtLeast(int fd, const std::optional<FileTime>& at_least) {
   return DosError::kNone;
 }
 
+// The end of every write of a replacement, after the bytes went out with
+// `error`: the time stamp, the flush to the disk and the close, each only
+// while nothing failed before it (the close always). The first failure.
+DosError StampFlushAndClose(int fd, DosError error, const ReplaceOptions& options) {
+  if (error == DosError::kNone) error = StampAtLeast(fd, options.modified_at_least);
+  if (error == DosError::kNone && fsync(fd) != 0) error = DosErrorFromErrno(errno, FileOperation::kWrite);
+  if (::close(fd) != 0 && error == DosError::kNone) error = DosErrorFromErrno(errno, FileOperation::kClose);
+  return error;
+}
+
 // Writes the file over in place: from its start, cut to the new length,
 // flushed. Used where the directory takes no temporary file.
 DosError WriteInPlace(const std::string& host_path, std::span<const std::uint8_t> bytes,
@@ -228,10 +238,7 @@ DosError WriteInPlace(const std::string& host_path, std::span<const std::uint8_t
   if (error == DosError::kNone && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) {
     error = DosErrorFromErrno(errno, FileOperation::kWrite);
   }
-  if (error == DosError::kNone) error = StampAtLeast(fd, options.modified_at_least);
-  if (error == DosError::kNone && fsync(fd) != 0) error = DosErrorFromErrno(errno, FileOperation::kWrite);
-  if (::close(fd) != 0 && error == DosError::kNone) error = DosErrorFromErrno(errno, FileOperation::kClose);
-  return error;
+  return StampFlushAndClose(fd, error, options);
 }
 
 // The directory refuses a new entry (or a rename over a file of another
@@ -372,9 +379,7 @@ DosError ReplaceFileAtomically(const ResolvedPath& target, std::span<const std::
 
   DosError error = WriteAll(fd, bytes, /*at_offsets=*/false);
   if (error == DosError::kNone && fchmod(fd, mode) != 0) error = DosErrorFromErrno(errno, FileOperation::kWrite);
-  if (error == DosError::kNone) error = StampAtLeast(fd, options.modified_at_least);
-  if (error == DosError::kNone && fsync(fd) != 0) error = DosErrorFromErrno(errno, FileOperation::kWrite);
-  if (::close(fd) != 0 && error == DosError::kNone) error = DosErrorFromErrno(errno, FileOperation::kClose);
+  error = StampFlushAndClose(fd, error, options);
   if (error != DosError::kNone) {
     ::unlink(temporary.c_str());
     ::close(lock_fd);

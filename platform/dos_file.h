@@ -45,9 +45,8 @@ class DosFile {
 
   bool is_open() const { return fd_ >= 0; }
   const std::string& host_path() const { return host_path_; }
-  // The name the file was last opened by (also when that failed), for messages.
-  const std::string& dos_path() const { return dos_path_; }
-  // A failure of `operation` on this file.
+  // A failure of `operation` on this file, named as it was last opened (also
+  // when that open failed).
   FileFailure Failure(DosError error, FileOperation operation) const { return {error, operation, dos_path_}; }
 
   // Reads up to buffer.size() bytes; `count` receives how many came. Only

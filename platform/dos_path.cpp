@@ -182,26 +182,25 @@ std::optional<std::string> ExactHostPath(std::string_view dos_path) {
 }
 
 ResolvedPath ResolveDosPath(std::string_view dos_path, PathUse use) {
-  PathStart start = StartOf(dos_path);
+  const PathStart start = StartOf(dos_path);
   if (start.error != DosError::kNone) return {{}, start.error};
-  std::string directory = std::move(start.directory);
-  const bool drive_mapped = start.drive_mapped;
-  const std::vector<std::string_view>& components = start.components;
-  if (components.empty()) {
+  if (start.components.empty()) {
     struct stat info {};
-    if (stat(directory.c_str(), &info) != 0) return {{}, DosError::kPathNotFound};
-    return {directory, DosError::kNone};
+    if (stat(start.directory.c_str(), &info) != 0) return {{}, DosError::kPathNotFound};
+    return {start.directory, DosError::kNone};
   }
 
   // When every component exists under its exact name, one lookup of the
   // whole path gives the same answer as the walk below, at a fraction of its
   // cost.
-  start.directory = directory;
   if (std::optional<std::string> whole = ExactJoin(start)) {
     struct stat info {};
     if (lstat(whole->c_str(), &info) == 0) return {std::move(*whole), DosError::kNone};
   }
 
+  std::string directory = start.directory;
+  const bool drive_mapped = start.drive_mapped;
+  const std::vector<std::string_view>& components = start.components;
   int depth_below_drive_root = 0;
   for (std::size_t i = 0; i < components.size(); ++i) {
     const std::string_view component = components[i];

@@ -94,8 +94,6 @@ class ScreenShareViewer {
   bool greeted() const { return greeted_; }
   // The reason given when the owner refused the connection.
   const std::optional<std::string>& refusal() const { return refusal_; }
-  // The owner's screen as the last message left it.
-  const SharedScreen& shared() const { return shared_; }
 
  private:
   void ApplyState(std::string_view state);

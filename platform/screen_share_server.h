@@ -54,7 +54,6 @@ class ScreenShareServer {
   // Starts listening at `path` (see local_socket.h); false with the reason
   // in `error` when that is not possible.
   bool Listen(const std::string& path, std::string* error);
-  bool Listening() const { return listener_.ok(); }
 
   // Takes new watchers, reads keys, sends screen changes. Never waits.
   void Serve();

@@ -134,23 +134,6 @@ bool IsExecutableFile(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-// The program's path: as given when it holds a "/", else the first
-// executable of that name on `path`. Empty when none is found.
-std::string FindProgram(const std::string& program, const std::string& path) {
-  if (program.empty()) return {};
-  if (program.find('/') != std::string::npos) return program;
-  std::size_t at = 0;
-  while (at <= path.size()) {
-    const std::size_t end = std::min(path.find(':', at), path.size());
-    std::string dir = path.substr(at, end - at);
-    if (dir.empty()) dir = ".";
-    const std::string candidate = dir + "/" + program;
-    if (IsExecutableFile(candidate)) return candidate;
-    at = end + 1;
-  }
-  return {};
-}
-
 // The child's environment: the parent's, with `path_first` put in front of
 // PATH.
 std::vector<std::string> ChildEnvironment(const std::string& path_first, std::string* child_path) {
@@ -362,6 +345,21 @@ ChildResult NotExecuted(int error) {
 }
 
 }  // namespace
+
+std::string FindProgram(const std::string& program, const std::string& path) {
+  if (program.empty()) return {};
+  if (program.find('/') != std::string::npos) return program;
+  std::size_t at = 0;
+  while (at <= path.size()) {
+    const std::size_t end = std::min(path.find(':', at), path.size());
+    std::string dir = path.substr(at, end - at);
+    if (dir.empty()) dir = ".";
+    const std::string candidate = dir + "/" + program;
+    if (IsExecutableFile(candidate)) return candidate;
+    at = end + 1;
+  }
+  return {};
+}
 
 std::string DescribeChildResult(const ChildResult& result) {
   switch (result.end) {

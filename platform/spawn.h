@@ -85,8 +85,6 @@ struct ChildResult {
   int signal = 0;
   int error = 0;  // errno for kNoResources and kNotExecuted
 
-  // True when the child ran to its own end (any exit code).
-  bool Exited() const { return end == ChildEnd::kExited; }
   // True when the child exited with code 0.
   bool Succeeded() const { return end == ChildEnd::kExited && exit_code == 0; }
   // True when a limit of the request stopped it: what it wrote may be cut short.
@@ -96,6 +94,12 @@ struct ChildResult {
 // How the result reads in a log line: "exited with code 3", "killed by
 // signal 9", "stopped by the file-size limit", ...
 std::string DescribeChildResult(const ChildResult& result);
+
+// The program's path: as given when it holds a "/", else the first
+// executable regular file of that name in the directories of `path`, a list
+// like PATH's (an empty entry is the current directory). Empty when none is
+// found.
+std::string FindProgram(const std::string& program, const std::string& path);
 
 class ChildSpawner {
  public:

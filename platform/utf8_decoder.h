@@ -25,8 +25,6 @@ class Utf8Decoder {
 
   Step Feed(std::uint8_t byte);
   char32_t character() const { return character_; }
-  // True while a begun sequence waits for its continuation bytes.
-  bool Busy() const { return missing_ > 0; }
   void Reset();
 
  private:

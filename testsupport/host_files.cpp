@@ -79,6 +79,14 @@ ScratchDir::~ScratchDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
+std::set<std::string> HostTree(const std::filesystem::path& root) {
+  std::set<std::string> names;
+  for (const std::filesystem::directory_entry& entry : std::filesystem::recursive_directory_iterator(root)) {
+    names.insert(std::filesystem::relative(entry.path(), root).string());
+  }
+  return names;
+}
+
 std::string ReadToEnd(int fd) {
   std::string text;
   char buffer[4096];

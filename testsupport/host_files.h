@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,9 @@ void WriteHostFile(const std::filesystem::path& path, const Bytes& bytes);
 void WriteHostFile(const std::filesystem::path& path, std::string_view text);
 
 Bytes ReadHostFile(const std::filesystem::path& path);
+
+// Every file and directory below `root`, as paths relative to it.
+std::set<std::string> HostTree(const std::filesystem::path& root);
 
 // Everything read from a descriptor (a pipe, a socket) until its end; the
 // descriptor stays open.

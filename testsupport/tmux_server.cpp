@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "testsupport/host_files.h"
+
 namespace testsupport {
 
 CommandResult RunCommand(const std::vector<std::string>& argv) {
@@ -26,9 +28,7 @@ CommandResult RunCommand(const std::vector<std::string>& argv) {
   }
   close(pipe_fds[1]);
   CommandResult result;
-  char buffer[4096];
-  ssize_t count;
-  while ((count = read(pipe_fds[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, count);
+  result.output = ReadToEnd(pipe_fds[0]);
   close(pipe_fds[0]);
   int status = 0;
   if (waitpid(child, &status, 0) == child && WIFEXITED(status)) result.status = WEXITSTATUS(status);

@@ -19,10 +19,6 @@ namespace {
 
 constexpr std::array<std::string_view, 3> kDosProgramExtensions = {".COM", ".EXE", ".BAT"};
 
-bool EndsWith(std::string_view text, std::string_view end) {
-  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
-
 // "/C" (either case) followed by a blank or nothing.
 bool StartsWithInterpreterSwitch(std::string_view args) {
   return args.size() >= 2 && args[0] == '/' && (args[1] == 'C' || args[1] == 'c') &&
@@ -81,7 +77,7 @@ std::string AbsoluteHostPath(std::string path) {
 bool IsDosProgram(std::string_view program) {
   const std::string name = UpperStr(platform::DosFileName(program));
   for (const std::string_view extension : kDosProgramExtensions) {
-    if (EndsWith(name, extension)) return true;
+    if (name.ends_with(extension)) return true;
   }
   return false;
 }

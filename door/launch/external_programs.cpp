@@ -182,8 +182,9 @@ std::string QuoteForShell(std::string_view text) {
 }
 
 std::string ChildPath(std::string_view dos_path) {
-  platform::ResolvedPath resolved = platform::ResolveDosPath(dos_path, platform::PathUse::kExisting);
-  if (!resolved.ok()) resolved = platform::ResolveDosPath(dos_path, platform::PathUse::kCreate);
+  // A file that is there resolves as it would for opening; one that is not
+  // takes the name a new file would get.
+  const platform::ResolvedPath resolved = platform::ResolveDosPath(dos_path, platform::PathUse::kCreate);
   if (!resolved.ok()) return std::string(dos_path);
   return AbsoluteHostPath(resolved.host_path);
 }

@@ -445,9 +445,7 @@ TEST_F(DoorRunTest, AFailedWriteBackIsLoggedWithItsPathInOneForm) {
   door().stages.modes[0] = [&](DoorSession&) { fs::remove_all(root() / "RA"); };
   EXPECT_EQ(RunDoor(door()), static_cast<int>(platform::DosError::kPathNotFound));
   ::close(pipe_fds[1]);
-  std::string log;
-  char buffer[4096];
-  for (ssize_t got; (got = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) log.append(buffer, std::size_t(got));
+  const std::string log = testsupport::ReadToEnd(pipe_fds[0]);
   ::close(pipe_fds[0]);
   EXPECT_NE(
       log.find("Error: " + (root() / "RA" / "EXITINFO.BBS").string() + " could not be written back (DOS error 3)"),
@@ -465,9 +463,7 @@ TEST_F(DoorRunTest, WithoutASysopTerminalTheErrorAndUsageGoToTheLog) {
   door().host.log_fd = pipe_fds[1];
   EXPECT_EQ(RunDoor(door()), 0);
   ::close(pipe_fds[1]);
-  std::string log;
-  char buffer[4096];
-  for (ssize_t got; (got = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) log.append(buffer, std::size_t(got));
+  const std::string log = testsupport::ReadToEnd(pipe_fds[0]);
   ::close(pipe_fds[0]);
   EXPECT_EQ(log.substr(0, 29), "Error: Incorrect commandline\n");
   EXPECT_NE(log.find("Usage:\n  KELVANE /[C#|M#|L|KEYWORD|LIST|NEWFILES|COMBI]\n\nExplanation of options:\n"),

@@ -160,7 +160,7 @@ struct DoorSession {
   std::optional<platform::FileTime> exit_info_stamp;
   TimeCounters time;
   std::uint16_t current_area = 0;       // CurrentArea
-  std::string error_text;               // ErrorText of the last FatalError
+  std::string error_text;               // ErrorText: what ended the door (DoorEnd)
   std::string* remote_batch = nullptr;  // while a RemoteBatch collects (terminal_output.h)
   // Error lines of the exit routine the sysop's terminal shows, for the log
   // once the terminal is given back (door_exit.h).

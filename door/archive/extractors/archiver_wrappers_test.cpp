@@ -18,6 +18,7 @@
 #include "door/archive/testing/listing_checks.h"
 #include "door/archive/testing/tool_runner.h"
 #include "door/archive/testing/zip_writer.h"
+#include "testsupport/host_files.h"
 
 namespace {
 
@@ -30,18 +31,10 @@ using kelvane::archive_testing::TempDirectory;
 using kelvane::archive_testing::ToolInstalled;
 using kelvane::archive_testing::WriteBytes;
 using kelvane::archive_testing::ZipEntrySpec;
+using testsupport::HostTree;
 
 fs::path Wrapper(const char* name) {
   return fs::path(KELVANE_BINARY_DIR) / "bin" / "archivers" / name;
-}
-
-// Everything below a directory, relative to it.
-std::set<std::string> TreeOf(const fs::path& root) {
-  std::set<std::string> names;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
-    names.insert(fs::relative(entry.path(), root).string());
-  }
-  return names;
 }
 
 class ArchiverWrappers : public ::testing::Test {
@@ -66,10 +59,10 @@ class ArchiverWrappers : public ::testing::Test {
   // nothing at all when `file` is empty.
   void ExpectOnly(const std::string& file, const std::string& content) {
     if (file.empty()) {
-      EXPECT_TRUE(TreeOf(out_).empty());
+      EXPECT_TRUE(HostTree(out_).empty());
       return;
     }
-    EXPECT_EQ(TreeOf(out_), std::set<std::string>{file});
+    EXPECT_EQ(HostTree(out_), std::set<std::string>{file});
     EXPECT_EQ(ReadBytes(out_ / file), content);
   }
 
@@ -104,7 +97,7 @@ TEST_F(ArchiverWrappers, PkunzipExtractsOnlyTheNamedEntryWhateverItsName) {
     Extract("PKUNZIP", {"-o"}, archive, '@', name);
     const std::string file = name.substr(name.find_last_of('/') + 1);
     ExpectOnly(file, "content of " + name + "\n");
-    EXPECT_EQ(TreeOf(dir_.path()),
+    EXPECT_EQ(HostTree(dir_.path()),
               (std::set<std::string>{"EXTRACT.LST", "hostile.zip", "sandbox", "sandbox/out", "sandbox/out/" + file}));
   }
 }
@@ -115,7 +108,7 @@ TEST_F(ArchiverWrappers, PkunzipWithoutANameExtractsNothing) {
   WriteBytes(archive, kelvane::archive_testing::MakeStoredZip({{"A.TXT", "a\n"}, {"B.TXT", "b\n"}}));
   // A name with a control character is dropped: with it nothing is left.
   Extract("PKUNZIP", {"-o"}, archive, '@', "A.TXT\rB.TXT");
-  EXPECT_TRUE(TreeOf(out_).empty());
+  EXPECT_TRUE(HostTree(out_).empty());
 }
 
 TEST_F(ArchiverWrappers, ArjExtractsTheNamedEntryWithoutItsDirectory) {
@@ -192,12 +185,12 @@ TEST_F(ArchiverWrappers, ArjNeverTakesAStoredWildcardForAPattern) {
     SCOPED_TRACE(name);
     EmptyOut();
     Extract("ARJ", {"E", "-y"}, dir_ / "wild.arj", '!', name);
-    EXPECT_TRUE(TreeOf(out_).empty());
+    EXPECT_TRUE(HostTree(out_).empty());
   }
   // The names around them still come out alone.
   EmptyOut();
   Extract("ARJ", {"E", "-y"}, dir_ / "wild.arj", '!', "B.TXT");
-  EXPECT_EQ(TreeOf(out_), std::set<std::string>{"B.TXT"});
+  EXPECT_EQ(HostTree(out_), std::set<std::string>{"B.TXT"});
 }
 
 TEST_F(ArchiverWrappers, RarExtractsRegularFilesOnly) {
@@ -216,10 +209,10 @@ TEST_F(ArchiverWrappers, RarExtractsRegularFilesOnly) {
     EmptyOut();
     Extract("RAR", {"E", "-y"}, FixturePath(c.archive), '@', c.name);
     if (c.file.empty()) {
-      EXPECT_TRUE(TreeOf(out_).empty());
+      EXPECT_TRUE(HostTree(out_).empty());
       continue;
     }
-    EXPECT_EQ(TreeOf(out_), std::set<std::string>{c.file});
+    EXPECT_EQ(HostTree(out_), std::set<std::string>{c.file});
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out_ / c.file)));
   }
 }

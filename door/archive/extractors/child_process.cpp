@@ -3,12 +3,13 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+
+#include "platform/spawn.h"
 
 extern char** environ;
 
@@ -99,20 +100,7 @@ std::optional<std::string> CaptureOutput(const std::vector<std::string>& argv) {
 
 bool OnPath(std::string_view program) {
   const char* path = std::getenv("PATH");
-  if (path == nullptr) return false;
-  std::string_view dirs(path);
-  while (!dirs.empty()) {
-    const std::size_t colon = dirs.find(':');
-    const std::string_view dir = dirs.substr(0, colon);
-    const std::string candidate = std::string(dir.empty() ? "." : dir) + "/" + std::string(program);
-    struct stat info {};
-    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0) {
-      return true;
-    }
-    if (colon == std::string_view::npos) break;
-    dirs.remove_prefix(colon + 1);
-  }
-  return false;
+  return path != nullptr && !platform::FindProgram(std::string(program), path).empty();
 }
 
 void EndLike(const std::optional<int>& wait_status) {

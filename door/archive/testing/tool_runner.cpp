@@ -12,6 +12,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "platform/spawn.h"
+
 namespace kelvane::archive_testing {
 namespace {
 
@@ -47,17 +49,7 @@ void DrainPipes(int out_fd, int err_fd, std::string& output, std::string& errors
 
 bool ToolInstalled(std::string_view program) {
   const char* path = std::getenv("PATH");
-  if (path == nullptr) return false;
-  std::string_view rest = path;
-  while (!rest.empty()) {
-    const std::size_t colon = rest.find(':');
-    const std::string_view directory = rest.substr(0, colon);
-    const fs::path candidate = fs::path(directory.empty() ? "." : std::string(directory)) / program;
-    if (access(candidate.c_str(), X_OK) == 0) return true;
-    if (colon == std::string_view::npos) break;
-    rest.remove_prefix(colon + 1);
-  }
-  return false;
+  return path != nullptr && !platform::FindProgram(std::string(program), path).empty();
 }
 
 namespace {

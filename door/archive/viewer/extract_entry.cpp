@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "door/archive/extractors/archiver_args.h"
 #include "door/archive/viewer/extraction_dir.h"
 #include "door/archive/viewer/viewer_state.h"
 #include "door/launch/exec_swap.h"
@@ -42,20 +43,6 @@ platform::ResolvedPath ListFilePath(const DoorSession& door) {
   return SessionFilePath(door.paths.SessionDir, "EXTRACT.LST");
 }
 
-std::string_view EntryFileName(std::string_view entry_name) {
-  const std::size_t slash = entry_name.find_last_of("/\\");
-  return slash == std::string_view::npos ? entry_name : entry_name.substr(slash + 1);
-}
-
-bool EntryNameAllowed(std::string_view entry_name) {
-  for (const char c : entry_name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) return false;
-  }
-  const std::string_view file = EntryFileName(entry_name);
-  return !file.empty() && file != "." && file != "..";
-}
-
 std::optional<std::string> ArchiverCommand(ExtractorKind kind, std::string_view archive_host_path,
                                            std::string_view list_host_path) {
   // The list marker stands before the quoted path, as the commands have it:
@@ -76,7 +63,10 @@ std::optional<std::string> ArchiverCommand(ExtractorKind kind, std::string_view 
 
 std::optional<std::string> ExtractEntry(DoorSession& door, std::string_view archive_path, std::string_view entry_name,
                                         ExtractorKind kind, std::uint16_t level) {
-  if (!ArchiverCommand(kind, "", "") || !EntryNameAllowed(entry_name)) return std::nullopt;
+  // The wrappers take a name by the same rules: a plain name whose file name
+  // part is one.
+  const std::string file_name = extractors::FileNamePart(entry_name);
+  if (!ArchiverCommand(kind, "", "") || !extractors::NameIsPlain(entry_name) || file_name.empty()) return std::nullopt;
   ViewerState& viewer = Viewer(door);
   const ExtractionSettings& settings = viewer.extraction;
   viewer.Extracted = true;
@@ -106,8 +96,7 @@ std::optional<std::string> ExtractEntry(DoorSession& door, std::string_view arch
   RestoreCursor(door);
 
   std::optional<std::string> found;
-  if (end == ArchiverEnd::kEnded)
-    found = FindExtractedFile(*work_dir, EntryFileName(entry_name), settings.file_size_limit);
+  if (end == ArchiverEnd::kEnded) found = FindExtractedFile(*work_dir, file_name, settings.file_size_limit);
   if (!found) {
     EmptyDirectory(*work_dir);
     return std::nullopt;

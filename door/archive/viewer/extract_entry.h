@@ -38,12 +38,6 @@ namespace kelvane {
 // there (door/session/session_files.h).
 platform::ResolvedPath ListFilePath(const DoorSession& door);
 
-// The file name part of an entry's name: behind its last "/" or "\".
-std::string_view EntryFileName(std::string_view entry_name);
-
-// Whether an entry's name may be handed to an archiver.
-bool EntryNameAllowed(std::string_view entry_name);
-
 // The command for an extractor kind on host paths; none for the kinds
 // without an extractor (ARC, LHA and the base type).
 std::optional<std::string> ArchiverCommand(ExtractorKind kind, std::string_view archive_host_path,

@@ -19,6 +19,7 @@
 #include "door/archive/viewer/testing/viewer_fixture.h"
 #include "door/session/door_end.h"
 #include "door/session/program_paths.h"
+#include "testsupport/host_files.h"
 #include "testsupport/scripted_caller.h"
 
 namespace kelvane {
@@ -31,16 +32,6 @@ using testsupport::ScriptedCaller;
 
 const std::string kDown(ScriptedCaller::Down());
 
-// Every path below a directory, relative to it.
-std::set<std::string> TreeOf(const fs::path& root) {
-  std::set<std::string> names;
-  if (!fs::exists(root)) return names;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
-    names.insert(fs::relative(entry.path(), root).string());
-  }
-  return names;
-}
-
 class ExtractionTest : public testing::ViewerFixture {
  protected:
   void SetUp() override {
@@ -50,7 +41,9 @@ class ExtractionTest : public testing::ViewerFixture {
   }
 
   // The files below TEMP (the node's extraction directories).
-  std::set<std::string> TempTree() { return TreeOf(TempHostDir()); }
+  std::set<std::string> TempTree() {
+    return fs::exists(TempHostDir()) ? testsupport::HostTree(TempHostDir()) : std::set<std::string>{};
+  }
   bool InSessionDir(const std::string& name) { return fs::exists(SessionHostDir() / name); }
 
   // A probe that keeps what the session and TEMP hold before each key.
@@ -205,7 +198,7 @@ TEST_F(ExtractionTest, HostileEntryNamesStayInsideTheExtractionDirectory) {
     ++key;  // Down
   }
   // Nothing was written outside, no command ran from a name.
-  EXPECT_EQ(TreeOf(root() / "FILES"), (std::set<std::string>{"AREA1", "AREA1/HOSTILE.ZIP"}));
+  EXPECT_EQ(testsupport::HostTree(root() / "FILES"), (std::set<std::string>{"AREA1", "AREA1/HOSTILE.ZIP"}));
   EXPECT_FALSE(fs::exists(root() / "ESCAPE.TXT"));
   EXPECT_FALSE(fs::exists("/ABSOLUTE.TXT"));
   EXPECT_FALSE(fs::exists(fs::current_path() / "PWNED"));
@@ -343,7 +336,7 @@ TEST_F(ExtractionTest, ATempDirectoryThatCannotBeUsedEndsTheDoor) {
     EXPECT_EQ(end->code, kExitFatalError);
     EXPECT_EQ(end->error_text, "Could not change to temporary directory");
   }
-  EXPECT_EQ(TreeOf(root() / "FILES"), (std::set<std::string>{"AREA1", "AREA1/A.ZIP"}));
+  EXPECT_EQ(testsupport::HostTree(root() / "FILES"), (std::set<std::string>{"AREA1", "AREA1/A.ZIP"}));
 }
 
 TEST_F(ExtractionTest, NoEntryIsExtractedAtTheDeepestNesting) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "door/filebase/little_endian.h"
 #include "door/lister/chatter.h"
 #include "door/session/session_files.h"
 #include "door/session/terminal_output.h"
@@ -14,16 +15,6 @@ namespace {
 constexpr std::size_t kCursorColumnOffset = platform::kScreenBytes;
 constexpr std::size_t kCursorRowOffset = platform::kScreenBytes + 2;
 
-void PutWord(std::span<std::uint8_t> bytes, std::size_t offset, int value) {
-  const auto word = static_cast<std::uint16_t>(value);
-  bytes[offset] = static_cast<std::uint8_t>(word & 0xFF);
-  bytes[offset + 1] = static_cast<std::uint8_t>(word >> 8);
-}
-
-int GetWord(std::span<const std::uint8_t> bytes, std::size_t offset) {
-  return bytes[offset] | (bytes[offset + 1] << 8);
-}
-
 }  // namespace
 
 platform::ResolvedPath ScreenFilePath(const DoorSession& door, std::uint16_t depth) {
@@ -34,8 +25,8 @@ std::array<std::uint8_t, kScreenFileSize> EncodeScreenFile(std::span<const std::
                                                            const SavedCursor& cursor) {
   std::array<std::uint8_t, kScreenFileSize> bytes{};
   std::copy(screen.begin(), screen.end(), bytes.begin());
-  PutWord(bytes, kCursorColumnOffset, cursor.column);
-  PutWord(bytes, kCursorRowOffset, cursor.row);
+  StoreLe16(bytes, kCursorColumnOffset, static_cast<std::uint16_t>(cursor.column));
+  StoreLe16(bytes, kCursorRowOffset, static_cast<std::uint16_t>(cursor.row));
   return bytes;
 }
 
@@ -58,8 +49,8 @@ bool RestoreScreenFile(DoorSession& door, const platform::ResolvedPath& path) {
   }
   platform::DeleteDosFile(path);
   if (!complete) return false;
-  door.saved_cursor.column = GetWord(bytes, kCursorColumnOffset);
-  door.saved_cursor.row = GetWord(bytes, kCursorRowOffset);
+  door.saved_cursor.column = LoadLe16(bytes, kCursorColumnOffset);
+  door.saved_cursor.row = LoadLe16(bytes, kCursorRowOffset);
   platform::ScreenImage screen{};
   std::copy(bytes.begin(), bytes.begin() + platform::kScreenBytes, screen.begin());
   RepaintScreen(door, screen);
