@@ -299,6 +299,20 @@ void SignalTree(pid_t pid, bool own_group, const std::vector<FoundProcess>& tree
   }
 }
 
+// Adds to `tree` the descendants of pid not in it yet (an id taken again by
+// a new process counts as new) and returns them.
+std::vector<FoundProcess> AddNewcomers(pid_t pid, std::vector<FoundProcess>& tree) {
+  std::vector<FoundProcess> newcomers;
+  for (const FoundProcess& process : DescendantsOf(pid)) {
+    const bool known = std::any_of(tree.begin(), tree.end(), [&process](const FoundProcess& seen) {
+      return seen.pid == process.pid && seen.start_ticks == process.start_ticks;
+    });
+    if (!known) newcomers.push_back(process);
+  }
+  tree.insert(tree.end(), newcomers.begin(), newcomers.end());
+  return newcomers;
+}
+
 // Passes the stop signal on to the child and everything it runs (a shell
 // waiting for its command passes nothing on, and a child without a group of
 // its own cannot be reached through one), gives them the grace time to end
@@ -312,11 +326,15 @@ int StopChild(pid_t pid, bool own_group, int signal_number, std::chrono::millise
   while (any_running() && Clock::now() < deadline) {
     timespec pause{0, kPollIntervalNs};
     nanosleep(&pause, nullptr);
+    // A process the child starts during the grace time (a shell going on to
+    // its next command, which it was about to start when the stop came) is
+    // passed the signal as well, rather than waited for until the kill.
+    const std::vector<FoundProcess> newcomers = AddNewcomers(pid, tree);
+    SignalTree(pid, own_group, newcomers, signal_number);
   }
   // What began meanwhile, as far as it is still the child's, goes too; so
   // does whatever the child left running in its group.
-  const std::vector<FoundProcess> later = DescendantsOf(pid);
-  tree.insert(tree.end(), later.begin(), later.end());
+  AddNewcomers(pid, tree);
   SignalTree(pid, own_group, tree, SIGKILL);
   return WaitForExit(pid);
 }

@@ -382,6 +382,22 @@ TEST(ProcessSpawnerTest, AStopIsPassedOnToTheChildAndWhatItRuns) {
   }
 }
 
+// A command the child starts while it is being stopped is passed the stop
+// too: a shell that takes SIGTERM itself goes on to its next command after
+// the first has ended, and that one ends at the stop instead of running on
+// until the kill at the end of the grace time.
+TEST(ProcessSpawnerTest, ACommandStartedDuringTheGraceTimeIsStoppedToo) {
+  Pipe out;
+  ChildRequest request = Shell("trap : TERM; echo ready; sleep 0.3; sleep 30");
+  request.stdout_fd = out.write_fd();
+  request.stop_signal = StopOnceReady(out);
+  request.stop_grace = std::chrono::seconds(10);
+  const ChildResult result = ProcessSpawner().Run(request);
+  EXPECT_EQ(result.end, ChildEnd::kStopped);
+  EXPECT_EQ(result.signal, 0) << DescribeChildResult(result);
+  EXPECT_EQ(result.exit_code, 128 + SIGTERM);
+}
+
 // Without a stop the watch changes nothing: the child runs to its end.
 TEST(ProcessSpawnerTest, AWatchedChildWithoutAStopRunsToItsEnd) {
   ChildRequest request = Shell("sleep 0.1; exit 3");
