@@ -152,10 +152,6 @@ std::string TransferTimeText(std::uint16_t kilobytes, std::uint16_t baud_rate) {
   return text;
 }
 
-std::string TagListPath(std::string_view session_dir) {
-  return std::string(session_dir) + kTagListFileName;
-}
-
 namespace {
 
 // A failure of the tag list file, named by the session directory and the

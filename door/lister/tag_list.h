@@ -131,11 +131,6 @@ std::string TransferTimeText(std::uint16_t kilobytes, std::uint16_t baud_rate);
 
 inline constexpr char kTagListFileName[] = "TAGLIST.RA";
 
-// SessionDir + "TAGLIST.RA", the name messages give. The file itself is
-// SessionFilePath's (door/session/session_files.h): in the case of the
-// EXITINFO.BBS beside it.
-std::string TagListPath(std::string_view session_dir);
-
 enum class TagListLoadOutcome : std::uint8_t {
   kLoaded,  // the file's records are the list
   kNoFile,  // TAGLIST.RA could not be opened: an empty list, no message

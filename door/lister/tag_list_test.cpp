@@ -257,7 +257,6 @@ TEST_F(TagListFileTest, MissingFileIsAnEmptyList) {
   const TagListLoadResult result = LoadTagList(kSessionDir, list);
   EXPECT_EQ(result.outcome, TagListLoadOutcome::kNoFile);
   EXPECT_TRUE(list.empty());
-  EXPECT_EQ(TagListPath(kSessionDir), "C:\\RA\\NODE1\\TAGLIST.RA");
 }
 
 // Loading reverses the file's order; saving writes newest first, so each

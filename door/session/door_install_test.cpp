@@ -53,14 +53,6 @@ class DoorInstallTest : public ::testing::Test {
   int Install() { return Install(door_dir_, std::string(testsupport::BoardBuilder::kRaVariable)); }
 
   // Every file and directory below `dir`, relative to it.
-  static std::set<std::string> Listing(const fs::path& dir) {
-    std::set<std::string> names;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir)) {
-      names.insert(fs::relative(entry.path(), dir).string());
-    }
-    return names;
-  }
-
   static std::string Text(const fs::path& path) {
     const testsupport::Bytes bytes = testsupport::ReadHostFile(path);
     return std::string(bytes.begin(), bytes.end());
@@ -134,7 +126,7 @@ class DoorInstallTest : public ::testing::Test {
 TEST_F(DoorInstallTest, AFreshInstallRunsOnTheBoardAndASecondOneKeepsTheSysopsEdits) {
   ASSERT_NO_FATAL_FAILURE(WriteBoard());
   ASSERT_EQ(Install(), 0) << log_;
-  EXPECT_EQ(Listing(door_dir_), kInstalled);
+  EXPECT_EQ(testsupport::HostTree(door_dir_), kInstalled);
   for (const char* program : {"kelvane", "kelvcfg", "wideview"}) {
     EXPECT_NE(fs::status(door_dir_ / program).permissions() & fs::perms::owner_exec, fs::perms::none) << program;
   }
@@ -182,7 +174,7 @@ TEST_F(DoorInstallTest, AFreshInstallRunsOnTheBoardAndASecondOneKeepsTheSysopsEd
   }
   std::set<std::string> expected = kInstalled;
   expected.insert({"KELVANE.CFG.dist", "KELVANE.TXT.dist", "KELVANE.NFO.dist"});
-  EXPECT_EQ(Listing(door_dir_), expected);
+  EXPECT_EQ(testsupport::HostTree(door_dir_), expected);
 
   // The door still runs, with the sysop's configuration.
   testsupport::ScriptedCaller caller;
@@ -202,7 +194,7 @@ TEST_F(DoorInstallTest, AStagedInstallLandsBelowDestdirOnly) {
   const fs::path staged = stage / door_dir_.relative_path();
   for (int install = 0; install < 2; ++install) {
     ASSERT_EQ(Install(door_dir_, "", stage.string()), 0) << log_;
-    EXPECT_EQ(Listing(staged), kInstalled) << "install " << install;
+    EXPECT_EQ(testsupport::HostTree(staged), kInstalled) << "install " << install;
   }
   EXPECT_FALSE(fs::exists(door_dir_));
   EXPECT_FALSE(fs::exists(stage / stage.relative_path()));
