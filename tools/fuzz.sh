@@ -22,7 +22,7 @@ cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DC
 targets=(archive_fuzz_seeds)
 for format in "${formats[@]}"; do targets+=("${format}_archive_fuzzer"); done
 for parser in "${parsers[@]}"; do targets+=("${parser}_fuzzer"); done
-cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
+cmake --build "$build" -j"${KELVANE_JOBS:-$(nproc)}" --target "${targets[@]}"
 
 rm -rf "$build/seeds"
 "$build/fuzz/archive_fuzz_seeds" ../shared/fixtures/archives "$build/seeds"
