@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "door/archive/archive_source.h"
+
 namespace kelvane {
 namespace {
 
@@ -22,6 +24,11 @@ void AppendHexWord(std::string& text, std::uint16_t word) {
 }
 
 }  // namespace
+
+ArchiveSource& Archive::source() const {
+  static MemorySource nothing{std::span<const std::uint8_t>()};
+  return source_ != nullptr ? *source_ : nothing;
+}
 
 void Archive::Prescan() {
   const std::int32_t saved_position = reading_position_;

@@ -3,9 +3,11 @@
 // One reader object per archive format derives from Archive. A reader is
 // re-initialised by Detect for each archive it recognises, then walks the
 // archive's headers one entry per FindFirst/FindNext call, keeping only its
-// reading position, the entry just read and two flags between calls: the
-// archive file is opened and closed again inside every call. GetEntry turns
-// the entry just read into the ArchiveEntry record the viewer lists.
+// reading position, the entry just read and two flags between calls. It
+// reads its bytes from the ArchiveSource attached to it for one listing
+// (the archive file, opened once, or bytes in memory) and opens nothing
+// itself. GetEntry turns the entry just read into the ArchiveEntry record
+// the viewer lists.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +18,8 @@
 #include <string_view>
 
 namespace kelvane {
+
+class ArchiveSource;
 
 // As much of an archive's path as ShortDisplayName looks at.
 inline constexpr std::size_t kArchivePathLength = 127;
@@ -88,6 +92,9 @@ class Archive {
   // The whole path the archive is opened by (a host path is never cut;
   // kArchivePathLength bounds only what is shown of it).
   void set_archive_path(std::string_view path);
+  // The bytes the reader walks until another source (or none) is attached;
+  // without one every read finds the end of the archive.
+  void Attach(ArchiveSource* source) { source_ = source; }
   ExtractorKind extractor_kind() const { return extractor_kind_; }
   std::int32_t reading_position() const { return reading_position_; }
   bool at_end() const { return at_end_; }
@@ -96,6 +103,8 @@ class Archive {
 
  protected:
   explicit Archive(ExtractorKind kind) : extractor_kind_(kind) {}
+
+  ArchiveSource& source() const;
 
   // What every Detect does first: reading position 0, flags cleared. (The
   // extractor kind is the format's own and set at construction.)
@@ -112,6 +121,7 @@ class Archive {
                         std::uint32_t compressed_size, std::string crc_text);
 
   std::string archive_path_;
+  ArchiveSource* source_ = nullptr;
   const ExtractorKind extractor_kind_;
   std::int32_t reading_position_ = 0;
   EntryRecord current_entry_;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "door/archive/archive_bytes.h"
-#include "door/archive/archive_file.h"
+#include "door/archive/archive_source.h"
 
 namespace kelvane {
 namespace {
@@ -68,7 +68,7 @@ struct DataDescriptor {
 
 // Whether a header (all ZIP records start with "PK") or the end of the file
 // stands at offset: what has to follow a data descriptor.
-bool HeaderOrEndAt(ArchiveFile& file, std::uint64_t offset) {
+bool HeaderOrEndAt(ArchiveSource& file, std::uint64_t offset) {
   std::array<std::uint8_t, 2> bytes{};
   const std::size_t count = file.ReadAt(offset, bytes);
   return count == 0 || (count == bytes.size() && BytesAre(bytes, 0, "PK"));
@@ -78,7 +78,7 @@ bool HeaderOrEndAt(ArchiveFile& file, std::uint64_t offset) {
 // from data_start to `at` and a header or the end of the file follows it.
 // The 32-bit form is tried before the 64-bit one; what follows tells them
 // apart, as the first half of a 64-bit size reads like a 32-bit one.
-std::optional<DataDescriptor> DescriptorAt(ArchiveFile& file, std::uint64_t data_start, std::uint64_t at,
+std::optional<DataDescriptor> DescriptorAt(ArchiveSource& file, std::uint64_t data_start, std::uint64_t at,
                                            bool has_signature) {
   std::array<std::uint8_t, kSignedDescriptor64Size> bytes{};
   const std::size_t count = file.ReadAt(at, bytes);
@@ -102,7 +102,7 @@ std::optional<DataDescriptor> DescriptorAt(ArchiveFile& file, std::uint64_t data
 // data before it: one with its signature, or one without it standing right
 // before the next header. The search gives up at the central directory, so
 // it never reads further than the archive's entries.
-std::optional<DataDescriptor> FindDataDescriptor(ArchiveFile& file, std::uint64_t data_start) {
+std::optional<DataDescriptor> FindDataDescriptor(ArchiveSource& file, std::uint64_t data_start) {
   constexpr std::size_t kChunkSize = 16384;
   constexpr std::size_t kSignatureSize = 4;
   std::array<std::uint8_t, kChunkSize> chunk{};
@@ -143,7 +143,7 @@ struct EntrySizes {
 // Replaces the sizes marked kSizeInZip64Field by those of the Zip64 extra
 // field among the extra fields at `extra_offset`. False when a marked size
 // is not there: the header cannot say where its data ends.
-bool ReadZip64Sizes(ArchiveFile& file, std::uint64_t extra_offset, std::uint16_t extra_length, EntrySizes& sizes) {
+bool ReadZip64Sizes(ArchiveSource& file, std::uint64_t extra_offset, std::uint16_t extra_length, EntrySizes& sizes) {
   const bool uncompressed_marked = sizes.uncompressed == kSizeInZip64Field;
   const bool compressed_marked = sizes.compressed == kSizeInZip64Field;
   if (!uncompressed_marked && !compressed_marked) return true;
@@ -182,7 +182,7 @@ void ZipArchive::FindNext() {
 }
 
 void ZipArchive::ReadLocalHeader() {
-  ArchiveFile file(archive_path_);
+  ArchiveSource& file = source();
   const auto position = static_cast<std::uint64_t>(reading_position_);
   // One read takes the fixed part and the first 255 bytes of the name.
   std::array<std::uint8_t, kNameOffset + kStoredNameBytes> buffer{};

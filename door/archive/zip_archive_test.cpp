@@ -59,7 +59,8 @@ TEST_F(ZipArchiveTest, TheWalkStopsAtTheCentralDirectoryBehindTheLastLocalHeader
   // The end record (22 bytes, no comment) gives the central directory's offset.
   const std::uint32_t central_directory = Le32At(bytes, bytes.size() - 22 + 16);
 
-  Archive* reader = DetectArchive(registry_, archive.string());
+  archive_testing::DetectedFile detected(registry_, archive.string());
+  Archive* reader = detected.reader;
   ASSERT_NE(reader, nullptr);
   reader->FindFirst();
   reader->FindNext();

@@ -14,11 +14,28 @@
 
 #include "door/archive/archive.h"
 #include "door/archive/archive_listing.h"
+#include "door/archive/archive_registry.h"
+#include "door/archive/archive_source.h"
 #include "door/archive/testing/archivers.h"
 #include "door/archive/testing/lsar_listing.h"
 #include "door/archive/testing/tool_runner.h"
 
 namespace kelvane::archive_testing {
+
+// An archive file held open while a test walks it, with the reader that
+// detection found for it (null when none did), detached again at the end.
+struct DetectedFile {
+  DetectedFile(const ArchiveRegistry& registry, std::string_view path)
+      : file(path), reader(DetectArchive(registry, file, path)) {}
+  ~DetectedFile() {
+    if (reader != nullptr) reader->Attach(nullptr);
+  }
+  DetectedFile(const DetectedFile&) = delete;
+  DetectedFile& operator=(const DetectedFile&) = delete;
+
+  ArchiveFile file;
+  Archive* reader;
+};
 
 // A file of the shared real-world archives, e.g. "rar/testfile.rar3.rar".
 inline std::filesystem::path FixturePath(std::string_view relative) {
