@@ -382,6 +382,7 @@ class FailingSource final : public ArchiveSource {
   std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> bytes) override {
     return failing ? 0 : memory_.ReadAt(offset, bytes);
   }
+  std::optional<std::uint64_t> Size() const override { return memory_.Size(); }
   bool failing = false;
 
  private:

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,8 @@ class ArchiveSource {
   // Reads up to bytes.size() bytes at offset; returns how many came (fewer
   // at the end of the archive, 0 on a failure).
   virtual std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> bytes) = 0;
+  // The archive's length when it is known (not for a pipe or a device).
+  virtual std::optional<std::uint64_t> Size() const = 0;
   // Whether all of bytes.size() bytes could be read at offset.
   bool ReadAllAt(std::uint64_t offset, std::span<std::uint8_t> bytes) { return ReadAt(offset, bytes) == bytes.size(); }
 };
@@ -39,6 +42,7 @@ class MemorySource final : public ArchiveSource {
       : bytes_(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()) {}
 
   std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> bytes) override;
+  std::optional<std::uint64_t> Size() const override { return bytes_.size(); }
 
  private:
   std::span<const std::uint8_t> bytes_;
@@ -50,6 +54,7 @@ class ArchiveFile final : public ArchiveSource {
 
   bool is_open() const { return file_.is_open(); }
   std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> bytes) override;
+  std::optional<std::uint64_t> Size() const override { return file_.size_when_opened(); }
 
  private:
   // Reads `length` bytes or what is left of the file from offset into the

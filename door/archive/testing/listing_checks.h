@@ -98,6 +98,12 @@ inline void ExpectListingAgreesWithLsar(const std::filesystem::path& archive, co
       EXPECT_EQ(ours.crc_text, crc16 ? CrcText16(static_cast<std::uint16_t>(*theirs.crc)) : CrcText32(*theirs.crc));
     }
     const std::string name = WithSlashes(ours.full_name);
+    // A name stored in Unicode is UTF-8 as the archiver knows it, which is
+    // lsar's form of it too.
+    if (ours.display_name != ours.full_name) {
+      EXPECT_EQ(name, theirs.name.substr(0, name.size())) << "lsar lists " << theirs.name;
+      continue;
+    }
     if (!IsAscii(name) || !IsAscii(theirs.name)) continue;
     // The entry keeps the first 127 characters of a longer name.
     const bool same = name == theirs.name.substr(0, kEntryNameLength);
