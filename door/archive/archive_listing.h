@@ -37,7 +37,11 @@ class ArchiveListing {
   std::vector<ArchiveEntry> entries_;
 };
 
-// The listing of the archive at path, or none when no reader recognises it.
+// The listing of the archive at path (opened once for the whole listing),
+// or none when it cannot be read or no reader recognises it.
 std::optional<ArchiveListing> CreateArchiveListing(const ArchiveRegistry& registry, std::string_view path);
+// The same for an archive's bytes from another source, `path` naming it.
+std::optional<ArchiveListing> CreateArchiveListing(const ArchiveRegistry& registry, ArchiveSource& source,
+                                                   std::string_view path);
 
 }  // namespace kelvane
