@@ -44,7 +44,8 @@ std::optional<std::string> ArchiverCommand(ExtractorKind kind, std::string_view 
                                            std::string_view list_host_path);
 
 // Extracts one entry into the extraction directory of a nesting level and
-// returns the DOS path of the file it gave; none when nothing acceptable
+// returns the path by which the door opens the file it gave (through the
+// directory's descriptor, extraction_dir.h); none when nothing acceptable
 // was extracted. The door ends with "Could not change to temporary
 // directory" when the directory cannot be made or entered.
 std::optional<std::string> ExtractEntry(DoorSession& door, std::string_view archive_path, std::string_view entry_name,
