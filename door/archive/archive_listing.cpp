@@ -28,4 +28,15 @@ std::optional<ArchiveListing> CreateArchiveListing(const ArchiveRegistry& regist
   return listing;
 }
 
+bool VisitStoredNames(const ArchiveRegistry& registry, std::string_view path,
+                      const std::function<bool(std::string_view name)>& visit) {
+  Archive* reader = DetectArchive(registry, path);
+  if (reader == nullptr) return false;
+  reader->Prescan();
+  for (reader->FindFirst(); !reader->at_end(); reader->FindNext()) {
+    if (!visit(reader->current_entry().name)) break;
+  }
+  return true;
+}
+
 }  // namespace kelvane

@@ -3,6 +3,7 @@
 #include <span>
 
 #include "door/archive/extractors/archiver_args.h"
+#include "door/archive/viewer/archiver_matching.h"
 #include "door/archive/viewer/extraction_dir.h"
 #include "door/archive/viewer/viewer_state.h"
 #include "door/launch/exec_swap.h"
@@ -68,6 +69,8 @@ std::optional<std::string> ExtractEntry(DoorSession& door, std::string_view arch
   const std::string file_name = extractors::FileNamePart(entry_name);
   if (!ArchiverCommand(kind, "", "") || !extractors::NameIsPlain(entry_name) || file_name.empty()) return std::nullopt;
   ViewerState& viewer = Viewer(door);
+  // Another entry the archiver takes for this name would be written over it.
+  if (!ArchiverPicksOneEntry(viewer.registry, archive_path, entry_name, kind)) return std::nullopt;
   const ExtractionSettings& settings = viewer.extraction;
   viewer.Extracted = true;
   const platform::OwnedDirectory* work_dir = PrepareExtractionDir(door, level);

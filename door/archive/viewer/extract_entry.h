@@ -17,7 +17,9 @@
 //
 // An uploader's names cannot reach further than that one line: a name with
 // a control character (CR and LF among them, which would add a name) is
-// never written, nor one whose file name part is empty, "." or "..". What
+// never written, nor one whose file name part is empty, "." or "..", nor
+// one the archiver would take for another entry of the archive as well
+// (archiver_matching.h), whose file would then stand in its place. What
 // the archiver leaves is accepted only as a regular file (extraction_dir.h)
 // smaller than the file-size limit; an extraction stopped by a limit counts
 // as failed, and what it left is deleted.
