@@ -202,6 +202,20 @@ bool OwnedDirectory::RemoveHeld(std::string_view name, const OwnedDirectory& hel
   return unlinkat(fd_, name_text.c_str(), AT_REMOVEDIR) == 0;
 }
 
+std::string OwnedDirectory::Describe(std::string_view name) const {
+  if (!valid() || !IsPlainEntryName(name)) return "nothing";
+  const std::string name_text(name);
+  struct stat info {};
+  if (fstatat(fd_, name_text.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return "nothing";
+  if (S_ISLNK(info.st_mode)) return "a symlink";
+  if (S_ISREG(info.st_mode)) return "a file";
+  if (S_ISFIFO(info.st_mode)) return "a FIFO";
+  if (S_ISSOCK(info.st_mode)) return "a socket";
+  if (!S_ISDIR(info.st_mode)) return "a device";
+  if (info.st_uid != geteuid()) return "a directory of user " + std::to_string(info.st_uid);
+  return "a directory of this user";
+}
+
 std::string OwnedDirectory::ReachPath() const {
   return "/proc/self/fd/" + std::to_string(fd_);
 }

@@ -78,6 +78,10 @@ class OwnedDirectory {
   // removed.
   bool RemoveHeld(std::string_view name, const OwnedDirectory& held) const;
 
+  // What stands under `name` inside, for a message: "a symlink", "a file",
+  // "a FIFO", "a directory of user 1000", ...; "nothing" when it is gone.
+  std::string Describe(std::string_view name) const;
+
   // A path by which this process reaches the directory held, whatever its
   // name is now (/proc/self/fd/<n>). It means nothing to another process.
   std::string ReachPath() const;

@@ -8,6 +8,7 @@
 
 #include "door/archive/viewer/viewer_state.h"
 #include "door/launch/external_programs.h"
+#include "door/session/door_log.h"
 #include "door/session/text/text_helpers.h"
 #include "platform/dos_path.h"
 
@@ -41,7 +42,7 @@ bool OpenTemp(const DoorSession& door, ExtractionDirs& dirs) {
 // The node's directory, held from here on: KVL<node>, or, when that name
 // stands for anything but a private directory of this user, a private one
 // made beside it.
-bool HoldNodeDir(const DoorSession& door, ExtractionDirs& dirs) {
+bool HoldNodeDir(DoorSession& door, ExtractionDirs& dirs) {
   if (dirs.node.valid()) return true;
   if (!OpenTemp(door, dirs)) return false;
   const std::string name = NodeExtractionDirName(door);
@@ -51,9 +52,15 @@ bool HoldNodeDir(const DoorSession& door, ExtractionDirs& dirs) {
     return true;
   }
   if (outcome != PrivateDirOutcome::kNotOwn) return false;
+  // Anyone who may write in TEMP could plant the name; the node goes on
+  // with a directory nobody else can have named beforehand.
+  const std::string planted = dirs.temp.Describe(name);
   std::string beside;
   if (!dirs.temp.MakeUniquePrivate(name + ".", dirs.node, beside)) return false;
   dirs.node_name = beside;
+  const std::string temp = platform::ShownPath(door.paths.TempDir);
+  LogLine(door, temp + name + " is " + planted + ", not a private directory of the door's user: extracting into " +
+                    temp + beside + " instead");
   return true;
 }
 

@@ -135,19 +135,22 @@ TEST_F(ExtractionDirTest, ANamePlantedInTheNodesPlaceIsLeftAloneAndAPrivateOneUs
   struct Case {
     std::string what;
     std::function<void(const fs::path&)> plant;
+    std::string logged;  // what the log says stood there
   };
   const std::vector<Case> cases{
-      {"a symlink to another directory", [this](const fs::path& at) { fs::create_directory_symlink(Outside(), at); }},
-      {"a symlink to nowhere", [](const fs::path& at) { fs::create_symlink("/no/such/dir", at); }},
-      {"a file", [](const fs::path& at) { testsupport::WriteHostFile(at, std::string_view("planted")); }},
-      {"a FIFO", [](const fs::path& at) { ASSERT_EQ(mkfifo(at.c_str(), 0666), 0); }},
+      {"a symlink to another directory", [this](const fs::path& at) { fs::create_directory_symlink(Outside(), at); },
+       "a symlink"},
+      {"a symlink to nowhere", [](const fs::path& at) { fs::create_symlink("/no/such/dir", at); }, "a symlink"},
+      {"a file", [](const fs::path& at) { testsupport::WriteHostFile(at, std::string_view("planted")); }, "a file"},
+      {"a FIFO", [](const fs::path& at) { ASSERT_EQ(mkfifo(at.c_str(), 0666), 0); }, "a FIFO"},
       {"another user's directory",
        [](const fs::path& at) {
          fs::create_directory(at);
          testsupport::WriteHostFile(at / "THEIRS.TXT", std::string_view("theirs"));
          ASSERT_EQ(chown(at.c_str(), 65534, 65534), 0);
          ASSERT_EQ(chown((at / "THEIRS.TXT").c_str(), 65534, 65534), 0);
-       }},
+       },
+       "a directory of user 65534"},
   };
   AddArea({AreaFile("A.ZIP", MakeStoredZip({{"A.TXT", "Text of A\r\n"}}))});
   for (const Case& c : cases) {
@@ -180,6 +183,12 @@ TEST_F(ExtractionDirTest, ANamePlantedInTheNodesPlaceIsLeftAloneAndAPrivateOneUs
     ASSERT_EQ(lstat((TempHostDir() / beside).c_str(), &made), 0);
     EXPECT_TRUE(S_ISDIR(made.st_mode));
     EXPECT_EQ(made.st_mode & 07777, 0700u);
+    ASSERT_EQ(fake->log.lines().size(), 1u);
+    EXPECT_NE(fake->log.lines()[0].find("C:\\TEMP\\KVL0 is " + c.logged +
+                                        ", not a private directory of the door's user: extracting into C:\\TEMP\\" +
+                                        beside + " instead"),
+              std::string::npos)
+        << fake->log.lines()[0];
 
     RemoveViewerFiles(door());
     EXPECT_EQ(TempNames(), (std::set<std::string>{"KVL0"})) << "the private one is gone, the planted one stays";
