@@ -9,8 +9,20 @@ bool ArchiveListing::Add(const ArchiveEntry& entry) {
 }
 
 std::optional<ArchiveListing> CreateArchiveListing(const ArchiveRegistry& registry, std::string_view path) {
-  Archive* reader = DetectArchive(registry, path);
+  ArchiveFile file(path);
+  if (!file.is_open()) return std::nullopt;
+  return CreateArchiveListing(registry, file, path);
+}
+
+std::optional<ArchiveListing> CreateArchiveListing(const ArchiveRegistry& registry, ArchiveSource& source,
+                                                   std::string_view path) {
+  Archive* reader = DetectArchive(registry, source, path);
   if (reader == nullptr) return std::nullopt;
+  // The source is the caller's for this call only.
+  struct Detach {
+    Archive* reader;
+    ~Detach() { reader->Attach(nullptr); }
+  } detach{reader};
   ArchiveListing listing(*reader);
   reader->Prescan();
   reader->FindFirst();

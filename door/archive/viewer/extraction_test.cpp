@@ -147,6 +147,35 @@ TEST_F(ExtractionTest, ADosZipEntryWithACp437NameIsShown) {
   EXPECT_EQ(screens_[1][2], "Caf\x82 au lait");
 }
 
+// Entries of ZIPs whose names are UTF-8 (the flag, an entry made on Unix,
+// a Unicode path field beside a CP437 name): the listing and the text view
+// name them in CP437, and unzip finds them by the name it knows.
+TEST_F(ExtractionTest, ZipEntriesWithUtf8NamesAreShown) {
+  const std::string text = "Caf\xC3\xA9 au lait\r\n";
+  struct Case {
+    std::string archive;
+    archive_testing::ZipEntrySpec entry;
+  };
+  const std::vector<Case> cases = {
+      {"FLAG.ZIP", {"docs/caf\xC3\xA9.txt", text, false, true, true}},
+      {"UNIX.ZIP", {"docs/caf\xC3\xA9.txt", text, false, false, false}},
+      {"FIELD.ZIP", {"docs/caf\x82.txt", text, false, true, false, "docs/caf\xC3\xA9.txt"}},
+  };
+  std::vector<testsupport::FileSpec> files;
+  for (const Case& c : cases) files.push_back(AreaFile(c.archive, MakeStoredZip({c.entry})));
+  AddArea(files);
+  StartViewer();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.archive);
+    screens_.clear();
+    View(c.archive, {"\r", "\r", "q"});
+    ASSERT_EQ(screens_.size(), 3u);
+    EXPECT_EQ(screens_[0][3].substr(0, 10), "  caf\x82.txt");
+    EXPECT_EQ(screens_[1][0], "Viewing file: ...\\caf\x82.txt");
+    EXPECT_EQ(screens_[1][2], "Caf\xC3\xA9 au lait");
+  }
+}
+
 TEST_F(ExtractionTest, ARarEntryIsExtractedWithUnar) {
   if (!archive_testing::ToolInstalled("unar") && !archive_testing::ToolInstalled("unrar")) {
     GTEST_SKIP() << "neither unar nor unrar is installed";
