@@ -107,7 +107,7 @@ const platform::OwnedDirectory* PrepareExtractionDir(DoorSession& door, std::uin
 std::string ExtractedFilePath(DoorSession& door, std::uint16_t level, std::string_view name) {
   const ExtractionDirs& dirs = Viewer(door).dirs;
   if (level == 0 || dirs.levels.size() < level) return {};
-  return dirs.levels[level - 1].ReachPath() + "/" + std::string(name);
+  return dirs.levels[level - 1].ReachPath() + "\\" + std::string(name);
 }
 
 std::string ArchivePathForLevel(DoorSession& door, std::string_view archive_path, std::uint16_t level) {
@@ -115,7 +115,7 @@ std::string ArchivePathForLevel(DoorSession& door, std::string_view archive_path
   for (std::size_t above = 1; above < level && above <= dirs.levels.size(); ++above) {
     const OwnedDirectory& dir = dirs.levels[above - 1];
     if (!dir.valid()) continue;
-    const std::string prefix = dir.ReachPath() + "/";
+    const std::string prefix = dir.ReachPath() + "\\";
     if (archive_path.starts_with(prefix)) {
       return "../" + std::to_string(above) + "/" + std::string(archive_path.substr(prefix.size()));
     }
