@@ -93,6 +93,25 @@ TEST_P(SevenZipArchiverTest, ListsEveryNonEmptyFileWithItsSizeAndCrc) {
   archive_testing::ExpectListingAgreesWithLsar(Archive(), *listing);
 }
 
+// Files without data are directories unless marked as empty files.
+TEST_P(SevenZipArchiverTest, TheHeaderTellsDirectoriesFromEmptyFiles) {
+  SKIP_WITHOUT_7ZZ();
+  ASSERT_TRUE(Make(Tree()).has_value()) << made_;
+  ArchiveFile file(Archive().string());
+  const SevenZipHeader header = ReadSevenZipHeader(file);
+  EXPECT_EQ(header.failure, "");
+  std::vector<std::string> directories;
+  std::vector<std::string> empty_files;
+  for (const SevenZipFile& entry : header.files) {
+    if (entry.directory) directories.push_back(entry.name);
+    if (!entry.directory && entry.size == 0) empty_files.push_back(entry.name);
+  }
+  std::sort(directories.begin(), directories.end());
+  EXPECT_EQ(directories, (std::vector<std::string>{"DOCS", "DOCS/DEEP"}));
+  EXPECT_EQ(empty_files, std::vector<std::string>{"EMPTY.TXT"});
+  EXPECT_EQ(header.files.size(), 8u);
+}
+
 TEST_P(SevenZipArchiverTest, A1000EntryArchiveListsItsFirst200Entries) {
   SKIP_WITHOUT_7ZZ();
   const std::optional<ArchiveListing> listing = Make(archive_testing::NumberedFiles(1000, "F"));

@@ -37,7 +37,6 @@ constexpr std::uint8_t kNumUnpackStream = 0x0D;
 constexpr std::uint8_t kEmptyStream = 0x0E;
 constexpr std::uint8_t kEmptyFile = 0x0F;
 constexpr std::uint8_t kName = 0x11;
-constexpr std::uint8_t kWinAttributes = 0x15;
 constexpr std::uint8_t kEncodedHeader = 0x17;
 
 // A coder's flags byte: the length of its id, whether it has more than one
@@ -56,7 +55,6 @@ constexpr std::array<std::uint8_t, 1> kLzma2Coder = {0x21};
 constexpr std::array<std::uint8_t, 3> kLzmaCoder = {0x03, 0x01, 0x01};
 constexpr std::array<std::uint8_t, 4> kAesCoder = {0x06, 0xF1, 0x07, 0x01};
 
-constexpr std::uint32_t kDirectoryAttribute = 0x10;
 // Far more files, folders and streams than any listing shows, and few
 // enough that their records stay a few megabytes.
 constexpr std::uint64_t kMostItems = 1 << 18;
@@ -371,7 +369,6 @@ class HeaderParser {
     files.assign(static_cast<std::size_t>(*count), SevenZipFile());
     std::vector<bool> empty_stream(files.size(), false);
     std::vector<bool> empty_file;
-    std::vector<std::optional<std::uint32_t>> attributes(files.size());
     bool named = false;
     for (;;) {
       const std::optional<std::uint8_t> type = in.Byte();
@@ -403,10 +400,6 @@ class HeaderParser {
           file.name = Utf16LeToUtf8(utf16);
         }
         named = true;
-      } else if (*type == kWinAttributes) {
-        const auto defined = ReadDigests(property, files.size());
-        if (!defined) return Fail("Truncated 7z attributes");
-        attributes = *defined;
       }
     }
     if (!named) return Fail("7z files without names");
@@ -417,6 +410,8 @@ class HeaderParser {
     for (std::size_t i = 0; i < files.size(); ++i) {
       SevenZipFile& file = files[i];
       if (empty_stream[i]) {
+        // As 7-Zip has it: a file without data is a directory unless it
+        // is marked as an empty file; one with data never is.
         const bool is_empty_file = empty < empty_file.size() && empty_file[empty];
         ++empty;
         file.directory = !is_empty_file;
@@ -428,8 +423,6 @@ class HeaderParser {
         if (data.folder != last_folder) file.packed_size = PackedSize(streams, data.folder);
         last_folder = data.folder;
       }
-      if (attributes[i] && (*attributes[i] & kDirectoryAttribute)) file.directory = true;
-      if (file.directory) file.size = 0;
     }
     return true;
   }

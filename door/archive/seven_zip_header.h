@@ -6,7 +6,8 @@
 // LZMA2 or stored coder) that unpacks to the plain header. The plain
 // header's streams info tells how the folders' unpacked data divides into
 // the files' data; its files info gives the names (UTF-16, zero-ended),
-// which files have no data, and their attributes. Every count and size is
+// and which files have no data (directories, empty files; attributes and
+// times are passed over). Every count and size is
 // checked against what is left of the header before it is used, and the
 // header is never read or unpacked beyond kLongestSevenZipHeader bytes.
 #pragma once
