@@ -182,6 +182,9 @@ struct DoorSession {
   // How often ClearScreen has run: what was drawn before the last clear is
   // gone from both screens.
   std::uint32_t screen_clears = 0;
+  // The caller's terminal has been given colours (SetColor, ClearScreen):
+  // the exit routine gives it its own colours back.
+  bool caller_colours_set = false;
 
   platform::TextScreen screen;  // the local screen
   SavedCursor saved_cursor;
