@@ -50,13 +50,25 @@ std::vector<FoundProcess> AddNewcomers(std::vector<FoundProcess>& known, const s
   return newcomers;
 }
 
+// Whether this process has any child at all, running or ended: one call,
+// where reading the lists of children costs a walk through /proc.
+bool HasChildren() {
+  siginfo_t info{};
+  return waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == 0 || errno != ECHILD;
+}
+
+std::vector<FoundProcess> ChildrenOfThisProcess() {
+  if (!HasChildren()) return {};
+  return DirectChildrenOf(getpid());
+}
+
 }  // namespace
 
 void BecomeSubreaper() {
   prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
 }
 
-ChildTree::ChildTree() : before_(DirectChildrenOf(getpid())) {}
+ChildTree::ChildTree() : before_(ChildrenOfThisProcess()) {}
 
 void ChildTree::SetRoot(pid_t root, bool own_group) {
   root_ = root;
@@ -66,7 +78,7 @@ void ChildTree::SetRoot(pid_t root, bool own_group) {
 
 std::vector<FoundProcess> ChildTree::TakenOver() const {
   std::vector<FoundProcess> taken;
-  for (const FoundProcess& child : DirectChildrenOf(getpid())) {
+  for (const FoundProcess& child : ChildrenOfThisProcess()) {
     if (child.pid != root_ && !Contains(before_, child)) taken.push_back(child);
   }
   return taken;
