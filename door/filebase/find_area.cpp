@@ -6,7 +6,7 @@ namespace kelvane {
 
 FindAreaResult FindArea(const FileBaseContext& context, AreaRecord& current) {
   RecordReader reader(AreaRecord::kSize);
-  if (reader.Open(FilesRaPath(context.SystemDir)) != platform::DosError::kNone) {
+  if (reader.Open(*context.files, FilesRaPath(context.SystemDir)) != platform::DosError::kNone) {
     return {FindAreaOutcome::kNotOpened, {}};
   }
   // The test comes before each read and looks at the record already in

@@ -20,6 +20,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -145,6 +146,9 @@ struct TagListLoadResult {
 // Replaces the list with the records of SessionDir + "TAGLIST.RA", the last
 // record of the file becoming the newest entry.
 TagListLoadResult LoadTagList(std::string_view session_dir, TagList& list);
+// The same from the file's bytes: each whole 50-byte record an entry, a
+// part-record at the end passed over.
+void ParseTagList(std::span<const std::uint8_t> bytes, TagList& list);
 
 enum class TagListSaveOutcome : std::uint8_t {
   kSaved,       // TAGLIST.RA holds the list, newest first (an empty list: an empty file)
@@ -161,5 +165,7 @@ struct TagListSaveResult {
 // file in one step: the BBS finds the old list or the new one, never half of
 // one. A file that cannot be created keeps its old content.
 TagListSaveResult SaveTagList(std::string_view session_dir, const TagList& list);
+// The bytes SaveTagList writes: the entries newest first.
+std::vector<std::uint8_t> TagListBytes(const TagList& list);
 
 }  // namespace kelvane

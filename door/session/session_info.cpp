@@ -1,5 +1,6 @@
 #include "door/session/session_info.h"
 
+#include <algorithm>
 #include <span>
 
 #include "door/session/door_end.h"
@@ -21,18 +22,36 @@ void ReadExitInfo(DoorSession& door) {
   if (platform::DosFile::OpenForReading(ExitInfoPath(door), file) != platform::DosError::kNone) {
     EndDoor(kExitNoExitInfo);
   }
-  // A file shorter than the record is a failed read, as it always was.
-  CheckFileResult(file, file.ReadExactly(std::span<std::uint8_t>(door.exit_info.bytes())),
-                  platform::FileOperation::kRead);
+  ExitInfo::Bytes read{};
+  std::size_t count = 0;
+  CheckFileResult(file, file.Read(read, count), platform::FileOperation::kRead);
   platform::FileTime stamp;
   if (file.ModifiedTime(stamp) == platform::DosError::kNone) door.exit_info_stamp = stamp;
   CheckFileResult(file, file.Close(), platform::FileOperation::kClose);
-  door.exit_info_loaded = true;
+  TakeExitInfo(door, std::span(read).first(count));
   // A door killed while it wrote the record back left its temporary file.
   platform::RemoveStaleReplacements(ExitInfoPath(door));
 }
 
 }  // namespace
+
+void TakeExitInfo(DoorSession& door, std::span<const std::uint8_t> read) {
+  // A file shorter than the record is a failed read, as it always was.
+  if (read.size() < kExitInfoSize) {
+    EndOnFileError({platform::DosError::kReadFault, platform::FileOperation::kRead, ExitInfoPath(door)});
+  }
+  std::copy_n(read.begin(), kExitInfoSize, door.exit_info.bytes().begin());
+  door.exit_info_loaded = true;
+  if (door.exit_info.BaudRate() < kLowestRemoteBaudRate) {
+    // A local logon: the sysop sits at the board, and the terminal the
+    // door was started on is the sysop's, not a caller's line.
+    door.switches.local_mode = true;
+    if (door.host.local_logon) {
+      const DoorStep local_logon = door.host.local_logon;
+      local_logon(door);
+    }
+  }
+}
 
 std::string ExitInfoPath(const DoorSession& door) {
   return CutString(door.paths.SessionDir + kExitInfoFileName);
@@ -48,15 +67,6 @@ void ReadSessionInfo(DoorSession& door) {
 
   if (!door.switches.local_mode) {
     ReadExitInfo(door);
-    if (door.exit_info.BaudRate() < kLowestRemoteBaudRate) {
-      // A local logon: the sysop sits at the board, and the terminal the
-      // door was started on is the sysop's, not a caller's line.
-      door.switches.local_mode = true;
-      if (door.host.local_logon) {
-        const DoorStep local_logon = door.host.local_logon;
-        local_logon(door);
-      }
-    }
   } else {
     door.exit_info = ExitInfo::LocalDefaults();
   }

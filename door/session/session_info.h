@@ -2,6 +2,9 @@
 // caller's line, the status line and the time guard.
 #pragma once
 
+#include <cstdint>
+#include <span>
+
 #include "door/session/door_session.h"
 
 namespace kelvane {
@@ -16,6 +19,12 @@ inline constexpr char kExitInfoFileName[] = "EXITINFO.BBS";
 // sysop may watch the node on (node_watch.h). No carrier test is made
 // before the end of it.
 void ReadSessionInfo(DoorSession& door);
+
+// The part of ReadSessionInfo that takes the record from the bytes read of
+// EXITINFO.BBS (at most its first 2363): fewer end the door with the read's
+// failure; a BaudRate below 300 turns local mode on (a local logon), and
+// the record is still written back at exit.
+void TakeExitInfo(DoorSession& door, std::span<const std::uint8_t> read);
 
 // SessionDir + "EXITINFO.BBS".
 std::string ExitInfoPath(const DoorSession& door);
