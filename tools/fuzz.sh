@@ -28,6 +28,9 @@ fuzz_jobs=${KELVANE_FUZZ_JOBS:-$jobs}
 
 # The archive readers: NAME_archive_fuzzer on build-fuzz/seeds/NAME/.
 formats=(zip arj lha arc rar)
+# The archive targets beyond one per format: archive_NAME_fuzzer on
+# build-fuzz/seeds/NAME/.
+archive_targets=(archive_detection)
 # The other targets: NAME_fuzzer on tools/fuzz_seeds/NAME/.
 parsers=(area_loader area_selection_lists exit_info tag_list language help_screen setup_help config_file menu_state
   caller_key_decoder)
@@ -38,6 +41,10 @@ names=()
 for format in "${formats[@]}"; do
   names+=("${format}_archive")
   seeds_of[${format}_archive]="$build/seeds/$format"
+done
+for target in "${archive_targets[@]}"; do
+  names+=("$target")
+  seeds_of[$target]="$build/seeds/${target#archive_}"
 done
 for parser in "${parsers[@]}"; do
   names+=("$parser")

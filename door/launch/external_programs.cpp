@@ -150,6 +150,7 @@ ChildResult RunProgram(DoorSession& door, std::string_view program, std::string_
   child.file_size_limit = options.file_size_limit;
   child.time_limit = options.time_limit;
   if (!options.working_directory.empty()) child.working_directory = ChildPath(options.working_directory);
+  child.working_directory_fd = options.working_directory_fd;
   child.path_first = options.path_first;
   const ChildAway away(door, line_lent);
   return ExecSwap(door, program, args, std::move(child));

@@ -76,6 +76,7 @@ struct ChildOptions {
   std::optional<std::uint64_t> file_size_limit;         // bytes
   std::optional<std::chrono::milliseconds> time_limit;  // wall clock; then its process group is killed
   std::string working_directory;                        // DOS-form or host path; empty: the door's
+  int working_directory_fd = -1;                        // a directory held by descriptor, in its place
   std::string path_first;                               // host directory put first on PATH; empty: none
 };
 
