@@ -33,7 +33,7 @@ formats=(zip arj lha arc rar)
 archive_targets=(archive_detection)
 # The other targets: NAME_fuzzer on tools/fuzz_seeds/NAME/.
 parsers=(area_loader area_selection_lists exit_info tag_list language help_screen setup_help config_file menu_state
-  caller_key_decoder)
+  caller_key_decoder lsar_index)
 
 # Every target by its short name, with its seed directory.
 declare -A seeds_of=()
