@@ -153,29 +153,33 @@ std::string TransferTimeText(std::uint16_t kilobytes, std::uint16_t baud_rate) {
 
 namespace {
 
-// A failure of the tag list file, named by the session directory and the
-// name the file has there (taglist.ra beside exitinfo.bbs).
-platform::FileFailure TagListFailure(std::string_view session_dir, const platform::ResolvedPath& file,
-                                     platform::DosError error, platform::FileOperation operation) {
+// The name a failure of the tag list file gives it: the session directory
+// and the name the file has there (taglist.ra beside exitinfo.bbs).
+std::string TagListNamed(std::string_view session_dir, const platform::ResolvedPath& file) {
   const std::string_view name = file.ok() ? platform::DosFileName(file.host_path) : kTagListFileName;
-  return {error, operation, std::string(session_dir) + std::string(name)};
+  return std::string(session_dir) + std::string(name);
 }
 
 }  // namespace
 
 TagListLoadResult LoadTagList(std::string_view session_dir, TagList& list) {
+  const platform::ResolvedPath file = SessionFilePath(session_dir, kTagListFileName);
+  return LoadTagList(file, TagListNamed(session_dir, file), list);
+}
+
+TagListLoadResult LoadTagList(const platform::ResolvedPath& file, const std::string& named, TagList& list) {
   list.Clear();
-  const platform::ResolvedPath path = SessionFilePath(session_dir, kTagListFileName);
   // A door killed while it saved the list left its temporary file.
-  platform::RemoveStaleReplacements(path);
-  platform::DosFile file;
-  if (platform::DosFile::OpenForReading(path, file) != platform::DosError::kNone) return {TagListLoadOutcome::kNoFile};
+  platform::RemoveStaleReplacements(file);
+  platform::DosFile opened;
+  if (platform::DosFile::OpenForReading(file, opened) != platform::DosError::kNone)
+    return {TagListLoadOutcome::kNoFile};
   std::string bytes;
-  if (const platform::DosError error = file.ReadToEnd(bytes); error != platform::DosError::kNone) {
-    return {TagListLoadOutcome::kFailed, TagListFailure(session_dir, path, error, platform::FileOperation::kRead)};
+  if (const platform::DosError error = opened.ReadToEnd(bytes); error != platform::DosError::kNone) {
+    return {TagListLoadOutcome::kFailed, {error, platform::FileOperation::kRead, named}};
   }
-  if (const platform::DosError error = file.Close(); error != platform::DosError::kNone) {
-    return {TagListLoadOutcome::kFailed, TagListFailure(session_dir, path, error, platform::FileOperation::kClose)};
+  if (const platform::DosError error = opened.Close(); error != platform::DosError::kNone) {
+    return {TagListLoadOutcome::kFailed, {error, platform::FileOperation::kClose, named}};
   }
   ParseTagList(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), list);
   return {};
@@ -202,9 +206,13 @@ std::vector<std::uint8_t> TagListBytes(const TagList& list) {
 
 TagListSaveResult SaveTagList(std::string_view session_dir, const TagList& list) {
   const platform::ResolvedPath file = SessionFilePath(session_dir, kTagListFileName);
+  return SaveTagList(file, TagListNamed(session_dir, file), list);
+}
+
+TagListSaveResult SaveTagList(const platform::ResolvedPath& file, const std::string& named, const TagList& list) {
   const platform::DosError error = platform::ReplaceFileAtomically(file, TagListBytes(list));
   if (error == platform::DosError::kNone) return {};
-  const platform::FileFailure failure = TagListFailure(session_dir, file, error, platform::FileOperation::kWrite);
+  const platform::FileFailure failure{error, platform::FileOperation::kWrite, named};
   if (IsCreateFailure(error)) return {TagListSaveOutcome::kNotCreated, failure};
   return {TagListSaveOutcome::kFailed, failure};
 }

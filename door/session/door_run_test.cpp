@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -12,6 +13,7 @@
 
 #include "door/session/door_end.h"
 #include "door/session/door_exit.h"
+#include "door/session/door_link.h"
 #include "door/session/key_input.h"
 #include "door/session/terminal_output.h"
 #include "door/session/testing/fake_door.h"
@@ -146,6 +148,37 @@ TEST_F(DoorRunTest, MissingExitInfoEndsWith103) {
   EXPECT_FALSE(fs::exists(ExitInfoFile()));
 }
 
+// An older door wrote EXITINFO.BBS anew after the BBS had erased its
+// exitinfo.bbs: that stale file sorts first, but the BBS's own, newer file
+// is the one read and written back; the stale one is named in the log and
+// left as it is.
+TEST_F(DoorRunTest, OfTwoExitInfoFilesTheNewerIsReadAndWrittenBack) {
+  const fs::path node = root() / "RA" / "NODE3";
+  exit_info_spec_.user_name = "Previous Caller";
+  exit_info_spec_.minutes_left = 5;
+  WriteExitInfo(node / "EXITINFO.BBS");
+  const testsupport::Bytes stale = written_exit_info_;
+  fs::last_write_time(node / "EXITINFO.BBS", fs::file_time_type::clock::now() - std::chrono::hours(1));
+  exit_info_spec_.user_name = "This Caller";
+  exit_info_spec_.minutes_left = 50;
+  WriteExitInfo(node / "exitinfo.bbs");
+
+  Make({"/M3", "/LIST"});
+  std::string status_line;
+  door().stages.modes[0] = [&](DoorSession& d) { status_line = d.screen.RowText(25); };
+  EXPECT_EQ(RunDoor(door()), kExitNormal);
+  EXPECT_EQ(status_line.substr(1, 11), "This Caller");
+  EXPECT_EQ(status_line.substr(44, 3), "T50");
+  EXPECT_EQ(door().exit_info_file.host_path, (node / "exitinfo.bbs").string());
+  EXPECT_EQ(testsupport::ReadHostFile(node / "EXITINFO.BBS"), stale);
+  EXPECT_GE(fs::last_write_time(node / "exitinfo.bbs"), fs::last_write_time(node / "EXITINFO.BBS"));
+  EXPECT_NE(
+      fake_->log.Text().find("read " + (node / "exitinfo.bbs").string() + ", the newest of its names; left the older " +
+                             (node / "EXITINFO.BBS").string() + " alone"),
+      std::string::npos)
+      << fake_->log.Text();
+}
+
 TEST_F(DoorRunTest, AShortExitInfoIsAReadFaultAndIsNotWrittenBack) {
   testsupport::Bytes short_record = written_exit_info_;
   short_record.resize(2000);
@@ -246,6 +279,57 @@ TEST_F(DoorRunTest, EveryEndWritesTheRecordBack) {
     const testsupport::Bytes back = testsupport::ReadHostFile(ExitInfoFile());
     EXPECT_EQ(testsupport::GetU16(back, 1196), 9) << c.name;
     EXPECT_TRUE(std::equal(back.begin() + 1310, back.end(), written_exit_info_.begin() + 1310)) << c.name;
+  }
+}
+
+// Every end that leaves the line up gives the caller's terminal its own
+// colours back as the last thing it gets; the usage text and a local
+// session send nothing, nor does an end after the caller hung up.
+TEST_F(DoorRunTest, TheCallersTerminalIsLeftInItsOwnColours) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> words;
+    std::function<void(DoorSession&)> draw;
+    std::function<void(FakeDoor&)> end;  // none: the normal end
+    bool reset;
+  };
+  const auto colour = [](DoorSession& door) { SetColor(door, 14, 1); };
+  const std::vector<Case> cases = {
+      {"normal end", {"/LIST"}, colour, nullptr, true},
+      {"after a clear", {"/LIST"}, [](DoorSession& door) { ClearScreen(door); }, nullptr, true},
+      {"time limit",
+       {"/LIST"},
+       colour,
+       [](FakeDoor& f) {
+         f.door.time.limit_reached.store(true);
+         CheckTimeLimit(f.door);
+       },
+       true},
+      {"fatal error", {"/LIST"}, colour, [](FakeDoor&) { FatalError("Unable to open FILES.RA"); }, true},
+      {"carrier lost",
+       {"/LIST"},
+       colour,
+       [](FakeDoor& f) {
+         f.link.DropCarrier();
+         CheckCarrier(f.door);
+       },
+       false},
+      {"nothing drawn", {"/LIST"}, [](DoorSession&) {}, nullptr, false},
+      {"local session", {"/L", "/LIST"}, colour, nullptr, false},
+  };
+  for (const Case& c : cases) {
+    WriteExitInfo(ExitInfoFile());
+    FakeDoor& fake = Make(c.words);
+    std::size_t sends_before_end = 0;
+    fake.door.stages.modes[0] = [&](DoorSession& door) {
+      c.draw(door);
+      sends_before_end = fake.link.sends().size();
+      if (c.end) c.end(fake);
+    };
+    RunDoor(fake.door);
+    const std::vector<std::string>& sends = fake.link.sends();
+    const std::vector<std::string> at_end(sends.begin() + static_cast<std::ptrdiff_t>(sends_before_end), sends.end());
+    EXPECT_EQ(at_end, c.reset ? std::vector<std::string>{"\x1b[0m"} : std::vector<std::string>{}) << c.name;
   }
 }
 
@@ -420,10 +504,46 @@ TEST_F(DoorRunTest, TheExitChainRunsOnceLastLinkedFirstAtEveryEnd) {
   }
 }
 
+// Something that is no file stands where EXITINFO.BBS was: the record
+// cannot be written back.
+void PutADirectoryInPlaceOf(const fs::path& file) {
+  fs::remove(file);
+  fs::create_directory(file);
+}
+
 TEST_F(DoorRunTest, AFailedWriteBackEndsWithItsErrorNumber) {
   Make({"/LIST"});
-  door().stages.modes[0] = [&](DoorSession&) { fs::remove_all(root() / "RA"); };
-  EXPECT_EQ(RunDoor(door()), static_cast<int>(platform::DosError::kPathNotFound));
+  door().stages.modes[0] = [&](DoorSession&) { PutADirectoryInPlaceOf(ExitInfoFile()); };
+  EXPECT_EQ(RunDoor(door()), static_cast<int>(platform::DosError::kAccessDenied));
+}
+
+// A Linux BBS logs the caller off on a hang-up without waiting for the
+// door, and erases its drop file: the door then writes nothing back, makes
+// no file anew, and says so in its log.
+TEST_F(DoorRunTest, AnExitInfoTakenAwayDuringTheSessionIsNotMadeAnew) {
+  for (const bool whole_directory : {false, true}) {
+    SCOPED_TRACE(whole_directory ? "the session directory removed" : "the file removed");
+    WriteExitInfo(ExitInfoFile());
+    Make({"/LIST"});
+    door().stages.modes[0] = [&](DoorSession&) {
+      if (whole_directory) {
+        fs::remove_all(ExitInfoFile().parent_path());
+      } else {
+        fs::remove(ExitInfoFile());
+      }
+      EndDoor(kExitCarrierLost);
+    };
+    EXPECT_EQ(RunDoor(door()), kExitCarrierLost);
+    EXPECT_FALSE(fs::exists(ExitInfoFile()));
+    if (!whole_directory) {
+      EXPECT_TRUE(fs::is_empty(ExitInfoFile().parent_path())) << "no temporary file either";
+    }
+    EXPECT_NE(fake_->log.Text().find(ExitInfoFile().string() +
+                                     " was taken away while the door ran (the BBS has gone on): the record was "
+                                     "not written back"),
+              std::string::npos)
+        << fake_->log.Text();
+  }
 }
 
 // A door that ends at once still leaves EXITINFO.BBS a stamp that a BBS
@@ -442,13 +562,13 @@ TEST_F(DoorRunTest, AFailedWriteBackIsLoggedWithItsPathInOneForm) {
   Make({"/LIST"});
   door().paths = DeriveProgramPaths("C:\\DOORS\\KELVANE.EXE", (root() / "RA").string(), "C:\\TEMP");
   door().host.log_fd = pipe_fds[1];
-  door().stages.modes[0] = [&](DoorSession&) { fs::remove_all(root() / "RA"); };
-  EXPECT_EQ(RunDoor(door()), static_cast<int>(platform::DosError::kPathNotFound));
+  door().stages.modes[0] = [&](DoorSession&) { PutADirectoryInPlaceOf(root() / "RA" / "EXITINFO.BBS"); };
+  EXPECT_EQ(RunDoor(door()), static_cast<int>(platform::DosError::kAccessDenied));
   ::close(pipe_fds[1]);
   const std::string log = testsupport::ReadToEnd(pipe_fds[0]);
   ::close(pipe_fds[0]);
   EXPECT_NE(
-      log.find("Error: " + (root() / "RA" / "EXITINFO.BBS").string() + " could not be written back (DOS error 3)"),
+      log.find("Error: " + (root() / "RA" / "EXITINFO.BBS").string() + " could not be written back (DOS error 5)"),
       std::string::npos)
       << log;
 }

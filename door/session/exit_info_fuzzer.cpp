@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span<const std::uint8_t> read(data, std::min(size, kelvane::kExitInfoSize));
   kelvane::testing::FakeDoor fake({"/LIST"});
   fake.link.ForgetSends();
-  const std::optional<int> code = kelvane::testing::EndCode([&] { kelvane::TakeExitInfo(fake.door, read); });
+  const std::optional<int> code =
+      kelvane::testing::EndCode([&] { kelvane::TakeExitInfo(fake.door, read, "EXITINFO.BBS"); });
   Require(code.has_value() == (size < kelvane::kExitInfoSize));
   Require(!code || *code == platform::ExitCodeOf(platform::DosError::kReadFault));
   if (!code) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "door/session/door_session.h"
 
@@ -22,11 +23,13 @@ void ReadSessionInfo(DoorSession& door);
 
 // The part of ReadSessionInfo that takes the record from the bytes read of
 // EXITINFO.BBS (at most its first 2363): fewer end the door with the read's
-// failure; a BaudRate below 300 turns local mode on (a local logon), and
-// the record is still written back at exit.
-void TakeExitInfo(DoorSession& door, std::span<const std::uint8_t> read);
+// failure, naming the file `named`; a BaudRate below 300 turns local mode on
+// (a local logon), and the record is still written back at exit.
+void TakeExitInfo(DoorSession& door, std::span<const std::uint8_t> read, std::string_view named);
 
-// SessionDir + "EXITINFO.BBS".
-std::string ExitInfoPath(const DoorSession& door);
+// Whether the EXITINFO.BBS the session read has been taken away since (the
+// BBS logged the caller off and went on): nothing is written back for it
+// then. False when none was read.
+bool ExitInfoTakenAway(const DoorSession& door);
 
 }  // namespace kelvane

@@ -7,6 +7,7 @@
 #include "door/lister/lister_state.h"
 #include "door/lister/logo.h"
 #include "door/lister/menu_engine.h"
+#include "door/session/door_log.h"
 #include "door/session/text/text_helpers.h"
 
 namespace kelvane {
@@ -65,13 +66,12 @@ std::string SpotFilePath(DoorSession& door, std::uint8_t spot) {
 }
 
 std::string ExternalViewerCommand(DoorSession& door, std::string_view dos_path) {
-  std::string command = door.config.ExternalViewer.Get();
-  ExpandMacros(door, command, "@", InsertedPath(dos_path));
-  return command;
+  return SysopCommandLine(door, door.config.ExternalViewer.Get(), "@", InsertedPath(dos_path));
 }
 
 void ViewSpotFile(DoorSession& door, std::uint8_t spot) {
   const std::string path = SpotFilePath(door, spot);
+  NoteUnmappedDrive(door, path);
   if (UsesBuiltInViewer(door)) {
     RunBuiltInViewer(door, path);
   } else {
