@@ -27,7 +27,7 @@ jobs=${KELVANE_JOBS:-$(nproc)}
 fuzz_jobs=${KELVANE_FUZZ_JOBS:-$jobs}
 
 # The archive readers: NAME_archive_fuzzer on build-fuzz/seeds/NAME/.
-formats=(zip arj lha arc rar)
+formats=(zip arj lha arc rar rar5 seven_zip)
 # The archive targets beyond one per format: archive_NAME_fuzzer on
 # build-fuzz/seeds/NAME/.
 archive_targets=(archive_detection)
