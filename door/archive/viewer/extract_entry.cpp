@@ -58,6 +58,8 @@ std::optional<std::string> ArchiverCommand(ExtractorKind kind, std::string_view 
       return "PKUNZIP -o " + archive + " @" + list;
     case ExtractorKind::kRar:
       return "RAR E -y " + archive + " @" + list;
+    case ExtractorKind::kSevenZip:
+      return "7Z E -y " + archive + " @" + list;
     default:
       return std::nullopt;
   }
