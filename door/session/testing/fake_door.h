@@ -50,8 +50,10 @@ class FakeLink final : public platform::CallerLink {
   // Whether typed bytes are left (not counted as an operation).
   bool HasInput() const { return carrier_ && input_pos_ < input_.size(); }
 
-  // What the door sent: one entry per Send.
+  // What the door sent: one entry per Send (none once sends are not kept).
   const std::vector<std::string>& sends() const { return sends_; }
+  // Sends are counted only, not kept: for a run of many screens nobody reads.
+  void ForgetSends() { keep_sends_ = false; }
   std::string Sent() const;
   void ClearSent() { sends_.clear(); }
   // How many times any operation was called; 0 when the door never touched the line.
@@ -79,6 +81,7 @@ class FakeLink final : public platform::CallerLink {
   bool stalled_ = false;
   int stalled_waits_ = 0;
   std::vector<std::string> sends_;
+  bool keep_sends_ = true;
   int operations_ = 0;
   int open_calls_ = 0;
   int close_calls_ = 0;
