@@ -427,51 +427,100 @@ TEST_F(AreaLoaderTest, RejectedFilesDoNotStopTheLoad) {
   EXPECT_FALSE(result.stopped_at_line_limit);
 }
 
-// Descriptions in any order and spread over a description file much larger
-// than the loader's read window come out as a direct read at each DescPtr
-// gives them.
-TEST_F(AreaLoaderTest, DescriptionsInAnyOrderMatchDirectReads) {
+// Lays out `count` descriptions in a description file, each at the offset
+// `place` gives (from its index and the description), headers in a
+// scrambled order; returns the files and, in listing order, the lines a read
+// of 2048 bytes at each DescPtr gives, up to its NUL, cut at CR, LF dropped.
+struct SpreadArea {
+  std::vector<FileSpec> files;
+  std::vector<std::string> lines;
   std::string text_file;
+};
+
+template <typename Place>
+SpreadArea SpreadDescriptions(int count, Place place) {
+  SpreadArea area;
   std::vector<std::uint32_t> offsets;
-  for (int i = 0; i < 400; ++i) {
+  for (int i = 0; i < count; ++i) {
     std::string description;
     for (int line = 0; line <= (i * 7) % 9; ++line) {
       if (line) description += "\r\n";
       description += "file " + std::to_string(i) + " line " + std::to_string(line) + std::string((i * 13) % 60, '-');
     }
     if (i % 50 == 0) description += std::string(3000, '#');  // longer than one read
-    offsets.push_back(static_cast<std::uint32_t>(text_file.size()));
-    text_file += description + "\0"s;
+    const std::size_t at = std::max(area.text_file.size(), place(i));
+    area.text_file.resize(at, '\0');
+    offsets.push_back(static_cast<std::uint32_t>(at));
+    area.text_file += description + "\0"s;
   }
-  // Headers in a scrambled order of their descriptions; the first file
-  // carries the whole description file.
-  std::vector<FileSpec> files;
-  std::vector<std::vector<std::string>> expected_lines;
-  for (int k = 0; k < 400; ++k) {
-    const int i = (k * 173) % 400;
-    FileSpec file = RawFile("F" + std::to_string(i) + ".ZIP", k == 0 ? text_file : "");
+  // The first file carries the whole description file.
+  for (int k = 0; k < count; ++k) {
+    const int i = (k * 173) % count;
+    FileSpec file = RawFile("F" + std::to_string(i) + ".ZIP", k == 0 ? area.text_file : "");
     file.desc_ptr = offsets[i];
-    files.push_back(file);
-    // What a read of 2048 bytes at the DescPtr holds, up to its NUL, split
-    // at CR with LF dropped.
-    std::string read = text_file.substr(offsets[i], 2048);
+    area.files.push_back(file);
+    std::string read = area.text_file.substr(offsets[i], 2048);
     read = read.substr(0, read.find('\0'));
-    std::vector<std::string> lines(1);
+    area.lines.emplace_back();
     for (char c : read) {
       if (c == '\r') {
-        lines.emplace_back();
+        area.lines.emplace_back();
       } else if (c != '\n') {
-        lines.back() += c;
+        area.lines.back() += c;
       }
     }
-    expected_lines.push_back(lines);
   }
+  return area;
+}
+
+// However the descriptions lie in the description file (in any order, in a
+// file larger than the loader reads in one go, close together or far apart
+// in it), the lines come out as a direct read at each DescPtr gives them.
+TEST_F(AreaLoaderTest, DescriptionsMatchDirectReadsWhereverTheyLie) {
+  struct Layout {
+    const char* name;
+    std::size_t (*place)(int index);
+  };
+  const Layout layouts[] = {
+      {"one after the other", [](int) { return std::size_t{0}; }},
+      {"close together behind 3 MB of other bytes", [](int) { return std::size_t{3} << 20; }},
+      {"far apart", [](int i) { return static_cast<std::size_t>(i) * 9000; }},
+  };
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    const SpreadArea area = SpreadDescriptions(400, layout.place);
+    WriteArea(area.files);
+    ASSERT_TRUE(Load().ok());
+    ASSERT_EQ(ListedFiles().size(), 400u);
+    EXPECT_EQ(LineTexts(), area.lines);
+  }
+}
+
+// The loader on the two files' bytes in memory lists what it lists from
+// the files, filters included.
+TEST_F(AreaLoaderTest, LoadingFromBytesListsWhatLoadingTheFilesLists) {
+  const SpreadArea area = SpreadDescriptions(300, [](int i) { return static_cast<std::size_t>(i % 3) * 7000; });
+  std::vector<FileSpec> files = area.files;
+  for (std::size_t i = 0; i < files.size(); ++i)
+    files[i].date = testsupport::DosDateTime{1990 + static_cast<int>(i % 30), 1, 1, 0, 0, 0};
   WriteArea(files);
-  ASSERT_TRUE(Load().ok());
-  ASSERT_EQ(ListedFiles().size(), 400u);
-  std::vector<std::string> expected;
-  for (const auto& lines : expected_lines) expected.insert(expected.end(), lines.begin(), lines.end());
-  EXPECT_EQ(LineTexts(), expected);
+  const testsupport::Bytes header_file = testsupport::ReadHostFile(HostFile(testsupport::HeaderFileName(1)));
+  const testsupport::Bytes text_file = testsupport::ReadHostFile(HostFile(testsupport::TextFileName(1)));
+  filters_.SearchKeyword = "LINE 3";
+  filters_.SearchDate = 1050101;
+  for (const bool keyword : {false, true}) {
+    for (const bool date : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "keyword " << keyword << ", date " << date);
+      ASSERT_TRUE(Load(keyword, date).ok());
+      const std::vector<Span> spans = Spans();
+      const std::vector<std::string> names = ListedFiles();
+      const std::uint16_t headers = listing_->HeaderCount();
+      ASSERT_TRUE(LoadAreaFromBytes(header_file, text_file, filters_, keyword, date, *listing_).ok());
+      EXPECT_EQ(Spans(), spans);
+      EXPECT_EQ(ListedFiles(), names);
+      EXPECT_EQ(listing_->HeaderCount(), headers);
+    }
+  }
 }
 
 }  // namespace
