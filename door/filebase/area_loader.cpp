@@ -267,6 +267,10 @@ struct AreaLoader {
   // up to 2048 bytes at each DescPtr.
   TextSpan span{};
   bool per_file = false;
+  // With the keyword filter: the first position of the span at or after
+  // hit_from where the keyword may be found (NextPossibleHit).
+  std::size_t hit_from = SIZE_MAX;
+  std::size_t next_hit = 0;
   // With the keyword filter: whether any description served from the span
   // may hold the keyword. Most areas of a search hold no match at all, and
   // their files are settled without looking at each description.
@@ -408,36 +412,55 @@ struct AreaLoader {
   // not all fit: ScanDescription then settles the file.
   FileLines StreamDescription(std::uint16_t slot, MarkStream& marks, std::size_t offset) {
     const std::uint16_t roll_back = listing.line_count_;
-    const std::size_t limit = std::min(span.bytes.size(), offset + AreaListing::kDescBufferSize);
+    std::size_t limit = std::min(span.bytes.size(), offset + AreaListing::kDescBufferSize);
+    const std::uint8_t* bytes = span.bytes.data() + offset;
+    if (keyword_filter) {
+      // Most files of a keyword search hold no match at all: those whose
+      // bytes hold nothing the keyword could be found at are settled
+      // without cutting them into lines. The search for that goes through
+      // the span once for all its files.
+      if (hit_from > offset || next_hit < offset) {
+        hit_from = offset;
+        next_hit = NextPossibleHit(span.bytes.data(), span.bytes.size(), offset, keyword);
+      }
+      if (next_hit >= limit) return FileLines::kRejected;
+      const void* nul = std::memchr(bytes, kNul, limit - offset);
+      if (nul != nullptr) limit = offset + static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - bytes);
+      if (next_hit >= limit) return FileLines::kRejected;
+    }
     if (!OpenLine(slot, 1, 1)) return FileLines::kNoRoom;
     marks.Seek(offset);
     std::size_t end = limit;
     std::size_t at = 0;
     bool nul = false;
+    bool matched = !keyword_filter;
+    std::size_t line_start = 0;
     while (marks.Next(limit, at, nul)) {
       if (nul) {
         end = at;
         break;
       }
-      EndLine(static_cast<std::uint32_t>(at - offset + 1));
-      if (!OpenLine(slot, static_cast<std::uint32_t>(at - offset + 2), 0)) {
+      const std::size_t cr = at - offset;
+      // A line can hold the keyword only if something it could be found at
+      // lies in it; the next such place is looked for behind a line that
+      // did not hold it.
+      if (!matched && next_hit < at) {
+        matched = LineHolds(bytes + line_start, cr - line_start, keyword);
+        if (!matched) {
+          hit_from = at + 1;
+          next_hit = NextPossibleHit(span.bytes.data(), span.bytes.size(), hit_from, keyword);
+        }
+      }
+      EndLine(static_cast<std::uint32_t>(cr + 1));
+      if (!OpenLine(slot, static_cast<std::uint32_t>(cr + 2), 0)) {
         listing.line_count_ = roll_back;
         return FileLines::kNoRoom;
       }
+      line_start = cr + 1;
     }
     EndLine(static_cast<std::uint32_t>(end - offset));
-    if (!keyword_filter) return FileLines::kListed;
-    // Most files of a keyword search hold no match at all: settle those
-    // without looking at each line.
-    const std::uint8_t* bytes = span.bytes.data() + offset;
-    if (MayHoldKeyword(bytes, end - offset, keyword)) {
-      for (std::uint16_t n = roll_back; n < listing.line_count_; ++n) {
-        const ListLine& line = listing.line_slots_[n];
-        // A line ended by CR holds it as its last byte.
-        const std::size_t stop = n + 1 < listing.line_count_ ? line.EndPos - 1 : line.EndPos;
-        if (LineHolds(bytes + line.StartPos - 1, stop - (line.StartPos - 1), keyword)) return FileLines::kListed;
-      }
-    }
+    if (!matched && next_hit < end) matched = LineHolds(bytes + line_start, end - offset - line_start, keyword);
+    if (matched) return FileLines::kListed;
     listing.line_count_ = roll_back;
     return FileLines::kRejected;
   }

@@ -8,6 +8,7 @@
 
 #include "testsupport/board_builder.h"
 #include "testsupport/host_files.h"
+#include "testsupport/large_board.h"
 
 namespace kelvane {
 namespace {
@@ -316,6 +317,75 @@ TEST_F(AreaLoaderTest, KeywordFilter) {
   filters_.SearchKeyword = "NOWHERE";
   ASSERT_TRUE(Load(false, false).ok());
   EXPECT_EQ(ListedFiles().size(), 8u) << "the keyword is not looked at with the filter off";
+}
+
+// The keyword filter the plain way: the description read at DescPtr (2048
+// bytes, up to its NUL), cut at CR, LF dropped, a to z upper-cased, each line
+// held in 255 characters, and the keyword looked for in each.
+bool PlainKeywordMatch(std::string_view text_file, std::uint32_t desc_ptr, std::string_view keyword) {
+  if (keyword.empty() || desc_ptr >= text_file.size()) return false;
+  std::string_view read = text_file.substr(desc_ptr, 2048);
+  read = read.substr(0, read.find('\0'));
+  std::string line;
+  for (std::size_t i = 0; i <= read.size(); ++i) {
+    if (i == read.size() || read[i] == '\r') {
+      if (line.find(keyword) != std::string::npos) return true;
+      line.clear();
+    } else if (read[i] != '\n' && line.size() < 255) {
+      line += (read[i] >= 'a' && read[i] <= 'z') ? static_cast<char>(read[i] - 32) : read[i];
+    }
+  }
+  return false;
+}
+
+// The keyword filter lists the files a plain search finds, for every kind of
+// keyword: none matching, a rare match, a common word, a long near miss on
+// every line (its beginning, its end, or all but a middle letter), single
+// letters, the longest keyword, and the edge cases of the rules.
+TEST_F(AreaLoaderTest, KeywordFilterAgreesWithAPlainSearch) {
+  std::vector<FileSpec> files = testsupport::LargeAreaFiles(1, 300);
+  const std::string dots(240, '.');
+  files.push_back(RawFile("JOINED.ZIP", "un\nzip across an LF\r\nsecond\0"s));
+  files.push_back(RawFile("SPLIT.ZIP", "ends with UN\r\nZIP starts this\0"s));
+  files.push_back(RawFile("LATE.ZIP", dots + "a board, line 9 of the description\0"s));
+  files.push_back(RawFile("AFTERNUL.ZIP", "nothing\0UNZIP after the NUL"s));
+  files.push_back(RawFile("PAST2048.ZIP", std::string(2046, '-') + "UNZIP\0"s));
+  files.push_back(RawFile("ACCENT.ZIP", "\x82t\x82 \x84rger \x90T\x90\0"s));
+  files.push_back(RawFile("EMPTY.ZIP", "\0"s));
+  WriteArea(files);
+  const testsupport::AreaFileBytes encoded = testsupport::EncodeAreaFiles(files);
+  const std::string text_file(encoded.text_file.begin(), encoded.text_file.end());
+  const char* keywords[] = {
+      "NOWHERE TO BE FOUND",  // no match
+      "UNZIP",                // a rare match
+      "THE BOARD",            // on every line
+      "VIEWER",               // a common word
+      "OF THE DESCRIPTIOX",   // a near miss on every line, at its end
+      "XF THE DESCRIPTION",   // at its beginning
+      "OF THE DESCXIPTION",   // in its middle
+      "BOARDS",               // "board," on every line
+      "V",
+      "Q",
+      "-",
+      ".",                                // one character
+      "A BOARD, LINE 9 OF THE DESCRIPT",  // 30 characters (cut to them)
+      "N\nZ",
+      "UNZIP ACROSS",
+      "UNZIP AFTER",
+      "\x82T\x82",
+      "\x90T\x90",
+      "\x84RGER",
+      "\x8ERGER",
+  };
+  for (const char* typed : keywords) {
+    filters_.SearchKeyword = MakeSearchKeyword(typed);
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      if (PlainKeywordMatch(text_file, encoded.desc_ptrs[i], filters_.SearchKeyword)) expected.push_back(files[i].name);
+    }
+    ASSERT_TRUE(Load(true, false).ok());
+    EXPECT_EQ(ListedFiles(), expected) << typed;
+  }
 }
 
 TEST_F(AreaLoaderTest, BothFiltersMustPass) {
