@@ -182,6 +182,7 @@ struct ChildPlan {
   unsigned int open_max = 1024;
   int error_fd = -1;
   const char* working_directory = nullptr;
+  int working_directory_fd = -1;
   bool own_group = false;
   bool limit_file_size = false;
   rlimit file_size{};
@@ -210,6 +211,8 @@ void CloseAllBut(const ChildPlan& plan) {
 
 [[noreturn]] void RunChild(const ChildPlan& plan) {
   if (plan.own_group) setpgid(0, 0);
+  // First, while the descriptor is still open under its number.
+  if (plan.working_directory_fd >= 0 && fchdir(plan.working_directory_fd) != 0) FailInChild(plan.error_fd);
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
@@ -528,6 +531,8 @@ ChildResult ProcessSpawner::Run(const ChildRequest& request) {
   plan.keep_count = keep.size();
   plan.lowest_free = keep.empty() ? 3 : std::max(3, keep.back() + 1);
   plan.working_directory = request.working_directory.empty() ? nullptr : request.working_directory.c_str();
+  plan.working_directory_fd = request.working_directory_fd;
+  if (plan.working_directory_fd >= 0) plan.working_directory = nullptr;
   plan.own_group = request.time_limit.has_value();
   const long open_max = sysconf(_SC_OPEN_MAX);
   if (open_max > 0) plan.open_max = static_cast<unsigned int>(std::min<long>(open_max, INT_MAX));

@@ -13,7 +13,8 @@
 //     /dev/null);
 //   - descriptors that stay open under their own numbers; every other
 //     descriptor of the parent is closed in the child;
-//   - a working directory, and a directory put first on its PATH;
+//   - a working directory (by path, or a directory held by descriptor), and
+//     a directory put first on its PATH;
 //   - a file-size limit (RLIMIT_FSIZE, soft and hard, so the child cannot
 //     raise it): a write past it ends the child with SIGXFSZ (a shell that
 //     reports such an end of its command as exit code 128 + SIGXFSZ counts
@@ -56,6 +57,10 @@ struct ChildRequest {
   std::vector<int> keep_fds;
   // Empty: the parent's.
   std::string working_directory;
+  // A directory held by descriptor (platform/owned_directory.h) the child
+  // starts in, in place of working_directory; -1 for none. The child gets
+  // it without a path, so a name swapped meanwhile cannot move it elsewhere.
+  int working_directory_fd = -1;
   // Empty: PATH as the parent has it.
   std::string path_first;
   std::optional<std::uint64_t> file_size_limit;  // bytes

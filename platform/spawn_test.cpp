@@ -162,6 +162,29 @@ TEST(ProcessSpawnerTest, WorkingDirectoryAndPathDirectoryFirst) {
   EXPECT_EQ(bare_out.ReadAll(), "tool in " + work.string() + "\n");
 }
 
+// A working directory given by descriptor is the directory held, not the
+// name it had: renamed and its name given to a symlink, the child still
+// starts in it.
+TEST(ProcessSpawnerTest, AWorkingDirectoryHeldByDescriptorIsTheOneTheChildStartsIn) {
+  testsupport::ScratchDir scratch("spawn-test");
+  const fs::path work = scratch.path() / "work";
+  fs::create_directories(work);
+  const int held = open(work.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  fs::rename(work, scratch.path() / "moved");
+  fs::create_directory_symlink("/", work);
+  Pipe out;
+  ChildRequest request = Shell("pwd -P; echo made > MADE.TXT");
+  request.working_directory = work.string();  // the descriptor wins
+  request.working_directory_fd = held;
+  request.stdout_fd = out.write_fd();
+  EXPECT_TRUE(ProcessSpawner().Run(request).Succeeded());
+  EXPECT_EQ(out.ReadAll(), fs::canonical(scratch.path() / "moved").string() + "\n");
+  EXPECT_TRUE(fs::exists(scratch.path() / "moved" / "MADE.TXT"));
+  EXPECT_FALSE(fs::exists("/MADE.TXT"));
+  close(held);
+}
+
 TEST(ProcessSpawnerTest, AProgramThatCannotBeExecutedIsReportedSo) {
   testsupport::ScratchDir scratch("spawn-test");
   testsupport::WriteHostFile(scratch.path() / "plain.txt", std::string_view("not a program\n"));

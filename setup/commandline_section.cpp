@@ -30,6 +30,20 @@ int LabelRow(std::size_t i) {
   return 5 + 2 * static_cast<int>(i);
 }
 
+// A directory ends in a separator: "\", or "/" for a host path (one that
+// starts with "/"); one that ends in either already does. The last
+// character that is not a blank counts, and blanks after it stay. An
+// edited value stays within the field: a full one gives its last
+// character up for the separator.
+std::string EndInSeparator(const std::string& text, bool edited) {
+  const std::size_t last = text.find_last_not_of(' ');
+  if (last != std::string::npos && (text[last] == '\\' || text[last] == '/')) return text;
+  const char separator = !text.empty() && text.front() == '/' ? '/' : '\\';
+  std::string result = text + separator;
+  if (edited && result.size() > kFieldWidth) result = text.substr(0, kFieldWidth - 1) + separator;
+  return kelvane::CutString(result);
+}
+
 }  // namespace
 
 platform::DosError CommandlineSection(ScreenToolkit& ui, kelvane::ConfigRecord& config) {
@@ -43,16 +57,15 @@ platform::DosError CommandlineSection(ScreenToolkit& ui, kelvane::ConfigRecord& 
   std::size_t current = 0;
   for (;;) {
     const StringField& field = kFields[current];
-    std::string text = (config.*field.field).Get();
+    const std::string loaded = (config.*field.field).Get();
+    std::string text = loaded;
     ui.EditField(kColumn, LabelRow(current) + 1, text, kFieldWidth);
-    // Every field left is stored again, upper-cased, changed or not. A
-    // directory ends in "\" and stays within the field: a full one gives
-    // its last character up for the backslash.
-    text = kelvane::UpperStr(text);
-    if (field.directory) {
-      text = kelvane::AddBackslash(text);
-      if (text.size() > kFieldWidth) text = kelvane::AddBackslash(text.substr(0, kFieldWidth - 1));
-    }
+    // Every field left is stored again, as typed: case matters in the
+    // commands and paths of a Linux board. A field the sysop did not
+    // change keeps the value it had, longer than the field or not.
+    const bool changed = text != ScreenToolkit::FieldResult(loaded, kFieldWidth);
+    if (!changed) text = loaded;
+    if (field.directory) text = EndInSeparator(text, changed);
     (config.*field.field).Set(text);
     // The field shows what was stored.
     ui.SetAttr(7, 0);

@@ -73,57 +73,83 @@ TEST_F(CommandlineSectionTest, F2AndTheShiftedKeysEditTheSameFieldAgainAndF1Show
   EXPECT_EQ(TextAt(rig_.keys.seen()[5].image, 10, 10, 21), "Helpfile is not found");
 }
 
-TEST_F(CommandlineSectionTest, StoresEveryFieldPassedUpperCasedAndTheDirectoryWithABackslash) {
+TEST_F(CommandlineSectionTest, StoresWhatIsTypedAsTypedAndTheDirectoryWithASeparator) {
   struct Case {
     std::string typed;
     std::string stored;
   };
   for (const Case& c :
-       {Case{"c:\\ra\\filebase", "C:\\RA\\FILEBASE\\"}, Case{"C:\\RA\\FILEBASE\\", "C:\\RA\\FILEBASE\\"},
-        Case{"", "\\"}, Case{"d:\\files\\ ", "D:\\FILES\\"},
-        // The field holds 70 characters: the last one gives way to the backslash.
-        Case{"c:\\" + std::string(66, 'd') + "e", "C:\\" + std::string(66, 'D') + "\\"},
-        Case{"c:\\" + std::string(65, 'd') + "\\", "C:\\" + std::string(65, 'D') + "\\"}}) {
+       {Case{"c:\\ra\\filebase", "c:\\ra\\filebase\\"}, Case{"C:\\RA\\FILEBASE\\", "C:\\RA\\FILEBASE\\"},
+        Case{"/srv/bbs/filebase/", "/srv/bbs/filebase/"}, Case{"/srv/bbs/FileBase", "/srv/bbs/FileBase/"},
+        Case{"", "\\"}, Case{"d:\\files\\ ", "d:\\files\\"},
+        // The field holds 70 characters: the last one gives way to the separator.
+        Case{"c:\\" + std::string(66, 'd') + "e", "c:\\" + std::string(66, 'd') + "\\"},
+        Case{"/" + std::string(68, 'd') + "e", "/" + std::string(68, 'd') + "/"},
+        Case{"c:\\" + std::string(65, 'd') + "\\", "c:\\" + std::string(65, 'd') + "\\"}}) {
     ToolkitRig rig("/nonexistent/KELVCFG.HLP");
     kelvane::ConfigRecord config = kelvane::DefaultConfig("");
-    config.ChatCommand.Set("chat *n");
+    config.ChatCommand.Set("/srv/bbs/chat.sh *N *H");
+    config.LanguageFile.Set("kelvane.txt");
     // To field 2, clear it, type, then on through field 3 back to field 2.
     rig.keys.Extended(kDown).Repeat(20, kDel).Type(c.typed).Extended(kDown).Extended(kUp).Esc();
     EXPECT_EQ(CommandlineSection(rig.ui, config), platform::DosError::kNone);
     EXPECT_EQ(config.FileBaseDir.Get(), c.stored) << c.typed;
+    // The fields only passed through keep their case.
     EXPECT_EQ(config.ExternalViewer.Get(), "C:\\ZVIEW\\ZVIEW @ /N*N");
-    EXPECT_EQ(config.ChatCommand.Get(), "CHAT *N");
-    EXPECT_EQ(config.LanguageFile.Get(), "KELVANE.TXT");
+    EXPECT_EQ(config.ChatCommand.Get(), "/srv/bbs/chat.sh *N *H");
+    EXPECT_EQ(config.LanguageFile.Get(), "kelvane.txt");
   }
 }
 
-// A field left shows what was stored: upper case, and for the file base
-// directory the closing backslash.
+// A loaded directory without a separator gets one when the cursor passes
+// through, in the form the path has.
+TEST_F(CommandlineSectionTest, ALoadedDirectoryPassedThroughGetsItsSeparator) {
+  for (const auto& [loaded, stored] :
+       std::vector<std::pair<std::string, std::string>>{{"/srv/bbs/filebase", "/srv/bbs/filebase/"},
+                                                        {"c:\\ra\\filebase", "c:\\ra\\filebase\\"},
+                                                        {"/srv/bbs/filebase/", "/srv/bbs/filebase/"}}) {
+    ToolkitRig rig("/nonexistent/KELVCFG.HLP");
+    kelvane::ConfigRecord config = kelvane::DefaultConfig("");
+    config.FileBaseDir.Set(loaded);
+    rig.keys.Extended(kDown).Enter().Esc();
+    EXPECT_EQ(CommandlineSection(rig.ui, config), platform::DosError::kNone);
+    EXPECT_EQ(config.FileBaseDir.Get(), stored) << loaded;
+  }
+}
+
+// A field left shows what was stored: as typed, and for the file base
+// directory the closing separator.
 TEST_F(CommandlineSectionTest, ALeftFieldShowsItsStoredForm) {
   rig_.keys.Extended(kDown).Repeat(20, kDel).Type("c:\\ra\\files").Enter().Esc();
   EXPECT_EQ(Run(), platform::DosError::kNone);
   const platform::ScreenImage& image = rig_.keys.seen().back().image;
   EXPECT_EQ(TextAt(image, 4, 6, 22), "C:\\ZVIEW\\ZVIEW @ /N*N ");
-  EXPECT_EQ(TextAt(image, 4, 8, 13), "C:\\RA\\FILES\\ ");
+  EXPECT_EQ(TextAt(image, 4, 8, 13), "c:\\ra\\files\\ ");
   EXPECT_EQ(AttrAt(image, 4, 8), 0x07);
   EXPECT_EQ(AttrAt(image, 4, 6), 0x07);
 }
 
-TEST_F(CommandlineSectionTest, ALongerValueIsCutTo70OnceItsFieldWasVisited) {
+// A value longer than the field, loaded from a hand-made file, is kept
+// whole while the cursor only passes through, and cut to the field's 70
+// characters once it is edited.
+TEST_F(CommandlineSectionTest, ALongerValueIsKeptUntilItIsEdited) {
   const std::string long_value = std::string(60, 'v') + std::string(15, 'w');
   config_.ExternalViewer.Set(long_value);
+  config_.ChatCommand.Set(long_value);
   config_.LanguageFile.Set(long_value);
-  rig_.keys.Extended(kEnd).Enter().Esc();
+  // Field 1: End and on; field 2 passed; field 3: one character deleted at
+  // its start.
+  rig_.keys.Extended(kEnd).Enter().Enter().Extended(kDel).Esc();
   EXPECT_EQ(Run(), platform::DosError::kNone);
-  EXPECT_EQ(config_.ExternalViewer.Get(), std::string(60, 'V') + std::string(10, 'W'));
-  // Field 4 was never visited: it stays as it was loaded.
+  EXPECT_EQ(config_.ExternalViewer.Get(), long_value);
+  EXPECT_EQ(config_.ChatCommand.Get(), std::string(59, 'v') + std::string(11, 'w'));
   EXPECT_EQ(config_.LanguageFile.Get(), long_value);
 }
 
 TEST_F(CommandlineSectionTest, TypedTextGoesIntoTheFieldAtTheCursor) {
   rig_.keys.Extended(kEnd).Type(" /q").Esc();
   EXPECT_EQ(Run(), platform::DosError::kNone);
-  EXPECT_EQ(config_.ExternalViewer.Get(), "C:\\ZVIEW\\ZVIEW @ /N*N /Q");
+  EXPECT_EQ(config_.ExternalViewer.Get(), "C:\\ZVIEW\\ZVIEW @ /N*N /q");
 }
 
 }  // namespace

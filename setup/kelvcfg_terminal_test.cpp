@@ -112,7 +112,7 @@ TEST_F(KelvcfgTerminalTest, RunsFromTheOpeningScreenToTheSave) {
   const testsupport::Bytes saved = testsupport::ReadHostFile(dir_.path() / "KELVANE.CFG");
   ASSERT_EQ(saved.size(), 1058u);
   testsupport::ConfigSpec expected;
-  expected.external_viewer = ":\\ZVIEW\\ZVIEW @ /N*N /X";
+  expected.external_viewer = ":\\ZVIEW\\ZVIEW @ /N*N /x";
   expected.ra_version = 1;
   EXPECT_EQ(saved, testsupport::EncodeConfig(expected));
 }

@@ -217,13 +217,18 @@ void ScreenToolkit::EditField(int column, int row, std::string& text, int width)
     if (EndsEdit(last_key_)) break;
   }
 
-  std::string result = field.substr(0, static_cast<std::size_t>(width));
-  while (!result.empty() && IsTrailingFiller(result.back())) result.pop_back();
+  const std::string result = FieldResult(field, width);
   text = result;
   // Blank the whole width drawn, so that no cut-off tail of a longer value
   // stays on the screen.
   SetAttr(7, 0);
   PutString(column, row, PadRight(result, static_cast<std::uint8_t>(std::min(n, 255)), ' '));
+}
+
+std::string ScreenToolkit::FieldResult(std::string_view text, int width) {
+  std::string result(text.substr(0, static_cast<std::size_t>(std::max(width, 0))));
+  while (!result.empty() && IsTrailingFiller(result.back())) result.pop_back();
+  return result;
 }
 
 void ScreenToolkit::MessageBox(std::string_view text) {

@@ -85,6 +85,9 @@ class ScreenToolkit {
   // 254, 255), then leaves in it the first `width` characters without the
   // trailing blanks and redraws it in light grey on black.
   void EditField(int column, int row, std::string& text, int width);
+  // What EditField leaves of `text` when no key changed it: its first
+  // `width` characters without the trailing blanks.
+  static std::string FieldResult(std::string_view text, int width);
 
   // Shows the text in a red box over the screen until Enter, then puts the
   // screen back as it was.

@@ -102,9 +102,9 @@ TEST_F(SetupProgramTest, AnEditingSessionIsSavedByteForByte) {
   EXPECT_EQ(keys_.Left(), 0u);
 
   testsupport::ConfigSpec expected;
-  expected.external_viewer = "C:\\ZVIEW\\ZVIEW @ /N*N /X";
-  expected.file_base_dir = "C:\\RA\\FILEBASE\\NEW\\";
-  expected.chat_command = "CHAT.EXE *C *N";
+  expected.external_viewer = "C:\\ZVIEW\\ZVIEW @ /N*N /x";
+  expected.file_base_dir = "C:\\RA\\FILEBASE\\new\\";
+  expected.chat_command = "chat.exe *c *n";
   expected.lightbar_y = 23;
   expected.side_chars_color = 8;
   expected.status_back_color = 2;
@@ -153,7 +153,7 @@ TEST_F(SetupProgramTest, WhenTheKeysRunOutTheProgramStillSaves) {
   keys_.Enter().Enter().Enter().Extended(kEnd).Type("x");
   const SetupOutcome outcome = Run("c:\\ra");
   EXPECT_EQ(outcome.exit_code, 0);
-  EXPECT_EQ(outcome.config.ExternalViewer.Get(), "C:\\ZVIEW\\ZVIEW @ /N*NX");
+  EXPECT_EQ(outcome.config.ExternalViewer.Get(), "C:\\ZVIEW\\ZVIEW @ /N*Nx");
   EXPECT_EQ(SavedFile().size(), 1058u);
 }
 

@@ -44,6 +44,10 @@ std::uint8_t AnsiScreenModel::current_attribute() const {
   return static_cast<std::uint8_t>((foreground_ + (bold_ ? 8 : 0)) | (background_ << 4) | (blink_ ? 0x80 : 0));
 }
 
+bool AnsiScreenModel::in_default_colours() const {
+  return default_foreground_ && default_background_ && !bold_ && !blink_;
+}
+
 const AnsiScreenModel::Cell& AnsiScreenModel::At(int column, int row) const {
   column = std::clamp(column, 1, kColumns);
   row = std::clamp(row, 1, kRows);
@@ -81,6 +85,8 @@ bool AnsiScreenModel::Contains(std::string_view text) const {
 void AnsiScreenModel::ClearCells(int first_index, int last_index) {
   Cell blank;
   blank.attribute = current_attribute();
+  blank.default_background = default_background_;
+  blank.default_foreground = default_foreground_;
   for (int i = first_index; i <= last_index; ++i) cells_[static_cast<std::size_t>(i)] = blank;
 }
 
@@ -106,6 +112,8 @@ void AnsiScreenModel::Put(char ch) {
   Cell& cell = cells_[static_cast<std::size_t>((row_ - 1) * kColumns + (column_ - 1))];
   cell.ch = ch;
   cell.attribute = current_attribute();
+  cell.default_background = default_background_;
+  cell.default_foreground = default_foreground_;
   if (column_ == kColumns) {
     wrap_pending_ = true;
   } else {
@@ -139,6 +147,8 @@ void AnsiScreenModel::SelectGraphicRendition() {
       background_ = 0;
       bold_ = false;
       blink_ = false;
+      default_foreground_ = true;
+      default_background_ = true;
     } else if (p == 1) {
       bold_ = true;
     } else if (p == 5) {
@@ -149,12 +159,16 @@ void AnsiScreenModel::SelectGraphicRendition() {
       blink_ = false;
     } else if (p >= 30 && p <= 37) {
       foreground_ = kAnsiToPc[static_cast<std::size_t>(p - 30)];
+      default_foreground_ = false;
     } else if (p == 39) {
       foreground_ = 7;
+      default_foreground_ = true;
     } else if (p >= 40 && p <= 47) {
       background_ = kAnsiToPc[static_cast<std::size_t>(p - 40)];
+      default_background_ = false;
     } else if (p == 49) {
       background_ = 0;
+      default_background_ = true;
     }
   }
 }

@@ -15,6 +15,12 @@
 //
 // Cells hold the character byte and a PC attribute byte: foreground (bold
 // adds 8) in the low four bits, background in bits 4 to 6, blink in bit 7.
+// The terminal's own colours, which it starts in and returns to on ESC [0m
+// (39 and 49 for one of them), count as light grey on black in that byte
+// and are told apart by two flags of the cell: on a terminal with a white
+// background such a cell shows white. Erasing (ESC [2J, ESC [K, a line
+// scrolled in) fills cells with the current background, as terminals with
+// background-colour erase do (xterm, PuTTY, the Linux console).
 //
 // A UTF-8 terminal (Charset::kUtf8) reads bytes of 80h and up as UTF-8: each
 // character is put in its cell as its CP437 byte, found with the C library's
@@ -38,6 +44,9 @@ class AnsiScreenModel {
   struct Cell {
     char ch = ' ';
     std::uint8_t attribute = 0x07;
+    // Shown in the terminal's own background and foreground colours.
+    bool default_background = true;
+    bool default_foreground = true;
   };
 
   enum class Charset : std::uint8_t { kCp437, kUtf8 };
@@ -59,6 +68,9 @@ class AnsiScreenModel {
   int cursor_column() const { return column_; }
   int cursor_row() const { return row_; }
   std::uint8_t current_attribute() const;
+  // True while the terminal draws in its own colours, with neither bold nor
+  // blink: as it started, and after ESC [0m.
+  bool in_default_colours() const;
 
  private:
   enum class State : std::uint8_t { kText, kEscape, kSequence };
@@ -85,6 +97,8 @@ class AnsiScreenModel {
   int background_ = 0;
   bool bold_ = false;
   bool blink_ = false;
+  bool default_foreground_ = true;
+  bool default_background_ = true;
   State state_ = State::kText;
   std::string parameters_{};
   Charset charset_;

@@ -19,6 +19,38 @@ TEST(AnsiScreenModel, PositionsWritesAndColours) {
   EXPECT_EQ(screen.At(18, 3).attribute, 0x80 | 4);
 }
 
+// The terminal's own colours (a white background on xterm's stock
+// settings) are kept apart from light grey on black: by the written cell,
+// and by the cells an erase or a scroll fills, which take the current
+// background.
+TEST(AnsiScreenModel, TheTerminalsOwnColoursAreToldApart) {
+  AnsiScreenModel screen;
+  EXPECT_TRUE(screen.in_default_colours());
+  EXPECT_TRUE(screen.At(1, 1).default_background);
+  screen.Feed("a\x1b[0;37;40mb\x1b[49mc\x1b[44;39md\x1b[0me\x1b[1mf");
+  EXPECT_TRUE(screen.At(1, 1).default_background);
+  EXPECT_FALSE(screen.At(2, 1).default_background);
+  EXPECT_FALSE(screen.At(2, 1).default_foreground);
+  EXPECT_TRUE(screen.At(3, 1).default_background);
+  EXPECT_FALSE(screen.At(4, 1).default_background);
+  EXPECT_TRUE(screen.At(4, 1).default_foreground);
+  EXPECT_TRUE(screen.At(5, 1).default_background);
+  EXPECT_EQ(screen.At(2, 1).attribute, screen.At(5, 1).attribute) << "both count as light grey on black";
+  EXPECT_FALSE(screen.in_default_colours()) << "bold";
+
+  screen.Feed("\x1b[0m\x1b[2J");
+  EXPECT_TRUE(screen.At(80, 25).default_background);
+  screen.Feed("\x1b[0;37;40m\x1b[2J");
+  EXPECT_FALSE(screen.At(80, 25).default_background);
+  screen.Feed("\x1b[0m\x1b[5;1H\x1b[K");
+  EXPECT_TRUE(screen.At(80, 5).default_background);
+  EXPECT_FALSE(screen.At(80, 6).default_background);
+  screen.Feed("\x1b[25;1H\n");
+  EXPECT_TRUE(screen.At(1, 25).default_background) << "the line scrolled in";
+  EXPECT_FALSE(screen.At(1, 24).default_background);
+  EXPECT_TRUE(screen.in_default_colours());
+}
+
 TEST(AnsiScreenModel, ClearingDoesNotHomeTheCursor) {
   AnsiScreenModel screen;
   screen.Feed("\x1b[10;10Hab\x1b[2Jc");

@@ -12,6 +12,9 @@ cd "$(dirname "$0")/.."
 seconds=${1:-${KELVANE_FUZZ_SECONDS:-10}}
 build=build-fuzz
 formats=(zip arj lha arc rar)
+# The archive targets beyond one per format, with their seeds in
+# build-fuzz/seeds/<name>/ as well.
+archive_targets=(archive_detection)
 # The other targets, each with its seeds in tools/fuzz_seeds/<name>/.
 parsers=(area_loader area_selection_lists exit_info tag_list language help_screen setup_help config_file menu_state
   caller_key_decoder)
@@ -21,6 +24,7 @@ cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DC
   -DKELVANE_FUZZ=ON -DKELVANE_SANITIZE=ON -DKELVANE_TESTS=OFF -DKELVANE_BENCHMARKS=OFF >/dev/null
 targets=(archive_fuzz_seeds)
 for format in "${formats[@]}"; do targets+=("${format}_archive_fuzzer"); done
+for target in "${archive_targets[@]}"; do targets+=("${target}_fuzzer"); done
 for parser in "${parsers[@]}"; do targets+=("${parser}_fuzzer"); done
 cmake --build "$build" -j"${KELVANE_JOBS:-$(nproc)}" --target "${targets[@]}"
 
@@ -46,4 +50,5 @@ fuzz() {
 }
 
 for format in "${formats[@]}"; do fuzz "${format}_archive_fuzzer" "$build/seeds/$format"; done
+for target in "${archive_targets[@]}"; do fuzz "${target}_fuzzer" "$build/seeds/${target#archive_}"; done
 for parser in "${parsers[@]}"; do fuzz "${parser}_fuzzer" "tools/fuzz_seeds/$parser"; done

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "door/archive/archive_bytes.h"
-#include "door/archive/archive_file.h"
+#include "door/archive/archive_source.h"
 
 namespace kelvane {
 namespace {
@@ -45,7 +45,7 @@ void ArcArchive::FindNext() {
 }
 
 void ArcArchive::ReadHeader() {
-  ArchiveFile file(archive_path_);
+  ArchiveSource& file = source();
   const auto position = static_cast<std::uint64_t>(reading_position_);
   std::array<std::uint8_t, kHeaderSize> buffer{};
   const std::span<const std::uint8_t> header(buffer.data(), file.ReadAt(position, buffer));

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+
+#include "door/archive/archive_source.h"
+#include "door/archive/entry_names.h"
 
 namespace kelvane {
 namespace {
@@ -23,6 +27,11 @@ void AppendHexWord(std::string& text, std::uint16_t word) {
 
 }  // namespace
 
+ArchiveSource& Archive::source() const {
+  static MemorySource nothing{std::span<const std::uint8_t>()};
+  return source_ != nullptr ? *source_ : nothing;
+}
+
 void Archive::Prescan() {
   const std::int32_t saved_position = reading_position_;
   quiet_ = true;
@@ -34,8 +43,9 @@ void Archive::Prescan() {
 }
 
 void Archive::GetEntry(ArchiveEntry& shared) const {
-  shared.short_name = ShortDisplayName(current_entry_.name).substr(4, kShortNameLength);
+  shared.short_name = ShortDisplayName(current_entry_.display_name).substr(4, kShortNameLength);
   shared.full_name = current_entry_.name;
+  shared.display_name = current_entry_.display_name;
   shared.uncompressed_size = current_entry_.uncompressed_size;
   shared.compressed_size = current_entry_.compressed_size;
   shared.crc_text = current_entry_.crc_text;
@@ -66,11 +76,19 @@ bool Archive::AdvanceTo(std::uint64_t next) {
 }
 
 void Archive::FillCurrentEntry(std::span<const std::uint8_t> stored_name, std::uint32_t uncompressed_size,
-                               std::uint32_t compressed_size, std::string crc_text) {
+                               std::uint32_t compressed_size, std::string crc_text, NameEncoding encoding) {
   const auto nul = std::find(stored_name.begin(), stored_name.end(), std::uint8_t{0});
-  std::size_t length = static_cast<std::size_t>(nul - stored_name.begin());
-  length = std::min({length, kFullNameLength, kEntryNameLength});
-  current_entry_.name.assign(reinterpret_cast<const char*>(stored_name.data()), length);
+  const std::string_view stored(reinterpret_cast<const char*>(stored_name.data()),
+                                std::min(static_cast<std::size_t>(nul - stored_name.begin()), kFullNameLength));
+  std::optional<std::string> shown;
+  if (encoding == NameEncoding::kUtf8 && HoldsHighBytes(stored)) shown = Utf8NameToCp437(stored);
+  if (shown) {
+    current_entry_.name.assign(CutUtf8(stored, kEntryNameLength));
+    current_entry_.display_name = shown->substr(0, kEntryNameLength);
+  } else {
+    current_entry_.name.assign(stored.substr(0, kEntryNameLength));
+    current_entry_.display_name = current_entry_.name;
+  }
   // The formats store unsigned sizes; the entry holds them as the signed
   // 32-bit numbers the listing shows, so a size of 2 GB or more is negative.
   current_entry_.uncompressed_size = static_cast<std::int32_t>(uncompressed_size);
@@ -78,12 +96,27 @@ void Archive::FillCurrentEntry(std::span<const std::uint8_t> stored_name, std::u
   current_entry_.crc_text = std::move(crc_text);
 }
 
+void Archive::ShowNameAs(std::string_view utf8) {
+  const std::string_view name = utf8.substr(0, std::min(utf8.find('\0'), kFullNameLength));
+  if (const std::optional<std::string> shown = Utf8NameToCp437(name)) {
+    current_entry_.display_name = shown->substr(0, kEntryNameLength);
+  }
+}
+
 std::optional<std::size_t> FindSignature(std::span<const std::uint8_t> buffer, std::size_t first, std::size_t limit,
                                          std::span<const std::uint8_t> pattern) {
   if (pattern.empty() || pattern.size() > buffer.size()) return std::nullopt;
   limit = std::min(limit, buffer.size() - pattern.size() + 1);
+  // The first byte is looked for with memchr and only its places compared
+  // further: detection searches windows of thousands of bytes per reader.
+  const std::uint8_t* bytes = buffer.data();
   for (std::size_t p = first; p < limit; ++p) {
-    if (std::equal(pattern.begin(), pattern.end(), buffer.begin() + static_cast<std::ptrdiff_t>(p))) return p;
+    const void* found = std::memchr(bytes + p, pattern[0], limit - p);
+    if (found == nullptr) break;
+    p = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - bytes);
+    std::size_t matched = 1;
+    while (matched < pattern.size() && bytes[p + matched] == pattern[matched]) ++matched;
+    if (matched == pattern.size()) return p;
   }
   return std::nullopt;
 }

@@ -3,9 +3,11 @@
 // One reader object per archive format derives from Archive. A reader is
 // re-initialised by Detect for each archive it recognises, then walks the
 // archive's headers one entry per FindFirst/FindNext call, keeping only its
-// reading position, the entry just read and two flags between calls: the
-// archive file is opened and closed again inside every call. GetEntry turns
-// the entry just read into the ArchiveEntry record the viewer lists.
+// reading position, the entry just read and two flags between calls. It
+// reads its bytes from the ArchiveSource attached to it for one listing
+// (the archive file, opened once, or bytes in memory) and opens nothing
+// itself. GetEntry turns the entry just read into the ArchiveEntry record
+// the viewer lists.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +18,8 @@
 #include <string_view>
 
 namespace kelvane {
+
+class ArchiveSource;
 
 // As much of an archive's path as ShortDisplayName looks at.
 inline constexpr std::size_t kArchivePathLength = 127;
@@ -39,7 +43,8 @@ enum class ExtractorKind : std::uint8_t {
 
 // The entry just read by FindFirst or FindNext, as the archive stores it.
 struct EntryRecord {
-  std::string name;  // the path as stored, at most kEntryNameLength
+  std::string name;          // the path as stored, as the archiver knows it, at most kEntryNameLength
+  std::string display_name;  // the same path in CP437, for the screen
   std::int32_t uncompressed_size = 0;
   std::int32_t compressed_size = 0;
   std::string crc_text;  // 8 hex digits, or 4 hex digits and 4 blanks
@@ -49,8 +54,9 @@ struct EntryRecord {
 
 // One listed file of an archive.
 struct ArchiveEntry {
-  std::string short_name;  // name and extension without directory, blank-padded to 12
-  std::string full_name;   // the name as stored, directories included
+  std::string short_name;    // name and extension without directory, blank-padded to 12
+  std::string full_name;     // the name as stored, directories included: what the archiver is given
+  std::string display_name;  // the full name in CP437 (the same unless it is stored in Unicode)
   std::int32_t uncompressed_size = 0;
   std::int32_t compressed_size = 0;
   std::string crc_text;
@@ -88,6 +94,9 @@ class Archive {
   // The whole path the archive is opened by (a host path is never cut;
   // kArchivePathLength bounds only what is shown of it).
   void set_archive_path(std::string_view path);
+  // The bytes the reader walks until another source (or none) is attached;
+  // without one every read finds the end of the archive.
+  void Attach(ArchiveSource* source) { source_ = source; }
   ExtractorKind extractor_kind() const { return extractor_kind_; }
   std::int32_t reading_position() const { return reading_position_; }
   bool at_end() const { return at_end_; }
@@ -96,6 +105,8 @@ class Archive {
 
  protected:
   explicit Archive(ExtractorKind kind) : extractor_kind_(kind) {}
+
+  ArchiveSource& source() const;
 
   // What every Detect does first: reading position 0, flags cleared. (The
   // extractor kind is the format's own and set at construction.)
@@ -106,12 +117,23 @@ class Archive {
   // read further and the end flag is set. Returns whether it moved.
   bool AdvanceTo(std::uint64_t next);
 
+  // How an archive stores an entry's name.
+  enum class NameEncoding : std::uint8_t { kCp437, kUtf8 };
+
   // Fills the current entry from the stored name bytes (taken up to the
-  // first NUL, at most 255 of them, the entry keeping at most 127).
+  // first NUL, at most 255 of them, the entry keeping at most 127). A UTF-8
+  // name is kept as it is for the archiver, cut only between characters,
+  // and shown in CP437; bytes that are not UTF-8 are shown as they are.
   void FillCurrentEntry(std::span<const std::uint8_t> stored_name, std::uint32_t uncompressed_size,
-                        std::uint32_t compressed_size, std::string crc_text);
+                        std::uint32_t compressed_size, std::string crc_text,
+                        NameEncoding encoding = NameEncoding::kCp437);
+
+  // Shows the current entry under the CP437 form of a UTF-8 name other
+  // than the one the archiver is given; nothing when it is not UTF-8.
+  void ShowNameAs(std::string_view utf8);
 
   std::string archive_path_;
+  ArchiveSource* source_ = nullptr;
   const ExtractorKind extractor_kind_;
   std::int32_t reading_position_ = 0;
   EntryRecord current_entry_;

@@ -1,6 +1,15 @@
 #include "door/archive/archive_listing.h"
 
 namespace kelvane {
+namespace {
+
+// The source is the caller's for one walk only.
+struct DetachOnExit {
+  Archive* reader;
+  ~DetachOnExit() { reader->Attach(nullptr); }
+};
+
+}  // namespace
 
 bool ArchiveListing::Add(const ArchiveEntry& entry) {
   if (entries_.size() >= kMaxListedEntries) return false;
@@ -9,8 +18,16 @@ bool ArchiveListing::Add(const ArchiveEntry& entry) {
 }
 
 std::optional<ArchiveListing> CreateArchiveListing(const ArchiveRegistry& registry, std::string_view path) {
-  Archive* reader = DetectArchive(registry, path);
+  ArchiveFile file(path);
+  if (!file.is_open()) return std::nullopt;
+  return CreateArchiveListing(registry, file, path);
+}
+
+std::optional<ArchiveListing> CreateArchiveListing(const ArchiveRegistry& registry, ArchiveSource& source,
+                                                   std::string_view path) {
+  Archive* reader = DetectArchive(registry, source, path);
   if (reader == nullptr) return std::nullopt;
+  const DetachOnExit detach{reader};
   ArchiveListing listing(*reader);
   reader->Prescan();
   reader->FindFirst();
@@ -26,6 +43,20 @@ std::optional<ArchiveListing> CreateArchiveListing(const ArchiveRegistry& regist
     reader->FindNext();
   }
   return listing;
+}
+
+bool VisitStoredNames(const ArchiveRegistry& registry, std::string_view path,
+                      const std::function<bool(std::string_view name)>& visit) {
+  ArchiveFile file(path);
+  if (!file.is_open()) return false;
+  Archive* reader = DetectArchive(registry, file, path);
+  if (reader == nullptr) return false;
+  const DetachOnExit detach{reader};
+  reader->Prescan();
+  for (reader->FindFirst(); !reader->at_end(); reader->FindNext()) {
+    if (!visit(reader->current_entry().name)) break;
+  }
+  return true;
 }
 
 }  // namespace kelvane

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -37,7 +38,18 @@ class ArchiveListing {
   std::vector<ArchiveEntry> entries_;
 };
 
-// The listing of the archive at path, or none when no reader recognises it.
+// The listing of the archive at path (opened once for the whole listing),
+// or none when it cannot be read or no reader recognises it.
 std::optional<ArchiveListing> CreateArchiveListing(const ArchiveRegistry& registry, std::string_view path);
+// The same for an archive's bytes from another source, `path` naming it.
+std::optional<ArchiveListing> CreateArchiveListing(const ArchiveRegistry& registry, ArchiveSource& source,
+                                                   std::string_view path);
+
+// Hands `visit` the stored name of every entry header of the archive at
+// path, in their order, beyond the 200 of a listing and those of size 0
+// included, until it returns false. False when no reader recognises the
+// archive.
+bool VisitStoredNames(const ArchiveRegistry& registry, std::string_view path,
+                      const std::function<bool(std::string_view name)>& visit);
 
 }  // namespace kelvane

@@ -1,6 +1,8 @@
 // Listing a 200-entry archive of each format: the readers, which read the
 // headers only, against the same listing by an external lister run as a
-// process on the same file (unzip -l for ZIP, lsar -l for the others).
+// process on the same file (unzip -l for ZIP, lsar -l for the others). The
+// readers' rows also report the system calls one listing makes per entry
+// (syscalls_per_entry), counted by tracing one listing in a child process.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -11,6 +13,7 @@
 #include "door/archive/archive_listing.h"
 #include "door/archive/testing/archivers.h"
 #include "door/archive/testing/handmade_archives.h"
+#include "door/archive/testing/syscall_count.h"
 #include "door/archive/testing/tool_runner.h"
 
 namespace {
@@ -74,6 +77,9 @@ void BM_ReaderListing(benchmark::State& state, Format format) {
     }
     benchmark::DoNotOptimize(listing);
   }
+  const std::optional<std::uint64_t> calls =
+      CountSystemCalls([&] { benchmark::DoNotOptimize(CreateArchiveListing(registry, path)); });
+  if (calls) state.counters["syscalls_per_entry"] = static_cast<double>(*calls) / 200.0;
 }
 
 void BM_ExternalListing(benchmark::State& state, Format format) {

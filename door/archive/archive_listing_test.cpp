@@ -341,7 +341,8 @@ std::vector<SourceFile> ThreeFiles() {
 // The reading positions of a walk through the archive: where the archive
 // data starts, then the position behind each entry.
 std::vector<std::int32_t> Positions(const ArchiveRegistry& registry, const fs::path& archive) {
-  Archive* reader = DetectArchive(registry, archive.string());
+  archive_testing::DetectedFile detected(registry, archive.string());
+  Archive* reader = detected.reader;
   if (reader == nullptr) return {};
   std::vector<std::int32_t> positions = {reader->reading_position()};
   reader->FindFirst();
@@ -373,16 +374,33 @@ TEST_P(FormatTest, ATruncatedArchiveListsTheEntriesWhoseHeadersAreWhole) {
   ExpectListingAgreesWithLsar(ArchivePath(), *whole);
 }
 
-TEST_P(FormatTest, AnArchiveThatCannotBeOpenedAgainEndsItsListing) {
+// The bytes of an archive that stop coming once `failing` is set, like a
+// file whose reads fail (a disk error, a file cut short under the reader).
+class FailingSource final : public ArchiveSource {
+ public:
+  explicit FailingSource(std::string bytes) : bytes_(std::move(bytes)), memory_(bytes_) {}
+  std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> bytes) override {
+    return failing ? 0 : memory_.ReadAt(offset, bytes);
+  }
+  std::optional<std::uint64_t> Size() const override { return memory_.Size(); }
+  bool failing = false;
+
+ private:
+  std::string bytes_;
+  MemorySource memory_;
+};
+
+TEST_P(FormatTest, AReadFailureEndsTheListingWithoutHarm) {
   MAKE_OR_SKIP(GetParam(), directory_, ThreeFiles());
-  Archive* reader = DetectArchive(registry_, ArchivePath().string());
+  FailingSource source(archive_testing::ReadBytes(ArchivePath()));
+  Archive* reader = DetectArchive(registry_, source, ArchivePath().string());
   ASSERT_NE(reader, nullptr);
   reader->FindFirst();
   ASSERT_FALSE(reader->at_end());
   const EntryRecord first = reader->current_entry();
   const std::int32_t position = reader->reading_position();
 
-  fs::remove(ArchivePath());
+  source.failing = true;
   reader->FindNext();
   EXPECT_TRUE(reader->at_end());
   EXPECT_EQ(reader->reading_position(), position);
@@ -392,6 +410,7 @@ TEST_P(FormatTest, AnArchiveThatCannotBeOpenedAgainEndsItsListing) {
   EXPECT_EQ(reader->reading_position(), position);
   reader->FindFirst();
   EXPECT_TRUE(reader->at_end());
+  reader->Attach(nullptr);
 }
 
 // A reader whose quiet flag a test can set.
@@ -411,12 +430,15 @@ struct Step {
 template <class Reader>
 std::vector<Step> Walk(const fs::path& archive, bool quiet) {
   QuietSwitch<Reader> reader;
-  std::string bytes = archive_testing::ReadBytes(archive).substr(0, kDetectionBufferSize);
+  const std::string whole = archive_testing::ReadBytes(archive);
+  MemorySource source(whole);
+  std::string bytes = whole.substr(0, kDetectionBufferSize);
   const std::size_t bytes_read = bytes.size();
   bytes.resize(kDetectionBufferSize, '\0');
   if (!reader.Detect(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), bytes_read))
     return {};
   reader.set_archive_path(archive.string());
+  reader.Attach(&source);
   reader.SetQuiet(quiet);
   std::vector<Step> steps;
   reader.FindFirst();
@@ -451,7 +473,8 @@ std::vector<Step> WalkAs(ExtractorKind kind, const fs::path& archive, bool quiet
 
 TEST_P(FormatTest, AQuietWalkMovesAsAListingWalkButFillsNothing) {
   MAKE_OR_SKIP(GetParam(), directory_, ThreeFiles());
-  const Archive* detected = DetectArchive(registry_, ArchivePath().string());
+  archive_testing::DetectedFile file(registry_, ArchivePath().string());
+  const Archive* detected = file.reader;
   ASSERT_NE(detected, nullptr);
   const std::vector<Step> listing = WalkAs(detected->extractor_kind(), ArchivePath(), false);
   const std::vector<Step> quiet = WalkAs(detected->extractor_kind(), ArchivePath(), true);
@@ -467,7 +490,8 @@ TEST_P(FormatTest, AQuietWalkMovesAsAListingWalkButFillsNothing) {
 
 TEST_P(FormatTest, PrescanReadsThroughAndPutsTheReaderBack) {
   MAKE_OR_SKIP(GetParam(), directory_, ThreeFiles());
-  Archive* reader = DetectArchive(registry_, ArchivePath().string());
+  archive_testing::DetectedFile detected(registry_, ArchivePath().string());
+  Archive* reader = detected.reader;
   ASSERT_NE(reader, nullptr);
   const std::int32_t start = reader->reading_position();
   reader->Prescan();

@@ -7,7 +7,6 @@
 #include "door/archive/lha_archive.h"
 #include "door/archive/rar_archive.h"
 #include "door/archive/zip_archive.h"
-#include "platform/dos_file.h"
 
 namespace kelvane {
 
@@ -27,25 +26,20 @@ ArchiveRegistry MakeStandardRegistry() {
   return registry;
 }
 
-Archive* DetectArchive(const ArchiveRegistry& registry, std::string_view path) {
+Archive* DetectArchive(const ArchiveRegistry& registry, ArchiveSource& source, std::string_view path) {
   // Zeros behind the bytes read are part of what the readers look at.
   std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[kDetectionBufferSize]());
   if (!buffer) return nullptr;
   const std::span<std::uint8_t> bytes(buffer.get(), kDetectionBufferSize);
-
-  platform::DosFile file;
-  std::size_t bytes_read = 0;
-  if (platform::DosFile::OpenForReading(path, file) != platform::DosError::kNone ||
-      file.Read(bytes, bytes_read) != platform::DosError::kNone || bytes_read == 0) {
-    return nullptr;
-  }
-  file.Close();
+  const std::size_t bytes_read = source.ReadAt(0, bytes);
+  if (bytes_read == 0) return nullptr;
 
   for (std::size_t i = 0; i < registry.count(); ++i) {
     Archive& reader = registry.reader(i);
     reader.set_archive_path(path);
     if (reader.Detect(bytes, bytes_read)) {
       reader.set_archive_path(path);
+      reader.Attach(&source);
       return &reader;
     }
   }

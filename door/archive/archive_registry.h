@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "door/archive/archive.h"
+#include "door/archive/archive_source.h"
 
 namespace kelvane {
 
@@ -40,9 +41,10 @@ class ArchiveRegistry {
 // ArcArchive, RarArchive, in this order.
 ArchiveRegistry MakeStandardRegistry();
 
-// The reader that recognises the file from its first 25600 bytes, with its
-// archive path set and its reading position at the archive data; null when
-// the file cannot be read, is empty, or no reader recognises it.
-Archive* DetectArchive(const ArchiveRegistry& registry, std::string_view path);
+// The reader that recognises the archive from its first 25600 bytes, with
+// its archive path set, its reading position at the archive data and the
+// source attached; null when the source holds no bytes or no reader
+// recognises them. The source must outlive the reader's walk.
+Archive* DetectArchive(const ArchiveRegistry& registry, ArchiveSource& source, std::string_view path);
 
 }  // namespace kelvane

@@ -78,7 +78,7 @@ TEST_F(DetectionTest, TheFirstReaderThatAnswersIsTakenAndTheRestAreNotAsked) {
   registry.Register(std::make_unique<FakeReader>(true, &second_asked));
   registry.Register(std::make_unique<FakeReader>(true, &third_asked));
   const fs::path file = Write("ANY.BIN", "x");
-  EXPECT_EQ(DetectArchive(registry, file.string()), &registry.reader(1));
+  EXPECT_EQ(archive_testing::DetectedFile(registry, file.string()).reader, &registry.reader(1));
   EXPECT_EQ(registry.reader(1).archive_path(), file.string());
   EXPECT_EQ(first_asked, 1);
   EXPECT_EQ(second_asked, 1);
@@ -89,7 +89,8 @@ TEST_F(DetectionTest, AZipIsTakenByTheZipReaderBeforeAnyOtherIsAsked) {
   ArchiveRegistry registry = MakeStandardRegistry();
   int asked = 0;
   registry.Register(std::make_unique<FakeReader>(true, &asked));
-  const Archive* reader = DetectArchive(registry, Write("A.ZIP", "PK\x03\x04"s + std::string(60, '\0')).string());
+  archive_testing::DetectedFile detected(registry, Write("A.ZIP", "PK\x03\x04"s + std::string(60, '\0')).string());
+  const Archive* reader = detected.reader;
   ASSERT_NE(reader, nullptr);
   EXPECT_EQ(reader->extractor_kind(), ExtractorKind::kZip);
   EXPECT_EQ(asked, 0);
@@ -104,7 +105,8 @@ struct PlainCase {
 class PlainFormTest : public DetectionTest, public ::testing::WithParamInterface<PlainCase> {};
 
 TEST_P(PlainFormTest, StartBytesDecide) {
-  const Archive* reader = DetectArchive(registry_, Write("FILE.BIN", GetParam().bytes).string());
+  archive_testing::DetectedFile detected(registry_, Write("FILE.BIN", GetParam().bytes).string());
+  const Archive* reader = detected.reader;
   if (!GetParam().kind) {
     EXPECT_EQ(reader, nullptr);
     return;
@@ -139,17 +141,18 @@ INSTANTIATE_TEST_SUITE_P(Bytes, PlainFormTest,
                          testsupport::CaseName());
 
 TEST_F(DetectionTest, EmptyMissingAndUnreadableFilesAreNotArchives) {
-  EXPECT_EQ(DetectArchive(registry_, Write("EMPTY.ZIP", "").string()), nullptr);
-  EXPECT_EQ(DetectArchive(registry_, (directory_ / "MISSING.ZIP").string()), nullptr);
+  EXPECT_EQ(archive_testing::DetectedFile(registry_, Write("EMPTY.ZIP", "").string()).reader, nullptr);
+  EXPECT_EQ(archive_testing::DetectedFile(registry_, (directory_ / "MISSING.ZIP").string()).reader, nullptr);
   fs::create_directory(directory_ / "DIR.ZIP");
-  EXPECT_EQ(DetectArchive(registry_, (directory_ / "DIR.ZIP").string()), nullptr);
+  EXPECT_EQ(archive_testing::DetectedFile(registry_, (directory_ / "DIR.ZIP").string()).reader, nullptr);
 }
 
 TEST_F(DetectionTest, DosPathsAreResolvedAndNeverCut) {
   const std::string zip = "PK\x03\x04"s + std::string(60, '\0');
   Write("PKZ204G.ZIP", zip);
   setenv("KELVANE_DRIVE_F", directory_.path().c_str(), 1);
-  const Archive* reader = DetectArchive(registry_, "F:\\pkz204g.zip");
+  archive_testing::DetectedFile detected(registry_, "F:\\pkz204g.zip");
+  const Archive* reader = detected.reader;
   unsetenv("KELVANE_DRIVE_F");
   ASSERT_NE(reader, nullptr);
   EXPECT_EQ(reader->archive_path(), "F:\\pkz204g.zip");
@@ -161,10 +164,10 @@ TEST_F(DetectionTest, DosPathsAreResolvedAndNeverCut) {
   Write(name, zip);
   const fs::path file = Write(name + "_LONGER.ZIP", zip);
   ASSERT_GT(file.string().size(), 127u);
-  reader = DetectArchive(registry_, file.string());
-  ASSERT_NE(reader, nullptr);
-  EXPECT_EQ(reader->archive_path(), file.string());
-  EXPECT_EQ(DetectArchive(registry_, prefix + name + "_MISSING.ZIP"), nullptr);
+  archive_testing::DetectedFile longer(registry_, file.string());
+  ASSERT_NE(longer.reader, nullptr);
+  EXPECT_EQ(longer.reader->archive_path(), file.string());
+  EXPECT_EQ(archive_testing::DetectedFile(registry_, prefix + name + "_MISSING.ZIP").reader, nullptr);
 }
 
 // Self-extracting forms: a DOS program stub with a real archive behind it,
@@ -219,7 +222,8 @@ TEST_P(SfxWindowTest, FindsTheArchiveOnlyInsideItsWindow) {
   WriteBytes(file, program);
 
   const ArchiveRegistry registry = MakeStandardRegistry();
-  Archive* reader = DetectArchive(registry, file.string());
+  archive_testing::DetectedFile detected(registry, file.string());
+  Archive* reader = detected.reader;
   if (!c.position) {
     EXPECT_EQ(reader, nullptr);
     return;
@@ -315,7 +319,8 @@ class LarcSfxTest : public DetectionTest, public ::testing::WithParamInterface<L
 TEST_P(LarcSfxTest, FindsTheLzHeader) {
   const std::string archive = ReadBytes(archive_testing::FixturePath("lzh/larc333/lz4.lzs"));
   ASSERT_FALSE(archive.empty());
-  const Archive* reader = DetectArchive(registry_, Write("LARC.COM", GetParam().stub + archive).string());
+  archive_testing::DetectedFile detected(registry_, Write("LARC.COM", GetParam().stub + archive).string());
+  const Archive* reader = detected.reader;
   if (!GetParam().position) {
     EXPECT_EQ(reader, nullptr);
     return;

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "door/archive/archive_bytes.h"
-#include "door/archive/archive_file.h"
+#include "door/archive/archive_source.h"
 
 namespace kelvane {
 namespace {
@@ -64,7 +64,7 @@ constexpr std::size_t kLongestHeader = kBasicHeaderStart + kBasicSizeLimit + kHe
 // bytes and a CRC, the chain ending with a size of 0). The size words are
 // taken from the bytes already read where they reach; none when the chain
 // cannot be read to its end.
-std::optional<std::uint64_t> EndOfHeaders(ArchiveFile& file, std::uint64_t position, std::uint16_t basic_size,
+std::optional<std::uint64_t> EndOfHeaders(ArchiveSource& file, std::uint64_t position, std::uint16_t basic_size,
                                           std::span<const std::uint8_t> read) {
   std::uint64_t at = position + kBasicHeaderStart + basic_size + kHeaderCrcSize;
   for (;;) {
@@ -100,7 +100,7 @@ std::optional<std::size_t> FindSfxHeader(std::span<const std::uint8_t> buffer, W
 }  // namespace
 
 void ArjArchive::FindFirst() {
-  ArchiveFile file(archive_path_);
+  ArchiveSource& file = source();
   const auto position = static_cast<std::uint64_t>(reading_position_);
   std::array<std::uint8_t, kLongestHeader> buffer{};
   const std::span<const std::uint8_t> header(buffer.data(), file.ReadAt(position, buffer));
@@ -119,11 +119,11 @@ void ArjArchive::FindFirst() {
 }
 
 void ArjArchive::FindNext() {
-  ArchiveFile file(archive_path_);
+  ArchiveSource& file = source();
   ReadFileHeader(file);
 }
 
-void ArjArchive::ReadFileHeader(ArchiveFile& file) {
+void ArjArchive::ReadFileHeader(ArchiveSource& file) {
   const auto position = static_cast<std::uint64_t>(reading_position_);
   std::array<std::uint8_t, kLongestHeader> buffer{};
   const std::span<const std::uint8_t> header(buffer.data(), file.ReadAt(position, buffer));

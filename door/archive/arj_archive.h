@@ -10,7 +10,7 @@
 
 namespace kelvane {
 
-class ArchiveFile;
+class ArchiveSource;
 
 class ArjArchive : public Archive {
  public:
@@ -23,7 +23,7 @@ class ArjArchive : public Archive {
   bool Detect(std::span<const std::uint8_t> buffer, std::size_t bytes_read) override;
 
  private:
-  void ReadFileHeader(ArchiveFile& file);
+  void ReadFileHeader(ArchiveSource& file);
 };
 
 }  // namespace kelvane

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "door/archive/archive_bytes.h"
-#include "door/archive/archive_file.h"
+#include "door/archive/archive_source.h"
 
 namespace kelvane {
 namespace {
@@ -71,7 +71,7 @@ void LhaArchive::FindNext() {
 }
 
 void LhaArchive::ReadHeader() {
-  ArchiveFile file(archive_path_);
+  ArchiveSource& file = source();
   const auto position = static_cast<std::uint64_t>(reading_position_);
   // One read takes a whole level-0 or level-1 header: its size byte counts
   // all but two of its bytes.
@@ -105,7 +105,7 @@ void LhaArchive::ReadHeader() {
   AdvanceTo(position + header_length + compressed_size);
 }
 
-void LhaArchive::ReadLevel2Header(ArchiveFile& file, std::span<const std::uint8_t> first_read) {
+void LhaArchive::ReadLevel2Header(ArchiveSource& file, std::span<const std::uint8_t> first_read) {
   const auto position = static_cast<std::uint64_t>(reading_position_);
   const std::uint16_t header_size = Le16(first_read, kHeaderSizeOffset);
   if (header_size < kLevel2FixedSize) {

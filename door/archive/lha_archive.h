@@ -10,7 +10,7 @@
 
 namespace kelvane {
 
-class ArchiveFile;
+class ArchiveSource;
 
 class LhaArchive : public Archive {
  public:
@@ -22,7 +22,7 @@ class LhaArchive : public Archive {
 
  private:
   void ReadHeader();
-  void ReadLevel2Header(ArchiveFile& file, std::span<const std::uint8_t> first_read);
+  void ReadLevel2Header(ArchiveSource& file, std::span<const std::uint8_t> first_read);
 };
 
 }  // namespace kelvane

@@ -48,7 +48,8 @@ TEST_P(LhaStepTest, TheNextHeaderFollowsTheDataOfThisOne) {
     archive = directory / "STEP.LZH";
   }
   const ArchiveRegistry registry = MakeStandardRegistry();
-  Archive* reader = DetectArchive(registry, archive.string());
+  archive_testing::DetectedFile detected(registry, archive.string());
+  Archive* reader = detected.reader;
   ASSERT_NE(reader, nullptr);
   ASSERT_EQ(static_cast<int>(ReadBytes(archive)[reader->reading_position() + 20]), c.level);
   const std::int32_t start = reader->reading_position();
@@ -94,7 +95,8 @@ TEST_P(LhaDamageTest, EndsTheListing) {
   KELVANE_MAKE_ARCHIVE_OR_SKIP(c.archiver, directory.path(), "TWO.LZH", archive_testing::PathsOf(files));
   const fs::path archive = directory / "TWO.LZH";
   const ArchiveRegistry registry = MakeStandardRegistry();
-  Archive* reader = DetectArchive(registry, archive.string());
+  archive_testing::DetectedFile detected(registry, archive.string());
+  Archive* reader = detected.reader;
   ASSERT_NE(reader, nullptr);
   reader->FindFirst();
   const std::size_t second = static_cast<std::size_t>(reader->reading_position());

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "door/archive/archive_bytes.h"
-#include "door/archive/archive_file.h"
+#include "door/archive/archive_source.h"
 
 namespace kelvane {
 namespace {
@@ -61,7 +61,7 @@ void RarArchive::FindNext() {
 }
 
 void RarArchive::ReadToNextFileHeader() {
-  ArchiveFile file(archive_path_);
+  ArchiveSource& file = source();
   // Every pass moves the reading position forward by at least a block head
   // or ends, so the walk ends at the latest at the end of the file.
   while (!at_end_) {

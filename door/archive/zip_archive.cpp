@@ -7,8 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include <zlib.h>
+
 #include "door/archive/archive_bytes.h"
-#include "door/archive/archive_file.h"
+#include "door/archive/archive_source.h"
+#include "door/archive/entry_names.h"
 
 namespace kelvane {
 namespace {
@@ -36,6 +39,39 @@ constexpr std::size_t kNameLengthOffset = 26;
 constexpr std::size_t kExtraLengthOffset = 28;
 constexpr std::size_t kNameOffset = 30;
 constexpr std::uint16_t kSizesInDescriptorFlag = 0x0008;
+// The name (and comment) are UTF-8: what Windows, 7-Zip and Python write
+// for names beyond ASCII.
+constexpr std::uint16_t kUtf8NamesFlag = 0x0800;
+
+// Info-ZIP's Unicode path field: a version byte (1), the CRC-32 of the
+// header's name field, and the name in UTF-8. A tool that renamed the entry
+// without knowing the field left a CRC that no longer fits: the field is
+// then stale and the header's name holds.
+constexpr std::uint16_t kUnicodePathExtraId = 0x7075;
+constexpr std::uint8_t kUnicodePathVersion = 1;
+constexpr std::size_t kUnicodePathCrcOffset = 1;
+constexpr std::size_t kUnicodePathNameOffset = 5;
+
+// The end record (behind it only the archive comment of up to 65535
+// bytes) gives the central directory's size and offset; its records give
+// the host each entry was made on and where its local header is. The
+// offsets are those the archiver wrote: with a program put in front
+// afterwards they are short by its length, which the directory's real
+// place behind the local headers tells.
+constexpr std::size_t kEndRecordSize = 22;
+constexpr std::size_t kLongestComment = 65535;
+constexpr std::size_t kEndDirectorySizeOffset = 12;
+constexpr std::size_t kEndDirectoryOffsetOffset = 16;
+constexpr std::size_t kCentralHeaderSize = 46;
+constexpr std::size_t kCentralHostOffset = 5;  // the high byte of "version made by"
+constexpr std::size_t kCentralNameLengthOffset = 28;
+constexpr std::size_t kCentralExtraLengthOffset = 30;
+constexpr std::size_t kCentralCommentLengthOffset = 32;
+constexpr std::size_t kCentralLocalOffsetOffset = 42;
+constexpr std::uint8_t kUnixHost = 3;
+// As much of the central directory as is read for the hosts: the records
+// of far more entries than a listing shows.
+constexpr std::size_t kCentralDirectoryReadLimit = 1 << 20;
 
 // A 32-bit size of all ones says that the real size is in the Zip64 extra
 // field (id 1) behind the name: its 64-bit fields hold, in this order and
@@ -68,7 +104,7 @@ struct DataDescriptor {
 
 // Whether a header (all ZIP records start with "PK") or the end of the file
 // stands at offset: what has to follow a data descriptor.
-bool HeaderOrEndAt(ArchiveFile& file, std::uint64_t offset) {
+bool HeaderOrEndAt(ArchiveSource& file, std::uint64_t offset) {
   std::array<std::uint8_t, 2> bytes{};
   const std::size_t count = file.ReadAt(offset, bytes);
   return count == 0 || (count == bytes.size() && BytesAre(bytes, 0, "PK"));
@@ -78,7 +114,7 @@ bool HeaderOrEndAt(ArchiveFile& file, std::uint64_t offset) {
 // from data_start to `at` and a header or the end of the file follows it.
 // The 32-bit form is tried before the 64-bit one; what follows tells them
 // apart, as the first half of a 64-bit size reads like a 32-bit one.
-std::optional<DataDescriptor> DescriptorAt(ArchiveFile& file, std::uint64_t data_start, std::uint64_t at,
+std::optional<DataDescriptor> DescriptorAt(ArchiveSource& file, std::uint64_t data_start, std::uint64_t at,
                                            bool has_signature) {
   std::array<std::uint8_t, kSignedDescriptor64Size> bytes{};
   const std::size_t count = file.ReadAt(at, bytes);
@@ -102,7 +138,7 @@ std::optional<DataDescriptor> DescriptorAt(ArchiveFile& file, std::uint64_t data
 // data before it: one with its signature, or one without it standing right
 // before the next header. The search gives up at the central directory, so
 // it never reads further than the archive's entries.
-std::optional<DataDescriptor> FindDataDescriptor(ArchiveFile& file, std::uint64_t data_start) {
+std::optional<DataDescriptor> FindDataDescriptor(ArchiveSource& file, std::uint64_t data_start) {
   constexpr std::size_t kChunkSize = 16384;
   constexpr std::size_t kSignatureSize = 4;
   std::array<std::uint8_t, kChunkSize> chunk{};
@@ -140,35 +176,48 @@ struct EntrySizes {
   std::uint64_t uncompressed = 0;
 };
 
+// The data of the first extra field with this id among the fields; none
+// when there is none, or the fields break off before it.
+std::optional<std::span<const std::uint8_t>> FindExtraField(std::span<const std::uint8_t> fields, std::uint16_t id) {
+  for (std::size_t at = 0; at + kExtraFieldHeaderSize <= fields.size();) {
+    const std::size_t data_size = Le16(fields, at + 2);
+    const std::size_t data = at + kExtraFieldHeaderSize;
+    if (data_size > fields.size() - data) return std::nullopt;
+    if (Le16(fields, at) == id) return fields.subspan(data, data_size);
+    at = data + data_size;
+  }
+  return std::nullopt;
+}
+
 // Replaces the sizes marked kSizeInZip64Field by those of the Zip64 extra
-// field among the extra fields at `extra_offset`. False when a marked size
-// is not there: the header cannot say where its data ends.
-bool ReadZip64Sizes(ArchiveFile& file, std::uint64_t extra_offset, std::uint16_t extra_length, EntrySizes& sizes) {
+// field among the extra fields. False when a marked size is not there: the
+// header cannot say where its data ends.
+bool ReadZip64Sizes(std::span<const std::uint8_t> fields, EntrySizes& sizes) {
   const bool uncompressed_marked = sizes.uncompressed == kSizeInZip64Field;
   const bool compressed_marked = sizes.compressed == kSizeInZip64Field;
   if (!uncompressed_marked && !compressed_marked) return true;
-  std::vector<std::uint8_t> extra(extra_length);
-  const std::span<const std::uint8_t> fields(extra.data(), file.ReadAt(extra_offset, extra));
-  for (std::size_t at = 0; at + kExtraFieldHeaderSize <= fields.size();) {
-    const std::uint16_t id = Le16(fields, at);
-    const std::size_t data_size = Le16(fields, at + 2);
-    const std::size_t data = at + kExtraFieldHeaderSize;
-    if (data_size > fields.size() - data) return false;
-    if (id == kZip64ExtraId) {
-      const std::span<const std::uint8_t> field = fields.subspan(data, data_size);
-      std::size_t next = 0;
-      for (const auto& [marked, size] :
-           {std::pair{uncompressed_marked, &sizes.uncompressed}, std::pair{compressed_marked, &sizes.compressed}}) {
-        if (!marked) continue;
-        if (field.size() - next < 8) return false;
-        *size = Le64(field, next);
-        next += 8;
-      }
-      return true;
-    }
-    at = data + data_size;
+  const std::optional<std::span<const std::uint8_t>> field = FindExtraField(fields, kZip64ExtraId);
+  if (!field) return false;
+  std::size_t next = 0;
+  for (const auto& [marked, size] :
+       {std::pair{uncompressed_marked, &sizes.uncompressed}, std::pair{compressed_marked, &sizes.compressed}}) {
+    if (!marked) continue;
+    if (field->size() - next < 8) return false;
+    *size = Le64(*field, next);
+    next += 8;
   }
-  return false;
+  return true;
+}
+
+// The UTF-8 name of a Unicode path field that belongs to the name field
+// `stored`; none when there is no such field or it is stale.
+std::optional<std::string> UnicodePath(std::span<const std::uint8_t> fields, std::span<const std::uint8_t> stored) {
+  const std::optional<std::span<const std::uint8_t>> field = FindExtraField(fields, kUnicodePathExtraId);
+  if (!field || field->size() < kUnicodePathNameOffset || (*field)[0] != kUnicodePathVersion) return std::nullopt;
+  const auto crc = static_cast<std::uint32_t>(crc32(0, stored.data(), static_cast<uInt>(stored.size())));
+  if (Le32(*field, kUnicodePathCrcOffset) != crc) return std::nullopt;
+  const std::span<const std::uint8_t> name = field->subspan(kUnicodePathNameOffset);
+  return std::string(reinterpret_cast<const char*>(name.data()), name.size());
 }
 
 }  // namespace
@@ -182,7 +231,7 @@ void ZipArchive::FindNext() {
 }
 
 void ZipArchive::ReadLocalHeader() {
-  ArchiveFile file(archive_path_);
+  ArchiveSource& file = source();
   const auto position = static_cast<std::uint64_t>(reading_position_);
   // One read takes the fixed part and the first 255 bytes of the name.
   std::array<std::uint8_t, kNameOffset + kStoredNameBytes> buffer{};
@@ -193,14 +242,17 @@ void ZipArchive::ReadLocalHeader() {
     at_end_ = true;
     return;
   }
+  const std::uint16_t flags = Le16(header, kFlagsOffset);
   const std::uint16_t name_length = Le16(header, kNameLengthOffset);
   const std::uint16_t extra_length = Le16(header, kExtraLengthOffset);
   std::uint32_t crc = Le32(header, kCrcOffset);
   EntrySizes sizes{Le32(header, kCompressedSizeOffset), Le32(header, kUncompressedSizeOffset)};
   const std::uint64_t extra_offset = position + kNameOffset + name_length;
   const std::uint64_t data_start = extra_offset + extra_length;
-  const bool sizes_in_descriptor = Le16(header, kFlagsOffset) & kSizesInDescriptorFlag;
-  if (!sizes_in_descriptor && !ReadZip64Sizes(file, extra_offset, extra_length, sizes)) {
+  std::vector<std::uint8_t> extra(extra_length);
+  const std::span<const std::uint8_t> fields(extra.data(), file.ReadAt(extra_offset, extra));
+  const bool sizes_in_descriptor = flags & kSizesInDescriptorFlag;
+  if (!sizes_in_descriptor && !ReadZip64Sizes(fields, sizes)) {
     at_end_ = true;
     return;
   }
@@ -223,16 +275,81 @@ void ZipArchive::ReadLocalHeader() {
   if (!quiet_) {
     // Of a longer name only the first 255 bytes are held; the rest is
     // passed over with the header.
-    const std::span<const std::uint8_t> name =
+    std::span<const std::uint8_t> name =
         header.subspan(kNameOffset, std::min<std::size_t>(name_length, header.size() - kNameOffset));
+    NameEncoding encoding = NameEncoding::kCp437;
+    std::optional<std::string> unicode_path;
+    if (flags & kUtf8NamesFlag) {
+      encoding = NameEncoding::kUtf8;
+    } else if (FindExtraField(fields, kUnicodePathExtraId)) {
+      std::vector<std::uint8_t> whole_name(name_length);
+      if (file.ReadAllAt(position + kNameOffset, whole_name)) unicode_path = UnicodePath(fields, whole_name);
+    }
+    if (!unicode_path && encoding == NameEncoding::kCp437 && MadeOnUnix(position, name)) {
+      // A name of Unix tools is in the locale's character set, today UTF-8;
+      // where it is not valid UTF-8 it is shown as CP437 all the same.
+      encoding = NameEncoding::kUtf8;
+    }
     FillCurrentEntry(name, static_cast<std::uint32_t>(uncompressed_size), static_cast<std::uint32_t>(compressed_size),
-                     CrcText32(crc));
+                     CrcText32(crc), encoding);
+    // unzip finds such an entry by the header's name; the screen shows the
+    // Unicode path.
+    if (unicode_path) ShowNameAs(*unicode_path);
   }
   AdvanceTo(next);
 }
 
+bool ZipArchive::MadeOnUnix(std::uint64_t position, std::span<const std::uint8_t> name) {
+  const std::string_view text(reinterpret_cast<const char*>(name.data()), name.size());
+  // An ASCII name reads the same either way: the directory is read only
+  // for the names it decides.
+  if (!HoldsHighBytes(text)) return false;
+  if (!hosts_) hosts_ = ReadEntryHosts();
+  if (hosts_->empty()) return false;
+  const auto found = std::lower_bound(hosts_->begin(), hosts_->end(), std::pair{position, std::uint8_t{0}});
+  // An entry the directory does not place (offsets of a zip put together
+  // oddly) takes the host of the archive's first entry.
+  const std::uint8_t host = found != hosts_->end() && found->first == position ? found->second : hosts_->front().second;
+  return host == kUnixHost;
+}
+
+std::vector<std::pair<std::uint64_t, std::uint8_t>> ZipArchive::ReadEntryHosts() {
+  ArchiveSource& file = source();
+  std::vector<std::pair<std::uint64_t, std::uint8_t>> hosts;
+  const std::optional<std::uint64_t> size = file.Size();
+  if (!size || *size < kEndRecordSize) return hosts;
+  const std::size_t tail_length =
+      static_cast<std::size_t>(std::min<std::uint64_t>(*size, kEndRecordSize + kLongestComment));
+  std::vector<std::uint8_t> tail(tail_length);
+  if (!file.ReadAllAt(*size - tail_length, tail)) return hosts;
+  std::size_t at = tail_length - kEndRecordSize + 1;
+  do {
+    --at;
+  } while (at > 0 && !BytesAre(tail, at, kEndRecordSignature));
+  if (!BytesAre(tail, at, kEndRecordSignature)) return hosts;
+  const std::uint64_t end_record = *size - tail_length + at;
+  const std::uint32_t directory_size = Le32(tail, at + kEndDirectorySizeOffset);
+  const std::uint32_t directory_offset = Le32(tail, at + kEndDirectoryOffsetOffset);
+  if (directory_size > end_record) return hosts;
+  const std::uint64_t directory_start = end_record - directory_size;
+  const std::uint64_t prefix = directory_start >= directory_offset ? directory_start - directory_offset : 0;
+
+  std::vector<std::uint8_t> directory(std::min<std::size_t>(directory_size, kCentralDirectoryReadLimit));
+  const std::span<const std::uint8_t> records(directory.data(), file.ReadAt(directory_start, directory));
+  for (std::size_t record = 0;
+       record + kCentralHeaderSize <= records.size() && BytesAre(records, record, kCentralHeaderSignature);) {
+    hosts.emplace_back(prefix + Le32(records, record + kCentralLocalOffsetOffset),
+                       archive_bytes::Byte(records, record + kCentralHostOffset));
+    record += kCentralHeaderSize + Le16(records, record + kCentralNameLengthOffset) +
+              Le16(records, record + kCentralExtraLengthOffset) + Le16(records, record + kCentralCommentLengthOffset);
+  }
+  std::sort(hosts.begin(), hosts.end());
+  return hosts;
+}
+
 bool ZipArchive::Detect(std::span<const std::uint8_t> buffer, std::size_t /*bytes_read*/) {
   Reinitialise();
+  hosts_.reset();
   if (BytesAre(buffer, 0, "MZ")) {
     if (const auto found = FindSignature(buffer, kSfxFirst, kSfxLimit, kLocalHeaderSignature)) {
       reading_position_ = static_cast<std::int32_t>(*found);

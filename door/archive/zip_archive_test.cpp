@@ -12,6 +12,7 @@
 #include "door/archive/testing/handmade_archives.h"
 #include "door/archive/testing/listing_checks.h"
 #include "door/archive/testing/tool_runner.h"
+#include "door/archive/testing/zip_writer.h"
 #include "testsupport/case_names.h"
 
 namespace kelvane {
@@ -59,7 +60,8 @@ TEST_F(ZipArchiveTest, TheWalkStopsAtTheCentralDirectoryBehindTheLastLocalHeader
   // The end record (22 bytes, no comment) gives the central directory's offset.
   const std::uint32_t central_directory = Le32At(bytes, bytes.size() - 22 + 16);
 
-  Archive* reader = DetectArchive(registry_, archive.string());
+  archive_testing::DetectedFile detected(registry_, archive.string());
+  Archive* reader = detected.reader;
   ASSERT_NE(reader, nullptr);
   reader->FindFirst();
   reader->FindNext();
@@ -201,6 +203,83 @@ TEST_F(ZipArchiveTest, ASizeReachingBeyond2GbEndsTheListing) {
   const std::optional<ArchiveListing> listing = CreateArchiveListing(registry_, (directory_ / "HUGE.ZIP").string());
   ASSERT_TRUE(listing.has_value());
   EXPECT_EQ(Names(*listing), (std::vector<std::string>{"ONE.TXT"}));
+}
+
+// How the names of an archive's entries are read: UTF-8 where the archive
+// says so (the flag, a Unicode path field, an entry made on Unix), CP437
+// otherwise; the archiver is given the name it knows, the screen its
+// CP437 form.
+struct NameCase {
+  std::string name;
+  archive_testing::ZipEntrySpec entry;
+  std::size_t sfx_offset;    // 0: a plain archive; else behind a DOS program stub
+  std::string full_name;     // what the archiver is given
+  std::string display_name;  // what the screen shows
+  std::string short_name;
+};
+
+void PrintTo(const NameCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ZipNameTest : public ::testing::TestWithParam<NameCase> {};
+
+archive_testing::ZipEntrySpec Entry(std::string name, bool dos, bool flag, std::string unicode_path = {},
+                                    bool stale = false) {
+  return {std::move(name), "text\r\n", false, dos, flag, std::move(unicode_path), stale};
+}
+
+TEST_P(ZipNameTest, NamesAreReadInTheEncodingTheArchiveGives) {
+  const NameCase& c = GetParam();
+  std::string bytes = archive_testing::MakeStoredZip({{"FIRST.TXT", "first\r\n", false, c.entry.made_on_dos}, c.entry});
+  if (c.sfx_offset > 0) bytes = archive_testing::MakeSfx(bytes, c.sfx_offset);
+  MemorySource source(bytes);
+  const ArchiveRegistry registry = MakeStandardRegistry();
+  const std::optional<ArchiveListing> listing = CreateArchiveListing(registry, source, "NAMES.ZIP");
+  ASSERT_TRUE(listing.has_value());
+  ASSERT_EQ(listing->count(), 2);
+  EXPECT_EQ(listing->entry(2).full_name, c.full_name);
+  EXPECT_EQ(listing->entry(2).display_name, c.display_name);
+  EXPECT_EQ(listing->entry(2).short_name, c.short_name);
+  EXPECT_EQ(listing->entry(1).display_name, "FIRST.TXT");
+}
+
+const std::string kNaive = "dir/na\xC3\xAFve \xE2\x82\xAC.txt";  // "ï" and "€", which CP437 lacks
+const std::string kCafeUtf8 = "caf\xC3\xA9.txt";
+const std::string kCafeCp437 = "CAF\x90.TXT";  // "É" in CP437
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ZipNameTest,
+    ::testing::Values(
+        NameCase{"Utf8Flag", Entry(kNaive, false, true), 0, kNaive, "dir/na\x8Bve ?.txt", "na\x8Bve ?.txt "},
+        NameCase{"Utf8FlagOnDos", Entry(kCafeUtf8, true, true), 0, kCafeUtf8, "caf\x82.txt", "caf\x82.txt    "},
+        NameCase{"BeyondTheBasicPlane", Entry("\xF0\x9F\x98\x80.txt", false, true), 0, "\xF0\x9F\x98\x80.txt", "?.txt",
+                 "?.txt       "},
+        NameCase{"MadeOnUnix", Entry(kCafeUtf8, false, false), 0, kCafeUtf8, "caf\x82.txt", "caf\x82.txt    "},
+        NameCase{"MadeOnUnixBehindAProgram", Entry(kCafeUtf8, false, false), 14000, kCafeUtf8, "caf\x82.txt",
+                 "caf\x82.txt    "},
+        NameCase{"MadeOnUnixNotUtf8", Entry(kCafeCp437, false, false), 0, kCafeCp437, kCafeCp437, "CAF\x90.TXT    "},
+        NameCase{"MadeOnDos", Entry(kCafeCp437, true, false), 0, kCafeCp437, kCafeCp437, "CAF\x90.TXT    "},
+        NameCase{"MadeOnDosUtf8Bytes", Entry(kCafeUtf8, true, false), 0, kCafeUtf8, kCafeUtf8, "caf\xC3\xA9.txt   "},
+        NameCase{"UnicodePathField", Entry(kCafeCp437, true, false, kCafeUtf8), 0, kCafeCp437, "caf\x82.txt",
+                 "caf\x82.txt    "},
+        NameCase{"StaleUnicodePathField", Entry(kCafeCp437, true, false, kCafeUtf8, true), 0, kCafeCp437, kCafeCp437,
+                 "CAF\x90.TXT    "},
+        NameCase{"FlagWithBrokenUtf8", Entry("CAF\xC3.TXT", false, true), 0, "CAF\xC3.TXT", "CAF\xC3.TXT",
+                 "CAF\xC3.TXT    "}),
+    testsupport::CaseName());
+
+// Debian's zip in a UTF-8 locale stores the name's bytes without the flag:
+// the entry made on Unix is read as UTF-8, as lsar reads it.
+TEST_F(ZipArchiveTest, AUnixZipOfAUtf8NameListsItInCp437) {
+  archive_testing::WriteTree(directory_.path(), {{kCafeUtf8, "Caf\xC3\xA9 au lait\n"}});
+  KELVANE_MAKE_ARCHIVE_OR_SKIP(Archiver::kZip, directory_.path(), "CAFE.ZIP", {kCafeUtf8});
+  const std::optional<ArchiveListing> listing = CreateArchiveListing(registry_, (directory_ / "CAFE.ZIP").string());
+  ASSERT_TRUE(listing.has_value());
+  ASSERT_EQ(listing->count(), 1);
+  EXPECT_EQ(listing->entry(1).full_name, kCafeUtf8);
+  EXPECT_EQ(listing->entry(1).short_name, "caf\x82.txt    ");
+  archive_testing::ExpectListingAgreesWithLsar(directory_ / "CAFE.ZIP", *listing);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <vector>
@@ -23,9 +24,56 @@ constexpr std::string_view kPortMacro = "*C";
 constexpr std::string_view kNodeMacro = "*N";
 constexpr std::string_view kHandleMacro = "*H";
 
-void ReplaceFirst(std::string& command, std::string_view macro, std::string_view value) {
-  const std::size_t at = command.find(macro);
-  if (at != std::string::npos) command.replace(at, macro.size(), value);
+// Fills in the macros of a command line, each at its first occurrence, in
+// one pass: the text a macro puts in is never scanned for macros.
+class MacroFiller {
+ public:
+  MacroFiller(const DoorSession& door, bool with_replacement, std::string_view replacement)
+      : macros_{{
+            {kReplacementMark, std::string(replacement), !with_replacement},
+            {kPortMacro, IntToStr(static_cast<std::int32_t>(door.switches.com_port) + 1), false},
+            {kNodeMacro, IntToStr(door.switches.node_number), false},
+            {kHandleMacro, IntToStr(door.switches.caller_handle.value_or(0)), false},
+        }} {}
+
+  // `text` with the macros not filled in yet replaced; a word of the line
+  // given on its own shares the line's macros with the rest of it.
+  std::string Fill(std::string_view text) {
+    std::string out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+      Macro* found = nullptr;
+      for (Macro& macro : macros_) {
+        if (!macro.used && text.substr(at).starts_with(macro.name)) found = &macro;
+      }
+      if (found == nullptr) {
+        out.push_back(text[at++]);
+        continue;
+      }
+      out += found->value;
+      found->used = true;
+      at += found->name.size();
+    }
+    return out;
+  }
+
+ private:
+  struct Macro {
+    std::string_view name;
+    std::string value;
+    bool used;
+  };
+  std::array<Macro, 4> macros_;
+};
+
+bool WithReplacement(std::string_view command, std::string_view marker) {
+  return !marker.empty() && command.find(marker) != std::string_view::npos;
+}
+
+// "X:" at the start: a DOS path on a drive.
+bool HasDriveLetter(std::string_view word) {
+  return word.size() >= 2 && word[1] == ':' &&
+         ((word[0] >= 'A' && word[0] <= 'Z') || (word[0] >= 'a' && word[0] <= 'z'));
 }
 
 bool IsOpen(int fd) {
@@ -131,13 +179,26 @@ bool DosUnsafe(char c) {
 
 void ExpandMacros(const DoorSession& door, std::string& command, std::string_view marker,
                   std::string_view replacement) {
-  if (!marker.empty() && command.find(marker) != std::string::npos) {
-    ReplaceFirst(command, kReplacementMark, replacement);
-  }
-  ReplaceFirst(command, kPortMacro, IntToStr(static_cast<std::int32_t>(door.switches.com_port) + 1));
-  ReplaceFirst(command, kNodeMacro, IntToStr(door.switches.node_number));
-  ReplaceFirst(command, kHandleMacro, IntToStr(door.switches.caller_handle.value_or(0)));
+  MacroFiller filler(door, WithReplacement(command, marker), replacement);
+  command = filler.Fill(command);
   if (command.size() > kMaxCommandLength) command.resize(kMaxCommandLength);
+}
+
+std::string SysopCommandLine(const DoorSession& door, std::string_view configured, std::string_view marker,
+                             std::string_view replacement) {
+  MacroFiller filler(door, WithReplacement(configured, marker), replacement);
+  const std::size_t start = std::min(configured.find_first_not_of(" \t"), configured.size());
+  const std::size_t end = std::min(configured.find_first_of(" \t", start), configured.size());
+  const std::string_view program = configured.substr(start, end - start);
+  std::string command;
+  if (HasDriveLetter(program)) {
+    command = std::string(configured.substr(0, start)) + InsertedPath(filler.Fill(program)) +
+              filler.Fill(configured.substr(end));
+  } else {
+    command = filler.Fill(configured);
+  }
+  if (command.size() > kMaxCommandLength) command.resize(kMaxCommandLength);
+  return command;
 }
 
 std::string CommandInterpreter() {
@@ -153,6 +214,7 @@ ChildResult RunProgram(DoorSession& door, std::string_view program, std::string_
   child.file_size_limit = options.file_size_limit;
   child.time_limit = options.time_limit;
   if (!options.working_directory.empty()) child.working_directory = ChildPath(options.working_directory);
+  child.working_directory_fd = options.working_directory_fd;
   child.path_first = options.path_first;
   const ChildAway away(door, line_lent);
   return ExecSwap(door, program, args, std::move(child));

@@ -2,7 +2,7 @@
 // the external file viewer and the archivers.
 //
 // The sysop writes their command lines with macros that ExpandMacros fills
-// in, each at its first occurrence only, in this order:
+// in, each at its first occurrence only:
 //   "@"   the replacement text the caller gives (the viewer's file), only
 //         when the caller names a marker ("@"); the chat program gives none
 //   "*C"  the port as the sysop counts it (ComPort + 1: C2 gives 2, no C
@@ -11,7 +11,14 @@
 //   "*H"  the descriptor the caller is on in the child: n of the H<n>
 //         switch, which stays open in the child under its own number, else
 //         0, the child's standard input
-// A result longer than 255 characters is cut at 255.
+// The line is filled in one pass, left to right: what a macro puts in (a
+// file name holding "*N", a path) is never looked at again. A result
+// longer than 255 characters is cut at 255.
+//
+// A program the sysop names with a DOS path (C:\CHAT\CHAT.SH, the first word
+// of the chat or viewer line) runs as the host path its drive maps to,
+// quoted for the interpreter (SysopCommandLine); the other words go to the
+// interpreter as they stand.
 //
 // Everything the door inserts into a command line from outside the sysop's
 // own text (file paths) goes through InsertedPath: the DOS-form path
@@ -63,6 +70,13 @@ inline constexpr std::string_view kDefaultInterpreter = "/bin/sh";
 // Expands the macros in `command` in place. `marker` empty: "@" stays.
 void ExpandMacros(const DoorSession& door, std::string& command, std::string_view marker, std::string_view replacement);
 
+// The command for one of the sysop's programs (ChatCommand, ExternalViewer)
+// as configured: the macros expanded as by ExpandMacros, and the first
+// word, when it is a DOS path with a drive letter, replaced by the host
+// path it names (its macros filled in first), quoted as InsertedPath quotes.
+std::string SysopCommandLine(const DoorSession& door, std::string_view configured, std::string_view marker,
+                             std::string_view replacement);
+
 // COMSPEC, or /bin/sh when it is unset or empty.
 std::string CommandInterpreter();
 
@@ -76,6 +90,7 @@ struct ChildOptions {
   std::optional<std::uint64_t> file_size_limit;         // bytes
   std::optional<std::chrono::milliseconds> time_limit;  // wall clock; then its process group is killed
   std::string working_directory;                        // DOS-form or host path; empty: the door's
+  int working_directory_fd = -1;                        // a directory held by descriptor, in its place
   std::string path_first;                               // host directory put first on PATH; empty: none
 };
 

@@ -69,7 +69,7 @@ struct MacroCase {
   std::string expected;
 };
 
-TEST(ExpandMacrosTest, FillsEachMacroAtItsFirstOccurrence) {
+TEST(ExpandMacrosTest, FillsEachMacroOfTheLineAtItsFirstOccurrence) {
   const std::vector<MacroCase> cases = {
       {{"/C2", "/M3"}, "CHAT.EXE *C *N", "", "", "CHAT.EXE 2 3"},
       {{"/M3"}, "RUN *N and *N", "", "", "RUN 3 and *N"},
@@ -82,6 +82,12 @@ TEST(ExpandMacrosTest, FillsEachMacroAtItsFirstOccurrence) {
       {{"/H7", "/M2"}, "CHAT -D*H -N*N *H", "", "", "CHAT -D7 -N2 *H"},
       {{"/M2"}, "CHAT -D*H", "", "", "CHAT -D0"},
       {{"/M65535"}, std::string(250, 'x') + " *N", "", "", std::string(250, 'x') + " 6553"},
+      // What a macro puts in is never scanned again, and the line's own
+      // macros after it are still filled in.
+      {{"/C2", "/M3", "/H7"}, "V @ /N*N *C *H", "@", "R'*N$*C*H@", "V R'*N$*C*H@ /N3 2 7"},
+      {{"/M3"}, "V @", "@", "*N", "V *N"},
+      {{"/M3"}, "*N@", "@", "@*N", "3@*N"},
+      {{"/M3"}, "**N*", "", "", "*3*"},
   };
   for (const MacroCase& c : cases) {
     const auto fake = DoorWith(c.words);

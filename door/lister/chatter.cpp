@@ -48,9 +48,7 @@ void RunChatter(DoorSession& door) {
   const platform::ScreenImage saved = door.screen.Save();
   ClearListWindow(door);
   ShowLogo(door, door.language.GetText(kTextChat));
-  std::string command = door.config.ChatCommand.Get();
-  ExpandMacros(door, command, "", "");
-  RunCommand(door, command);
+  RunCommand(door, SysopCommandLine(door, door.config.ChatCommand.Get(), "", ""));
   RepaintScreen(door, saved);
   RestoreCursor(door);
 }

@@ -4,7 +4,8 @@
 // RunChatter keeps the screen and the cursor, clears the listing window
 // and shows the logo with language text 1, runs the configured chat
 // command through the interpreter (the macros filled in, "@" left as it
-// is; an empty command still runs the interpreter), and then paints the
+// is, a program named by a DOS path run as its host path; an empty
+// command still runs the interpreter), and then paints the
 // kept screen back on both sides: rows 1 to 24, columns 1 to 79, a colour
 // sequence only where the colour changes, and the cursor and colour as
 // they were.

@@ -4,6 +4,7 @@
 // back as it was.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "testsupport/host_files.h"
 #include "testsupport/pseudo_terminal.h"
 #include "testsupport/scripted_caller.h"
+#include "testsupport/tmux_server.h"
 
 namespace {
 
@@ -190,6 +192,76 @@ TEST_F(ChatterEndToEndTest, AHangUpDuringTheChatEndsTheDoorWith101AndWritesExitI
   caller_.HangUp();
   EXPECT_EQ(door_.Wait(), 101);
   ExpectExitInfoWrittenBack();
+}
+
+// Records what the external viewer was given.
+constexpr char kViewScript[] =
+    "#!/bin/sh\n"
+    "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/view-args\"\n";
+
+// The sysop sets the four command-line fields up with kelvcfg's own keys, in
+// a real terminal, as Linux paths in lower case; the door reads them back
+// and runs them as typed: the file base and the language file found, the
+// viewer on VIEW and the chat program on Alt-C.
+TEST_F(ChatterEndToEndTest, CommandLinesTypedIntoKelvcfgRunAsTyped) {
+  if (!testsupport::TmuxServer::Available()) GTEST_SKIP() << "tmux is not installed (tools/deps.sh test installs it)";
+  const fs::path kelvcfg = fs::path(KELVANE_BINARY_DIR) / "bin" / "kelvcfg";
+  ASSERT_TRUE(fs::exists(kelvcfg)) << "build kelvcfg first";
+  const fs::path doors = scratch_.path() / "DOORS";
+  testsupport::WriteHostFile(chat_dir_ / "view.sh", std::string_view(kViewScript));
+  fs::permissions(chat_dir_ / "view.sh", fs::perms::owner_all);
+  const std::array<std::string, 4> typed = {
+      (chat_dir_ / "view.sh").string() + " @ *N",
+      (scratch_.path() / "ra" / "filebase").string(),
+      (chat_dir_ / "chat.sh").string() + " *C *N *H",
+      (doors / "kelvane.txt").string(),
+  };
+  for (const std::string& field : typed) ASSERT_LE(field.size(), 70u) << "the scratch directory's path is too long";
+
+  testsupport::TmuxServer tmux(scratch_.path());
+  const fs::path exit_file = scratch_.path() / "kelvcfg-exit";
+  ASSERT_TRUE(tmux.NewSession("kelvcfg", "cd '" + doors.string() + "' && '" + kelvcfg.string() + "'; echo $? > '" +
+                                             exit_file.string() + "'; sleep 30"));
+  const auto shows = [&tmux](const std::string& text) {
+    std::string pane;
+    const bool shown = tmux.ShowsSoon("kelvcfg", text, &pane);
+    EXPECT_TRUE(shown) << "the pane never showed \"" << text << "\"; it showed:\n" << pane;
+    return shown;
+  };
+  // No KELVCFG.HLP here: the opening help screen is a message box.
+  ASSERT_TRUE(shows("Helpfile is not found"));
+  ASSERT_TRUE(tmux.SendKeys("kelvcfg", {"Enter"}));
+  ASSERT_TRUE(shows("Exit, leave the magnificent world of Solvander"));
+  ASSERT_TRUE(tmux.SendKeys("kelvcfg", {"Enter"}));
+  ASSERT_TRUE(shows(" Commandline section"));
+  for (const std::string& field : typed) {
+    std::vector<std::string> keys = {"Home"};
+    keys.insert(keys.end(), 70, "DC");
+    ASSERT_TRUE(tmux.SendKeys("kelvcfg", keys));
+    ASSERT_TRUE(tmux.SendKeys("kelvcfg", {"-l", field}));
+    ASSERT_TRUE(tmux.SendKeys("kelvcfg", {"Enter"}));
+  }
+  ASSERT_TRUE(shows(typed[3]));
+  ASSERT_TRUE(tmux.SendKeys("kelvcfg", {"Escape"}));
+  ASSERT_TRUE(shows("Exit, leave the magnificent world of Solvander"));
+  ASSERT_TRUE(tmux.SendKeys("kelvcfg", {"Escape"}));
+  ASSERT_TRUE(testsupport::TmuxServer::Soon([&] { return ReadText(exit_file) == "0\n"; }));
+
+  Start({});
+  caller_.Send("v");
+  caller_.Send("\r");
+  ASSERT_TRUE(testsupport::TmuxServer::Soon([&] { return !ReadText(chat_dir_ / "view-args").empty(); }));
+  EXPECT_EQ(ReadText(chat_dir_ / "view-args"), board_.HostPath("C:\\FILES\\UTILS\\FILE1.ZIP").string() + "\n0\n");
+  ASSERT_TRUE(caller_.WaitForScreenText("FILE1.ZIP"));
+  sysop_.Type(
+      "\x1b"
+      "c");
+  ASSERT_TRUE(caller_.WaitForScreenText("CHAT SAYS HI")) << caller_.screen().ToString();
+  ASSERT_TRUE(caller_.WaitForBytes("\x1b[u")) << "the screen painted back";
+  caller_.Send("q");
+  ASSERT_TRUE(caller_.WaitForScreenText("Goodbye now"));
+  EXPECT_EQ(door_.Wait(caller_), 0);
+  EXPECT_EQ(ReadText(chat_dir_ / "args"), "2\n0\n" + std::to_string(handle_) + "\n");
 }
 
 // True once the process is gone or only a zombie is left of it, looked at

@@ -99,7 +99,7 @@ TEST_F(ChatterTest, TheRepaintSendsAColourOnlyWhereItChanges) {
   }
   image[1] = 0x1F;  // (1, 1) white on blue, the rest light grey
   RepaintScreen(door(), image);
-  std::string expected = "\x1b[0m\x1b[2J\x1b[H\x1b[1;37;44ma\x1b[0;37;40m" + std::string(78, 'a') + "\r\n";
+  std::string expected = "\x1b[0;37;40m\x1b[2J\x1b[H\x1b[1;37;44ma\x1b[0;37;40m" + std::string(78, 'a') + "\r\n";
   for (int row = 2; row <= 23; ++row) expected += std::string(79, 'a') + "\r\n";
   expected += std::string(79, 'a');
   EXPECT_EQ(Sent(), expected);

@@ -35,6 +35,10 @@ class ListerEndToEndTest : public ::testing::Test {
     files_[0].text_72 = "Sysop";
     files_[0].byte_71 = 2;
     files_[0].word_168 = 321;
+    // FILE1.ZIP is a text on disk, for the viewer.
+    std::string text;
+    for (int line = 1; text.size() < 4096; ++line) text += "Line " + std::to_string(line) + " of a text\r\n";
+    files_[0].content = text.substr(0, 4096);
     testsupport::AreaSpec area;
     area.number = 1;
     area.name = "Utilities";
@@ -43,7 +47,9 @@ class ListerEndToEndTest : public ::testing::Test {
     board_.SetTagList({TagSpec{.name = "EARLIER.ZIP", .area = 5, .record = 9, .size = 2048}});
     board_.SetExitInfo(exit_info_);
     const fs::path doors = scratch_.path() / "DOORS";
-    board_.SetConfig(doors / "KELVANE.CFG", board_.MatchingConfig());
+    testsupport::ConfigSpec config = board_.MatchingConfig();
+    config.external_viewer = "";  // the door's own viewer
+    board_.SetConfig(doors / "KELVANE.CFG", config);
     board_.Write();
     testsupport::WriteHostFile(doors / "KELVANE.TXT", kelvane::testing::kListerTexts);
     testsupport::WriteHostFile(doors / "KELVANE.NFO", std::string_view(kHelp));
@@ -138,6 +144,48 @@ TEST_F(ListerEndToEndTest, ACallerPagesTagsReviewsReadsTheHelpAndQuits) {
   testsupport::PutI16(expected, 721, static_cast<std::int16_t>(exit_info_.minutes_used + used));
   testsupport::PutU16(expected, 1293, static_cast<std::uint16_t>(exit_info_.minutes_left - used));
   EXPECT_EQ(back, expected);
+}
+
+// On a terminal whose own background is white (xterm's stock colours) the
+// door's screens are black everywhere on rows 1 to 24: no cell is left in
+// the terminal's background, on the list, a page further, the tag list,
+// the help, the text view or the goodbye; and the door leaves the terminal
+// in its own colours when it ends.
+TEST_F(ListerEndToEndTest, OnAWhiteTerminalNoCellKeepsTheTerminalsBackground) {
+  const auto expect_all_painted = [this](const char* where) {
+    int unpainted = 0;
+    for (int row = 1; row <= 24; ++row) {
+      for (int column = 1; column <= 80; ++column) {
+        if (caller_.screen().At(column, row).default_background) ++unpainted;
+      }
+    }
+    EXPECT_EQ(unpainted, 0) << where << ":\n" << caller_.screen().ToString();
+  };
+  Start();
+  ASSERT_TRUE(caller_.WaitForScreenText("QUIT"));
+  expect_all_painted("the list");
+  Press("m", "[end of area]");
+  expect_all_painted("the next page");
+  Press("b", "FILE19.ZIP");
+  Press("f\r", "[6    ] kb in [2  ] files tagged");
+  Press("t", "EARLIER.ZIP");
+  expect_all_painted("the tag list");
+  Press("\r", "FILE19.ZIP");
+  Press("?", "Help page one");
+  expect_all_painted("the help");
+  Press(" ", "Help page two");
+  Press(" ", "FILE19.ZIP");
+  Press("v\r", "Line 1 of a text");
+  expect_all_painted("the text view");
+  Press("\x1b", "-ENTER-");
+  expect_all_painted("the end of the text view");
+  Press("\r", "QUIT");
+  expect_all_painted("the list after the view");
+  Press("q", "Goodbye now");
+  EXPECT_EQ(door_.Wait(caller_), 0);
+  EXPECT_TRUE(caller_.WaitForClose());
+  expect_all_painted("the goodbye");
+  EXPECT_TRUE(caller_.screen().in_default_colours()) << "the terminal is left in its own colours";
 }
 
 // With /UTF8 a UTF-8 terminal shows the list: everything the door sends is

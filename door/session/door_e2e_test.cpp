@@ -95,6 +95,19 @@ TEST_F(DoorEndToEndTest, NoWordWritesTheUsageToStandardErrorAndEndsWithZero) {
   EXPECT_EQ(ExitInfoNow(), written_exit_info_);
 }
 
+// A log that cannot be opened stops nothing: one line on standard error
+// says which file and why, and the door runs as it would.
+TEST_F(DoorEndToEndTest, ALogThatCannotBeOpenedCostsOneLineOnStandardError) {
+  WriteBoard(Kelvane());
+  const fs::path log = scratch_.path() / "no-such-dir" / "KELVANE.LOG";
+  extra_env_ = {{"KELVANE_LOG", log.string()}};
+  EXPECT_EQ(RunWithoutCaller({}), 0);
+  const std::string error = door_.StandardError();
+  EXPECT_EQ(error.find("kelvane: the log " + log.string() + " cannot be opened: "), 0u) << error;
+  EXPECT_NE(error.find("Usage:\n"), std::string::npos) << error;
+  EXPECT_FALSE(fs::exists(log.parent_path()));
+}
+
 TEST_F(DoorEndToEndTest, StartErrorsEndWithTheirCodesAndMessages) {
   struct Case {
     const char* name;

@@ -21,6 +21,7 @@ namespace kelvane {
 namespace {
 
 constexpr std::uint32_t kExitPauseMs = 1000;
+constexpr std::string_view kResetAttributes = "\x1b[0m";
 constexpr char kSquare = '\xFE';
 
 struct CreditPart {
@@ -153,6 +154,9 @@ int DoorExit(DoorSession& door, int code) {
   } catch (const DoorEnd&) {
   }
   try {
+    // The caller's terminal is left in its own colours, for whatever it
+    // shows next (the BBS, the telnet client's last line).
+    if (door.caller_colours_set && door.remote() && CarrierPresent(door)) SendBytes(door, kResetAttributes);
     if (!door.switches.keep_port) ClosePort(door);
     if (door.hooks.exit) door.hooks.exit(door);
   } catch (const DoorEnd&) {

@@ -3,8 +3,9 @@
 // In order: the tick handler comes off; the closing screen is copied into
 // the local screen memory (status line included; the caller's screen is
 // left alone) with the cursor at column 1, row 3; for a non-zero code the
-// small square, " Error: " and the code's message follow; the caller's line
-// is given back unless KeepPort; the exit hook runs (the usage text); the
+// small square, " Error: " and the code's message follow; the caller's
+// terminal, while the line is up, gets ESC [0m (its own colours back); the
+// caller's line is given back unless KeepPort; the exit hook runs (the usage text); the
 // clean-up steps of the exit chain run, the last one linked first; the
 // EXITINFO.BBS record, with the minutes, the download allowance and the file
 // area and group as they stand, replaces the file when it was loaded; a

@@ -9,10 +9,12 @@
 #include <cstring>
 
 #include "door/session/door_exit.h"
+#include "door/session/door_log.h"
 #include "door/session/door_run.h"
 #include "door/session/node_watcher.h"
 #include "door/session/program_paths.h"
 #include "door/session/text/text_helpers.h"
+#include "platform/dos_path.h"
 #include "platform/stop_signals.h"
 #include "platform/terminal_keyboard.h"
 
@@ -193,7 +195,22 @@ DoorHost RealDoorHost::services() {
   host.console_out_fd = console_out_fd_;
   host.stop_requested = platform::StopRequested;
   host.local_logon = [this](DoorSession& door) { TakeOverForLocalLogon(door); };
+  host.log = log_.get();
   return host;
+}
+
+void RealDoorHost::OpenLog(const ProgramPaths& paths) {
+  const char* setting = std::getenv("KELVANE_LOG");
+  const std::optional<std::string> path = LogFilePath(paths, setting != nullptr ? setting : "");
+  if (!path) return;
+  const platform::ResolvedPath resolved = platform::ResolveDosPath(*path, platform::PathUse::kCreate);
+  std::string error;
+  if (resolved.ok()) {
+    log_ = platform::AppendFileLog::Open(resolved.host_path, error);
+  } else {
+    error = std::string(platform::DosErrorName(resolved.error));
+  }
+  if (!log_) Log("the log " + LogText(platform::ShownPath(*path)) + " cannot be opened: " + error);
 }
 
 void RealDoorHost::ShowScreen(const platform::TextScreen& screen) {
@@ -221,8 +238,9 @@ int RunDoorOnRealHost(int argc, char** argv, const DoorStep& wire) {
   RealDoorHost host(words);
   DoorSession door(host.services(), std::move(words));
   host.ShowScreen(door.screen);
-  door.host = host.services();
   door.paths = ProgramPathsFromHost();
+  host.OpenLog(door.paths);
+  door.host = host.services();
   if (wire) wire(door);
   const int code = RunDoor(door);
   host.Close();

@@ -45,7 +45,9 @@
 
 #include "door/session/command_line.h"
 #include "door/session/door_session.h"
+#include "door/session/program_paths.h"
 #include "platform/delay.h"
+#include "platform/line_log.h"
 #include "platform/link.h"
 #include "platform/local_keyboard.h"
 #include "platform/spawn.h"
@@ -90,6 +92,9 @@ class RealDoorHost {
   DoorHost services();
   // Starts showing the local screen on the sysop's terminal, if there is one.
   void ShowScreen(const platform::TextScreen& screen);
+  // Opens the door's log (door_log.h) named by KELVANE_LOG or beside the
+  // program; one that cannot be opened costs a line on standard error.
+  void OpenLog(const ProgramPaths& paths);
   // Gives the sysop's terminal back as it was found.
   void Close();
 
@@ -110,6 +115,7 @@ class RealDoorHost {
   std::unique_ptr<platform::TerminalRenderer> renderer_;
   std::unique_ptr<platform::TimerTicks> ticks_;
   std::unique_ptr<platform::RealDelay> delay_;
+  std::unique_ptr<platform::AppendFileLog> log_;
   platform::ProcessSpawner spawner_;
   int console_in_fd_ = -1;
   int console_out_fd_ = -1;

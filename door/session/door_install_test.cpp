@@ -172,8 +172,9 @@ TEST_F(DoorInstallTest, AFreshInstallRunsOnTheBoardAndASecondOneKeepsTheSysopsEd
     EXPECT_EQ(Text(door_dir_ / name), text) << name;
     EXPECT_EQ(Text(door_dir_ / (name + ".dist")), Default(name)) << name;
   }
+  // The door's log of the run above is the sysop's too.
   std::set<std::string> expected = kInstalled;
-  expected.insert({"KELVANE.CFG.dist", "KELVANE.TXT.dist", "KELVANE.NFO.dist"});
+  expected.insert({"KELVANE.CFG.dist", "KELVANE.TXT.dist", "KELVANE.NFO.dist", "KELVANE.LOG"});
   EXPECT_EQ(testsupport::HostTree(door_dir_), expected);
 
   // The door still runs, with the sysop's configuration.

@@ -12,6 +12,7 @@
 
 #include "door/session/door_end.h"
 #include "door/session/door_exit.h"
+#include "door/session/door_link.h"
 #include "door/session/key_input.h"
 #include "door/session/terminal_output.h"
 #include "door/session/testing/fake_door.h"
@@ -247,6 +248,57 @@ TEST_F(DoorRunTest, EveryEndWritesTheRecordBack) {
     const testsupport::Bytes back = testsupport::ReadHostFile(ExitInfoFile());
     EXPECT_EQ(testsupport::GetU16(back, 1196), 9) << c.name;
     EXPECT_TRUE(std::equal(back.begin() + 1310, back.end(), written_exit_info_.begin() + 1310)) << c.name;
+  }
+}
+
+// Every end that leaves the line up gives the caller's terminal its own
+// colours back as the last thing it gets; the usage text and a local
+// session send nothing, nor does an end after the caller hung up.
+TEST_F(DoorRunTest, TheCallersTerminalIsLeftInItsOwnColours) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> words;
+    std::function<void(DoorSession&)> draw;
+    std::function<void(FakeDoor&)> end;  // none: the normal end
+    bool reset;
+  };
+  const auto colour = [](DoorSession& door) { SetColor(door, 14, 1); };
+  const std::vector<Case> cases = {
+      {"normal end", {"/LIST"}, colour, nullptr, true},
+      {"after a clear", {"/LIST"}, [](DoorSession& door) { ClearScreen(door); }, nullptr, true},
+      {"time limit",
+       {"/LIST"},
+       colour,
+       [](FakeDoor& f) {
+         f.door.time.limit_reached.store(true);
+         CheckTimeLimit(f.door);
+       },
+       true},
+      {"fatal error", {"/LIST"}, colour, [](FakeDoor&) { FatalError("Unable to open FILES.RA"); }, true},
+      {"carrier lost",
+       {"/LIST"},
+       colour,
+       [](FakeDoor& f) {
+         f.link.DropCarrier();
+         CheckCarrier(f.door);
+       },
+       false},
+      {"nothing drawn", {"/LIST"}, [](DoorSession&) {}, nullptr, false},
+      {"local session", {"/L", "/LIST"}, colour, nullptr, false},
+  };
+  for (const Case& c : cases) {
+    WriteExitInfo(ExitInfoFile());
+    FakeDoor& fake = Make(c.words);
+    std::size_t sends_before_end = 0;
+    fake.door.stages.modes[0] = [&](DoorSession& door) {
+      c.draw(door);
+      sends_before_end = fake.link.sends().size();
+      if (c.end) c.end(fake);
+    };
+    RunDoor(fake.door);
+    const std::vector<std::string>& sends = fake.link.sends();
+    const std::vector<std::string> at_end(sends.begin() + static_cast<std::ptrdiff_t>(sends_before_end), sends.end());
+    EXPECT_EQ(at_end, c.reset ? std::vector<std::string>{"\x1b[0m"} : std::vector<std::string>{}) << c.name;
   }
 }
 

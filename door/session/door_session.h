@@ -47,6 +47,7 @@
 #include "door/session/program_paths.h"
 #include "platform/delay.h"
 #include "platform/dos_file.h"
+#include "platform/line_log.h"
 #include "platform/link.h"
 #include "platform/local_keyboard.h"
 #include "platform/spawn.h"
@@ -130,6 +131,8 @@ struct DoorHost {
   // session local (a local logon): the host may then give the sysop the
   // terminal it had planned as the caller's line, and sets door.host anew.
   DoorStep local_logon{};
+  // The door's log (door_log.h); none: no log is kept.
+  platform::LineLog* log = nullptr;
 };
 
 // The local cursor and colour remembered by SaveCursor.
@@ -171,6 +174,9 @@ struct DoorSession {
   // How often ClearScreen has run: what was drawn before the last clear is
   // gone from both screens.
   std::uint32_t screen_clears = 0;
+  // The caller's terminal has been given colours (SetColor, ClearScreen):
+  // the exit routine gives it its own colours back.
+  bool caller_colours_set = false;
 
   platform::TextScreen screen;  // the local screen
   SavedCursor saved_cursor;

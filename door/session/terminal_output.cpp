@@ -84,13 +84,19 @@ void WriteAt(DoorSession& door, std::uint8_t column, std::uint8_t row, std::stri
 
 void SetColor(DoorSession& door, std::uint8_t fg, std::uint8_t bg) {
   door.screen.SetAttribute(AttributeOf(fg, bg));
+  door.caller_colours_set = true;
   SendRemote(door, ColorSequence(fg, bg));
 }
 
 void ClearScreen(DoorSession& door) {
+  // The PC's own attribute 7, light grey on black, not the terminal's
+  // default colours (black on white on many terminals): terminals with
+  // background-colour erase paint the whole screen black, and text drawn
+  // before the next colour is light grey on black as on the sysop's screen.
   // ESC [H after ESC [2J: terminals of the VT100 family leave the cursor
   // where it was on ESC [2J, and the next unpositioned text would land there.
-  SendRemote(door, "\x1b[0m\x1b[2J\x1b[H");
+  door.caller_colours_set = true;
+  SendRemote(door, "\x1b[0;37;40m\x1b[2J\x1b[H");
   door.screen.SetAttribute(platform::kNormalAttribute);
   door.screen.ClearWindow();
   ++door.screen_clears;

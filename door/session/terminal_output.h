@@ -36,9 +36,9 @@ void WriteLine(DoorSession& door, std::string_view s);
 // s at (column, row).
 void WriteAt(DoorSession& door, std::uint8_t column, std::uint8_t row, std::string_view s);
 void SetColor(DoorSession& door, std::uint8_t fg, std::uint8_t bg);
-// Clears the caller's whole screen and homes its cursor (ESC [0m ESC [2J
-// ESC [H); locally clears the text window in light grey on black, leaving
-// the status line on row 25 alone.
+// Clears the caller's whole screen in light grey on black and homes its
+// cursor (ESC [0;37;40m ESC [2J ESC [H); locally clears the text window in
+// light grey on black, leaving the status line on row 25 alone.
 void ClearScreen(DoorSession& door);
 // One level of saved cursor place and colour.
 void SaveCursor(DoorSession& door);

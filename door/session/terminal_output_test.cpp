@@ -95,7 +95,7 @@ TEST_F(TerminalOutputTest, ClearScreenHomesTheCallerAndLeavesTheStatusLine) {
   WriteAt(door(), 5, 5, "text");
   fake_.link.ClearSent();
   ClearScreen(door());
-  EXPECT_EQ(sends(), std::vector<std::string>{Esc("[0m") + Esc("[2J") + Esc("[H")});
+  EXPECT_EQ(sends(), std::vector<std::string>{Esc("[0;37;40m") + Esc("[2J") + Esc("[H")});
   EXPECT_EQ(door().screen.RowText(25), status_before);
   EXPECT_EQ(door().screen.RowText(5), std::string(80, ' '));
   EXPECT_EQ(door().screen.CellAt(1, 1).attribute, 7);

@@ -6,9 +6,11 @@
 //
 // A name with bytes from 80h up is first looked for in unzip's own listing
 // of its loose pattern, since unzip may have converted it from the PC's
-// code page: the name listed is the one passed on, only when it stands for
-// that one entry, and the file unzip writes under it is then renamed to the
-// stored name's file part, the name the door looks for.
+// code page, or listed the UTF-8 name of the entry's Unicode path field
+// (which is also what it then matches when it extracts): the name listed is
+// the one passed on, only when it stands for that one entry, and the file
+// unzip writes under it is then renamed to the stored name's file part, the
+// name the door looks for.
 #include <sys/wait.h>
 
 #include <cstdio>

@@ -1,10 +1,10 @@
 // The body shared by the archive fuzz targets.
 //
-// The readers take a path and open the file in every call, as the door
-// does, so each input is written to a file (testsupport/fuzz_files.h) and
-// then detected and listed by a registry holding the one reader under test.
-// A listing that breaks the rules of a listing stops the run like a
-// sanitizer report would.
+// Each input is handed to the readers from memory, as the bytes of an
+// archive, and detected and listed by a registry: one holding only the
+// reader under test, or the door's own with every reader in its order. A
+// listing that breaks the rules of a listing stops the run like a sanitizer
+// report would.
 #pragma once
 
 #include <cstdint>
@@ -15,21 +15,16 @@
 
 #include "door/archive/archive_listing.h"
 #include "door/archive/archive_registry.h"
+#include "door/archive/archive_source.h"
 #include "testsupport/fuzz_files.h"
 
 namespace kelvane::archive_testing {
 
 using testsupport::Require;
 
-template <class Reader>
-int FuzzArchiveInput(const std::uint8_t* data, std::size_t size) {
-  static const ArchiveRegistry registry = [] {
-    ArchiveRegistry one;
-    one.Register(std::make_unique<Reader>());
-    return one;
-  }();
-  const std::string path = testsupport::WriteFuzzFile("input.bin", std::span(data, size)).string();
-  const std::optional<ArchiveListing> listing = CreateArchiveListing(registry, path);
+inline int FuzzListing(const ArchiveRegistry& registry, const std::uint8_t* data, std::size_t size) {
+  MemorySource source(std::span(data, size));
+  const std::optional<ArchiveListing> listing = CreateArchiveListing(registry, source, "INPUT.BIN");
   if (!listing) return 0;
   Require(listing->count() <= kMaxListedEntries);
   for (const ArchiveEntry& entry : listing->entries()) {
@@ -40,6 +35,16 @@ int FuzzArchiveInput(const std::uint8_t* data, std::size_t size) {
   }
   Require(listing->reader().reading_position() >= 0);
   return 0;
+}
+
+template <class Reader>
+int FuzzArchiveInput(const std::uint8_t* data, std::size_t size) {
+  static const ArchiveRegistry registry = [] {
+    ArchiveRegistry one;
+    one.Register(std::make_unique<Reader>());
+    return one;
+  }();
+  return FuzzListing(registry, data, size);
 }
 
 }  // namespace kelvane::archive_testing

@@ -6,7 +6,8 @@
 // receives the shared real-world archives of that format, archives made by
 // the installed archivers from a small tree, and self-extracting forms of
 // them at the start of each window of the detection. RAR archives, which no
-// Debian archiver makes, are built block by block.
+// Debian archiver makes, are built block by block. <output>/detection gets
+// every seed of every format, for the target that detects with all readers.
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -111,6 +112,14 @@ int WriteSeeds(const fs::path& fixtures, const fs::path& output) {
                    MakeSfx(archives.front(), offset, format.sfx_tail));
         ++written;
       }
+    }
+  }
+  const fs::path every = output / "detection";
+  fs::create_directories(every);
+  for (const Format& format : Formats()) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(output / format.name)) {
+      fs::copy_file(entry.path(), every / (format.name + "_" + entry.path().filename().string()),
+                    fs::copy_options::overwrite_existing);
     }
   }
   std::printf("archive_fuzz_seeds: %d seeds in %s\n", written, output.c_str());

@@ -14,11 +14,28 @@
 
 #include "door/archive/archive.h"
 #include "door/archive/archive_listing.h"
+#include "door/archive/archive_registry.h"
+#include "door/archive/archive_source.h"
 #include "door/archive/testing/archivers.h"
 #include "door/archive/testing/lsar_listing.h"
 #include "door/archive/testing/tool_runner.h"
 
 namespace kelvane::archive_testing {
+
+// An archive file held open while a test walks it, with the reader that
+// detection found for it (null when none did), detached again at the end.
+struct DetectedFile {
+  DetectedFile(const ArchiveRegistry& registry, std::string_view path)
+      : file(path), reader(DetectArchive(registry, file, path)) {}
+  ~DetectedFile() {
+    if (reader != nullptr) reader->Attach(nullptr);
+  }
+  DetectedFile(const DetectedFile&) = delete;
+  DetectedFile& operator=(const DetectedFile&) = delete;
+
+  ArchiveFile file;
+  Archive* reader;
+};
 
 // A file of the shared real-world archives, e.g. "rar/testfile.rar3.rar".
 inline std::filesystem::path FixturePath(std::string_view relative) {
@@ -81,6 +98,12 @@ inline void ExpectListingAgreesWithLsar(const std::filesystem::path& archive, co
       EXPECT_EQ(ours.crc_text, crc16 ? CrcText16(static_cast<std::uint16_t>(*theirs.crc)) : CrcText32(*theirs.crc));
     }
     const std::string name = WithSlashes(ours.full_name);
+    // A name stored in Unicode is UTF-8 as the archiver knows it, which is
+    // lsar's form of it too.
+    if (ours.display_name != ours.full_name) {
+      EXPECT_EQ(name, theirs.name.substr(0, name.size())) << "lsar lists " << theirs.name;
+      continue;
+    }
     if (!IsAscii(name) || !IsAscii(theirs.name)) continue;
     // The entry keeps the first 127 characters of a longer name.
     const bool same = name == theirs.name.substr(0, kEntryNameLength);

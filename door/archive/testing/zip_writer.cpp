@@ -24,6 +24,8 @@ constexpr std::uint16_t kDosDate = 0x5A8C;  // 2025-04-12
 constexpr std::uint32_t kFileMode = 0100644;
 constexpr std::uint32_t kLinkMode = 0120777;
 constexpr std::uint32_t kMiB = 1u << 20;
+constexpr std::uint16_t kUtf8NamesFlag = 0x0800;
+constexpr std::uint16_t kUnicodePathExtraId = 0x7075;
 
 struct PackedEntry {
   std::string name;
@@ -33,13 +35,15 @@ struct PackedEntry {
   std::uint32_t size = 0;
   std::uint32_t mode = kFileMode;
   bool made_on_dos = false;
+  std::uint16_t flags = 0;
+  std::string extra;
 };
 
 // The fields the local header and the central directory record share,
 // from "version needed" to the length of the extra field.
 void PutEntryFields(std::string& out, const PackedEntry& entry) {
   PutLe16(out, kVersionNeeded);
-  PutLe16(out, 0);
+  PutLe16(out, entry.flags);
   PutLe16(out, entry.method);
   PutLe16(out, kDosTime);
   PutLe16(out, kDosDate);
@@ -47,7 +51,7 @@ void PutEntryFields(std::string& out, const PackedEntry& entry) {
   PutLe32(out, static_cast<std::uint32_t>(entry.data.size()));
   PutLe32(out, entry.size);
   PutLe16(out, static_cast<std::uint16_t>(entry.name.size()));
-  PutLe16(out, 0);
+  PutLe16(out, static_cast<std::uint16_t>(entry.extra.size()));
 }
 
 std::string Assemble(const std::vector<PackedEntry>& entries) {
@@ -58,6 +62,7 @@ std::string Assemble(const std::vector<PackedEntry>& entries) {
     PutLe32(archive, kLocalHeaderSignature);
     PutEntryFields(archive, entry);
     archive += entry.name;
+    archive += entry.extra;
     archive += entry.data;
 
     PutLe32(directory, kCentralHeaderSignature);
@@ -69,6 +74,7 @@ std::string Assemble(const std::vector<PackedEntry>& entries) {
     PutLe32(directory, entry.made_on_dos ? kDosArchiveAttribute : entry.mode << 16);
     PutLe32(directory, offset);
     directory += entry.name;
+    directory += entry.extra;
   }
   const auto directory_offset = static_cast<std::uint32_t>(archive.size());
   archive += directory;
@@ -110,6 +116,16 @@ std::string MakeStoredZip(const std::vector<ZipEntrySpec>& entries) {
     entry.size = static_cast<std::uint32_t>(wanted.content.size());
     entry.mode = wanted.symlink ? kLinkMode : kFileMode;
     entry.made_on_dos = wanted.made_on_dos;
+    if (wanted.utf8_flag) entry.flags |= kUtf8NamesFlag;
+    if (!wanted.unicode_path.empty()) {
+      std::string field;
+      field += '\x01';
+      PutLe32(field, Crc32(wanted.name) ^ (wanted.stale_unicode_path ? 1u : 0u));
+      field += wanted.unicode_path;
+      PutLe16(entry.extra, kUnicodePathExtraId);
+      PutLe16(entry.extra, static_cast<std::uint16_t>(field.size()));
+      entry.extra += field;
+    }
     packed.push_back(std::move(entry));
   }
   return Assemble(packed);

@@ -21,6 +21,12 @@ struct ZipEntrySpec {
   // "Version made by" says DOS (FAT), whose names are in the PC's code
   // page; the external attributes are then DOS attributes.
   bool made_on_dos = false;
+  // The UTF-8 flag (bit 11) is set: the name is UTF-8.
+  bool utf8_flag = false;
+  // Not empty: an Info-ZIP Unicode path field (7075h) with this UTF-8 name,
+  // whose CRC fits the name field (or, with stale_unicode_path, does not).
+  std::string unicode_path{};
+  bool stale_unicode_path = false;
 };
 
 // An archive of stored (uncompressed) entries.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "door/archive/archive_listing.h"
+#include "door/archive/extractors/archiver_args.h"
 #include "door/archive/viewer/extract_entry.h"
 #include "door/archive/viewer/screen_file.h"
 #include "door/archive/viewer/text_view.h"
@@ -38,9 +39,10 @@ std::uint8_t Byte(int value) {
 // One archive's listing on the screen.
 class ListingWindow {
  public:
-  ListingWindow(DoorSession& door, std::string_view path, const ArchiveListing& listing)
+  ListingWindow(DoorSession& door, std::string_view path, std::string_view shown_path, const ArchiveListing& listing)
       : door_(door),
         path_(path),
+        shown_path_(shown_path.empty() ? path : shown_path),
         // The listing's reader is shared with every nested view, which
         // re-initialises it: what this level needs of it is kept here.
         kind_(listing.reader().extractor_kind()),
@@ -84,7 +86,7 @@ class ListingWindow {
 
   void DrawStatus() {
     const ConfigRecord& config = door_.config;
-    const std::string name = ShortDisplayName(path_).substr(kShortNameStart, kShortNameLength);
+    const std::string name = ShortDisplayName(shown_path_).substr(kShortNameStart, kShortNameLength);
     SetColor(door_, config.StatusHighColor, config.StatusBackColor);
     WriteAt(door_, kStatusColumn, Byte(config.AreaStatusY.Get()),
             PadRight("View: " + BlankControlBytes(name), kStatusWidth));
@@ -134,7 +136,10 @@ class ListingWindow {
     SaveScreenFile(door_, screen_file);
     const SavedCursor cursor = door_.saved_cursor;
 
-    ViewFile(door_, *extracted);
+    // The file has the entry's name as stored; the screens name it as listed.
+    const std::size_t directory_end = extracted->find_last_of('\\');
+    const std::string shown = extracted->substr(0, directory_end + 1) + extractors::FileNamePart(entry.display_name);
+    ViewFile(door_, *extracted, shown);
 
     if (viewer.TextShown) {
       if (!RestoreScreenFile(door_, screen_file)) {
@@ -154,6 +159,7 @@ class ListingWindow {
 
   DoorSession& door_;
   std::string path_;
+  std::string shown_path_;
   ExtractorKind kind_;
   const ArchiveListing& listing_;
   int first_row_ = 4;
@@ -163,14 +169,14 @@ class ListingWindow {
 
 }  // namespace
 
-void ViewFile(DoorSession& door, std::string_view dos_path) {
+void ViewFile(DoorSession& door, std::string_view dos_path, std::string_view shown_path) {
   ViewerState& viewer = Viewer(door);
   const std::optional<ArchiveListing> listing = CreateArchiveListing(viewer.registry, dos_path);
   if (listing) {
-    ListingWindow(door, dos_path, *listing).Run();
+    ListingWindow(door, dos_path, shown_path, *listing).Run();
     viewer.TextShown = false;
   } else {
-    ShowTextFile(door, dos_path);
+    ShowTextFile(door, dos_path, shown_path);
   }
   Lister(door).MenuKey = 0;
 }

@@ -33,6 +33,8 @@
 namespace kelvane {
 
 // Shows the file at a DOS path: its archive listing until Q, or its text.
-void ViewFile(DoorSession& door, std::string_view dos_path);
+// `shown_path` (when not empty) is the path the screens name instead: the
+// entry's name in CP437 for a file extracted under a Unicode name.
+void ViewFile(DoorSession& door, std::string_view dos_path, std::string_view shown_path = {});
 
 }  // namespace kelvane

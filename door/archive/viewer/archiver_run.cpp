@@ -11,7 +11,7 @@ ArchiverEnd RunArchiver(DoorSession& door, const ArchiverRun& run) {
   options.line = ChildLine::kNone;
   options.file_size_limit = run.file_size_limit;
   options.time_limit = std::chrono::seconds(run.time_limit_s);
-  options.working_directory = run.working_dir;
+  options.working_directory_fd = run.working_dir_fd;
   options.path_first = run.path_dir;
   const ChildResult result = RunCommand(door, run.command, options);
   if (result.StoppedByLimit()) return ArchiverEnd::kStoppedByLimit;

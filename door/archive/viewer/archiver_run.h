@@ -1,7 +1,7 @@
 // How the viewer runs an archiver, and what it needs to know of its end.
 //
 // An archiver works on an uploader's archive, so it runs fenced in: in the
-// node's extraction directory, with the archiver wrappers first on its
+// node's extraction directory (started in it by descriptor), with the archiver wrappers first on its
 // PATH, without the caller's line (its output goes to the sysop's terminal
 // or nowhere), with a limit on the size of any file it writes and a limit
 // on the wall-clock time it may take (then it is killed). Running it is the
@@ -22,7 +22,7 @@ inline constexpr std::uint32_t kDefaultExtractSeconds = 60;
 
 struct ArchiverRun {
   std::string command;      // the command line for the interpreter
-  std::string working_dir;  // host path of the extraction directory
+  int working_dir_fd = -1;  // the extraction directory, held by descriptor
   std::string path_dir;     // host path of the archiver wrappers, put first on PATH
   std::uint64_t file_size_limit = kDefaultExtractLimitBytes;
   std::uint32_t time_limit_s = kDefaultExtractSeconds;

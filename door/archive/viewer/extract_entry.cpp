@@ -3,6 +3,7 @@
 #include <span>
 
 #include "door/archive/extractors/archiver_args.h"
+#include "door/archive/viewer/archiver_matching.h"
 #include "door/archive/viewer/extraction_dir.h"
 #include "door/archive/viewer/viewer_state.h"
 #include "door/launch/exec_swap.h"
@@ -68,10 +69,12 @@ std::optional<std::string> ExtractEntry(DoorSession& door, std::string_view arch
   const std::string file_name = extractors::FileNamePart(entry_name);
   if (!ArchiverCommand(kind, "", "") || !extractors::NameIsPlain(entry_name) || file_name.empty()) return std::nullopt;
   ViewerState& viewer = Viewer(door);
+  // Another entry the archiver takes for this name would be written over it.
+  if (!ArchiverPicksOneEntry(viewer.registry, archive_path, entry_name, kind)) return std::nullopt;
   const ExtractionSettings& settings = viewer.extraction;
   viewer.Extracted = true;
-  const std::optional<std::string> work_dir = PrepareExtractionDir(door, level);
-  if (!work_dir) FatalError(kNoTempDir);
+  const platform::OwnedDirectory* work_dir = PrepareExtractionDir(door, level);
+  if (work_dir == nullptr) FatalError(kNoTempDir);
 
   // The local screen is blank for the archiver's time; the caller's stays.
   const platform::ScreenImage screen = door.screen.Save();
@@ -84,8 +87,9 @@ std::optional<std::string> ExtractEntry(DoorSession& door, std::string_view arch
   ArchiverEnd end = ArchiverEnd::kNotStarted;
   if (WriteListFile(list_file, entry_name)) {
     ArchiverRun run;
-    run.command = *ArchiverCommand(kind, ChildPath(archive_path), AbsoluteHostPath(list_file.host_path));
-    run.working_dir = *work_dir;
+    run.command =
+        *ArchiverCommand(kind, ArchivePathForLevel(door, archive_path, level), AbsoluteHostPath(list_file.host_path));
+    run.working_dir_fd = work_dir->fd();
     run.path_dir = ArchiverDir(door, settings);
     run.file_size_limit = settings.file_size_limit;
     run.time_limit_s = settings.time_limit_s;
@@ -98,15 +102,14 @@ std::optional<std::string> ExtractEntry(DoorSession& door, std::string_view arch
   std::optional<std::string> found;
   if (end == ArchiverEnd::kEnded) found = FindExtractedFile(*work_dir, file_name, settings.file_size_limit);
   if (!found) {
-    EmptyDirectory(*work_dir);
+    work_dir->Empty();
     return std::nullopt;
   }
-  return LevelExtractionDir(door, level) + "\\" + *found;
+  return ExtractedFilePath(door, level, *found);
 }
 
 void DiscardExtraction(DoorSession& door, std::uint16_t level) {
-  const platform::ResolvedPath resolved = platform::ResolveDosPath(LevelExtractionDir(door, level));
-  if (resolved.ok()) EmptyDirectory(resolved.host_path);
+  EmptyLevelDir(door, level);
 }
 
 }  // namespace kelvane

@@ -17,7 +17,9 @@
 //
 // An uploader's names cannot reach further than that one line: a name with
 // a control character (CR and LF among them, which would add a name) is
-// never written, nor one whose file name part is empty, "." or "..". What
+// never written, nor one whose file name part is empty, "." or "..", nor
+// one the archiver would take for another entry of the archive as well
+// (archiver_matching.h), whose file would then stand in its place. What
 // the archiver leaves is accepted only as a regular file (extraction_dir.h)
 // smaller than the file-size limit; an extraction stopped by a limit counts
 // as failed, and what it left is deleted.
@@ -44,7 +46,8 @@ std::optional<std::string> ArchiverCommand(ExtractorKind kind, std::string_view 
                                            std::string_view list_host_path);
 
 // Extracts one entry into the extraction directory of a nesting level and
-// returns the DOS path of the file it gave; none when nothing acceptable
+// returns the path by which the door opens the file it gave (through the
+// directory's descriptor, extraction_dir.h); none when nothing acceptable
 // was extracted. The door ends with "Could not change to temporary
 // directory" when the directory cannot be made or entered.
 std::optional<std::string> ExtractEntry(DoorSession& door, std::string_view archive_path, std::string_view entry_name,

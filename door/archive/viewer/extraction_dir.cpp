@@ -1,48 +1,67 @@
 #include "door/archive/viewer/extraction_dir.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
-#include <system_error>
 
+#include "door/archive/viewer/viewer_state.h"
+#include "door/launch/external_programs.h"
+#include "door/session/door_log.h"
 #include "door/session/text/text_helpers.h"
 #include "platform/dos_path.h"
 
 namespace kelvane {
 namespace {
 
-constexpr mode_t kPrivateDirMode = 0700;
+using platform::OwnedDirectory;
+using platform::PrivateDirOutcome;
 
-// Makes sure `host_dir` is a private directory of this user, creating it
-// when it is missing.
-bool EnsurePrivateDir(const std::string& host_dir) {
-  struct stat info {};
-  if (lstat(host_dir.c_str(), &info) != 0) {
-    if (errno != ENOENT) return false;
-    if (mkdir(host_dir.c_str(), kPrivateDirMode) != 0 && errno != EEXIST) return false;
-    if (lstat(host_dir.c_str(), &info) != 0) return false;
-  }
-  if (!S_ISDIR(info.st_mode) || info.st_uid != geteuid()) return false;
-  if ((info.st_mode & 07777) != kPrivateDirMode && chmod(host_dir.c_str(), kPrivateDirMode) != 0) return false;
-  return true;
-}
+// The letters mkdtemp puts behind the prefix of a private directory made
+// beside a name that was taken.
+constexpr std::size_t kUniqueLetters = 6;
 
-// The host path of the node's directory, as the resolver names a new file
-// there (an existing one of another case is used as it is).
-std::optional<std::string> NodeHostDir(const DoorSession& door) {
-  const platform::ResolvedPath resolved = platform::ResolveDosPath(NodeExtractionDir(door), platform::PathUse::kCreate);
+// TEMP's host path: TempDir without its closing backslash.
+std::optional<std::string> TempHostPath(const DoorSession& door) {
+  std::string dos = door.paths.TempDir;
+  while (dos.size() > 1 && (dos.back() == '\\' || dos.back() == '/')) dos.pop_back();
+  if (dos.empty()) return std::nullopt;
+  const platform::ResolvedPath resolved = platform::ResolveDosPath(dos);
   if (!resolved.ok()) return std::nullopt;
   return resolved.host_path;
 }
 
-// Opens `name` in the directory without following a symlink or waiting on
-// a FIFO; -1 when it cannot be opened so.
-int OpenInDirectory(int dir_fd, const std::string& name) {
-  return openat(dir_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+bool OpenTemp(const DoorSession& door, ExtractionDirs& dirs) {
+  if (dirs.temp.valid()) return true;
+  const std::optional<std::string> host = TempHostPath(door);
+  if (host) dirs.temp = OwnedDirectory::Open(*host);
+  return dirs.temp.valid();
+}
+
+// The node's directory, held from here on: KVL<node>, or, when that name
+// stands for anything but a private directory of this user, a private one
+// made beside it.
+bool HoldNodeDir(DoorSession& door, ExtractionDirs& dirs) {
+  if (dirs.node.valid()) return true;
+  if (!OpenTemp(door, dirs)) return false;
+  const std::string name = NodeExtractionDirName(door);
+  const PrivateDirOutcome outcome = dirs.temp.MakePrivate(name, dirs.node);
+  if (outcome == PrivateDirOutcome::kReady) {
+    dirs.node_name = name;
+    return true;
+  }
+  if (outcome != PrivateDirOutcome::kNotOwn) return false;
+  // Anyone who may write in TEMP could plant the name; the node goes on
+  // with a directory nobody else can have named beforehand.
+  const std::string planted = dirs.temp.Describe(name);
+  std::string beside;
+  if (!dirs.temp.MakeUniquePrivate(name + ".", dirs.node, beside)) return false;
+  dirs.node_name = beside;
+  const std::string temp = platform::ShownPath(door.paths.TempDir);
+  LogLine(door, temp + name + " is " + planted + ", not a private directory of the door's user: extracting into " +
+                    temp + beside + " instead");
+  return true;
 }
 
 bool IsAcceptableFile(int fd, std::uint64_t max_bytes) {
@@ -51,69 +70,106 @@ bool IsAcceptableFile(int fd, std::uint64_t max_bytes) {
   return max_bytes == 0 || static_cast<std::uint64_t>(info.st_size) < max_bytes;
 }
 
+// The name of a private directory made beside KVL<node>: the prefix and
+// six letters or digits.
+bool IsBesideName(std::string_view name, std::string_view prefix) {
+  if (!name.starts_with(prefix) || name.size() != prefix.size() + kUniqueLetters) return false;
+  for (const char c : name.substr(prefix.size())) {
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+void RemoveIfOwn(const OwnedDirectory& temp, const std::string& name) {
+  OwnedDirectory left;
+  if (temp.OpenPrivate(name, left) != PrivateDirOutcome::kReady) return;
+  temp.RemoveHeld(name, left);
+}
+
 }  // namespace
 
-std::string NodeExtractionDir(const DoorSession& door) {
-  return door.paths.TempDir + "KVL" + IntToStr(door.switches.node_number);
+std::string NodeExtractionDirName(const DoorSession& door) {
+  return "KVL" + IntToStr(door.switches.node_number);
 }
 
-std::string LevelExtractionDir(const DoorSession& door, std::uint16_t level) {
-  return NodeExtractionDir(door) + "\\" + IntToStr(level);
-}
-
-std::optional<std::string> PrepareExtractionDir(const DoorSession& door, std::uint16_t level) {
-  const std::optional<std::string> node_dir = NodeHostDir(door);
-  if (!node_dir || !EnsurePrivateDir(*node_dir)) return std::nullopt;
-  const std::string level_dir = *node_dir + "/" + IntToStr(level);
-  if (!EnsurePrivateDir(level_dir)) return std::nullopt;
-  EmptyDirectory(level_dir);
-  return level_dir;
-}
-
-void EmptyDirectory(const std::string& host_dir) {
-  std::error_code error;
-  for (std::filesystem::directory_iterator it(host_dir, error), end; !error && it != end; it.increment(error)) {
-    std::error_code ignored;
-    std::filesystem::remove_all(it->path(), ignored);
+const platform::OwnedDirectory* PrepareExtractionDir(DoorSession& door, std::uint16_t level) {
+  ExtractionDirs& dirs = Viewer(door).dirs;
+  if (level == 0 || !HoldNodeDir(door, dirs)) return nullptr;
+  if (dirs.levels.size() < level) dirs.levels.resize(level);
+  OwnedDirectory& level_dir = dirs.levels[level - 1];
+  if (!level_dir.valid() && dirs.node.MakePrivate(IntToStr(level), level_dir) != PrivateDirOutcome::kReady) {
+    return nullptr;
   }
+  level_dir.Empty();
+  return &level_dir;
 }
 
-std::optional<std::string> FindExtractedFile(const std::string& host_dir, std::string_view name,
-                                             std::uint64_t max_bytes) {
-  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos) return std::nullopt;
-  const int dir_fd = open(host_dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (dir_fd < 0) return std::nullopt;
-  std::optional<std::string> found;
-  std::string candidate(name);
-  int fd = OpenInDirectory(dir_fd, candidate);
-  if (fd < 0 && errno == ENOENT) {
-    // The archiver may have written the name in another case.
-    if (DIR* listing = fdopendir(fcntl(dir_fd, F_DUPFD_CLOEXEC, 0)); listing != nullptr) {
-      while (const dirent* entry = readdir(listing)) {
-        if (platform::SameNameIgnoringCase(entry->d_name, name)) {
-          candidate = entry->d_name;
-          fd = OpenInDirectory(dir_fd, candidate);
-          break;
-        }
-      }
-      closedir(listing);
+std::string ExtractedFilePath(DoorSession& door, std::uint16_t level, std::string_view name) {
+  const ExtractionDirs& dirs = Viewer(door).dirs;
+  if (level == 0 || dirs.levels.size() < level) return {};
+  return dirs.levels[level - 1].ReachPath() + "\\" + std::string(name);
+}
+
+std::string ArchivePathForLevel(DoorSession& door, std::string_view archive_path, std::uint16_t level) {
+  const ExtractionDirs& dirs = Viewer(door).dirs;
+  for (std::size_t above = 1; above < level && above <= dirs.levels.size(); ++above) {
+    const OwnedDirectory& dir = dirs.levels[above - 1];
+    if (!dir.valid()) continue;
+    const std::string prefix = dir.ReachPath() + "\\";
+    if (archive_path.starts_with(prefix)) {
+      return "../" + std::to_string(above) + "/" + std::string(archive_path.substr(prefix.size()));
     }
   }
-  if (fd >= 0) {
-    if (IsAcceptableFile(fd, max_bytes)) found = candidate;
-    close(fd);
-  }
-  close(dir_fd);
-  return found;
+  return ChildPath(archive_path);
 }
 
-void RemoveNodeExtractionDir(const DoorSession& door) {
-  const platform::ResolvedPath resolved = platform::ResolveDosPath(NodeExtractionDir(door));
-  if (!resolved.ok()) return;
-  struct stat info {};
-  if (lstat(resolved.host_path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid()) return;
-  std::error_code ignored;
-  std::filesystem::remove_all(resolved.host_path, ignored);
+std::optional<std::string> FindExtractedFile(const platform::OwnedDirectory& dir, std::string_view name,
+                                             std::uint64_t max_bytes) {
+  if (!platform::IsPlainEntryName(name)) return std::nullopt;
+  std::string candidate(name);
+  int fd = dir.OpenForReading(candidate);
+  if (fd < 0 && errno == ENOENT) {
+    // The archiver may have written the name in another case.
+    for (const std::string& found : dir.EntryNames()) {
+      if (platform::SameNameIgnoringCase(found, name)) {
+        candidate = found;
+        fd = dir.OpenForReading(candidate);
+        break;
+      }
+    }
+  }
+  if (fd < 0) return std::nullopt;
+  const bool acceptable = IsAcceptableFile(fd, max_bytes);
+  close(fd);
+  if (!acceptable) return std::nullopt;
+  return candidate;
+}
+
+void EmptyLevelDir(DoorSession& door, std::uint16_t level) {
+  const ExtractionDirs& dirs = Viewer(door).dirs;
+  if (level == 0 || dirs.levels.size() < level) return;
+  dirs.levels[level - 1].Empty();
+}
+
+void RemoveNodeExtractionDir(DoorSession& door) {
+  ExtractionDirs& dirs = Viewer(door).dirs;
+  dirs.levels.clear();
+  if (!dirs.node.valid()) return;
+  dirs.node.Empty();
+  if (dirs.temp.valid()) dirs.temp.RemoveHeld(dirs.node_name, dirs.node);
+  dirs.node.Close();
+  dirs.node_name.clear();
+}
+
+void RemoveLeftExtractionDirs(DoorSession& door) {
+  ExtractionDirs& dirs = Viewer(door).dirs;
+  if (!OpenTemp(door, dirs)) return;
+  const std::string name = NodeExtractionDirName(door);
+  RemoveIfOwn(dirs.temp, name);
+  const std::string prefix = name + ".";
+  for (const std::string& found : dirs.temp.EntryNames()) {
+    if (IsBesideName(found, prefix)) RemoveIfOwn(dirs.temp, found);
+  }
 }
 
 }  // namespace kelvane

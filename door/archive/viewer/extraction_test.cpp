@@ -32,6 +32,11 @@ using testsupport::ScriptedCaller;
 
 const std::string kDown(ScriptedCaller::Down());
 
+// The directory an archiver is started in, as this process reaches it.
+fs::path HeldDir(const ArchiverRun& run) {
+  return fs::path("/proc/self/fd") / std::to_string(run.working_dir_fd);
+}
+
 class ExtractionTest : public testing::ViewerFixture {
  protected:
   void SetUp() override {
@@ -142,6 +147,35 @@ TEST_F(ExtractionTest, ADosZipEntryWithACp437NameIsShown) {
   EXPECT_EQ(screens_[1][2], "Caf\x82 au lait");
 }
 
+// Entries of ZIPs whose names are UTF-8 (the flag, an entry made on Unix,
+// a Unicode path field beside a CP437 name): the listing and the text view
+// name them in CP437, and unzip finds them by the name it knows.
+TEST_F(ExtractionTest, ZipEntriesWithUtf8NamesAreShown) {
+  const std::string text = "Caf\xC3\xA9 au lait\r\n";
+  struct Case {
+    std::string archive;
+    archive_testing::ZipEntrySpec entry;
+  };
+  const std::vector<Case> cases = {
+      {"FLAG.ZIP", {"docs/caf\xC3\xA9.txt", text, false, true, true}},
+      {"UNIX.ZIP", {"docs/caf\xC3\xA9.txt", text, false, false, false}},
+      {"FIELD.ZIP", {"docs/caf\x82.txt", text, false, true, false, "docs/caf\xC3\xA9.txt"}},
+  };
+  std::vector<testsupport::FileSpec> files;
+  for (const Case& c : cases) files.push_back(AreaFile(c.archive, MakeStoredZip({c.entry})));
+  AddArea(files);
+  StartViewer();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.archive);
+    screens_.clear();
+    View(c.archive, {"\r", "\r", "q"});
+    ASSERT_EQ(screens_.size(), 3u);
+    EXPECT_EQ(screens_[0][3].substr(0, 10), "  caf\x82.txt");
+    EXPECT_EQ(screens_[1][0], "Viewing file: ...\\caf\x82.txt");
+    EXPECT_EQ(screens_[1][2], "Caf\xC3\xA9 au lait");
+  }
+}
+
 TEST_F(ExtractionTest, ARarEntryIsExtractedWithUnar) {
   if (!archive_testing::ToolInstalled("unar") && !archive_testing::ToolInstalled("unrar")) {
     GTEST_SKIP() << "neither unar nor unrar is installed";
@@ -245,7 +279,7 @@ TEST_F(ExtractionTest, AnExtractionStoppedByALimitShowsNothing) {
   // The wall-clock limit as the launcher reports it: the archiver was
   // killed after writing part of the file.
   Viewer(door()).extraction.runner = [](DoorSession&, const ArchiverRun& run) {
-    testsupport::WriteHostFile(fs::path(run.working_dir) / "SLOW.TXT", std::string_view("sl"));
+    testsupport::WriteHostFile(HeldDir(run) / "SLOW.TXT", std::string_view("sl"));
     return ArchiverEnd::kStoppedByLimit;
   };
   KeepFiles();
@@ -267,7 +301,7 @@ TEST_F(ExtractionTest, TheCommandNamesTheWrapperWithQuotedHostPaths) {
   const std::string archive = fs::absolute(root() / "FILES" / "AREA1" / "IT'S.ZIP").string();
   const std::string list = fs::absolute(SessionHostDir() / "EXTRACT.LST").string();
   EXPECT_EQ(runs[0].command, "PKUNZIP -o '" + archive.substr(0, archive.find('\'')) + "'\\''S.ZIP' @'" + list + "'");
-  EXPECT_EQ(runs[0].working_dir, (TempHostDir() / "KVL0" / "1").string());
+  EXPECT_TRUE(fs::equivalent(HeldDir(runs[0]), TempHostDir() / "KVL0" / "1"));
   EXPECT_EQ(runs[0].time_limit_s, 60u);
   EXPECT_EQ(ArchiverCommand(ExtractorKind::kArj, "/a b.arj", "/s/x.lst"), "ARJ E -y '/a b.arj' !'/s/x.lst'");
   EXPECT_EQ(ArchiverCommand(ExtractorKind::kRar, "/a.rar", "/s/x.lst"), "RAR E -y '/a.rar' @'/s/x.lst'");
@@ -316,15 +350,11 @@ TEST_F(ExtractionTest, TwoNodesExtractingTheSameNameAtOnceKeepTheirOwnFiles) {
 
 TEST_F(ExtractionTest, ATempDirectoryThatCannotBeUsedEndsTheDoor) {
   AddArea({AreaFile("A.ZIP", MakeStoredZip({{"A.TXT", "a\r\n"}}))});
-  StartViewer();
-  for (const bool planted_symlink : {false, true}) {
-    SCOPED_TRACE(planted_symlink ? "a symlink in the extraction directory's place" : "TEMP missing");
-    if (planted_symlink) {
-      door().paths.TempDir = "C:\\TEMP\\";
-      fs::create_symlink(root() / "FILES", TempHostDir() / "KVL0");
-    } else {
-      door().paths.TempDir = "C:\\NO_SUCH_TEMP\\";
-    }
+  testsupport::WriteHostFile(root() / "TEMP.TXT", std::string_view("not a directory"));
+  for (const char* temp : {"C:\\NO_SUCH_TEMP\\", "C:\\TEMP.TXT\\"}) {
+    SCOPED_TRACE(temp);
+    StartViewer();
+    door().paths.TempDir = temp;
     fake->link.Type("\r");
     std::optional<DoorEnd> end;
     try {

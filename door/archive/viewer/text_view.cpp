@@ -122,13 +122,13 @@ class TextPager {
 
 }  // namespace
 
-void ShowTextFile(DoorSession& door, std::string_view dos_path) {
+void ShowTextFile(DoorSession& door, std::string_view dos_path, std::string_view shown_path) {
   ViewerState& viewer = Viewer(door);
   const ConfigRecord& config = door.config;
   SendRemote(door, kScrollAboveStatusLine);
   ClearScreen(door);
   SetColor(door, config.GlobalTextColor, kBlack);
-  WriteLine(door, "Viewing file: " + BlankControlBytes(ShortDisplayName(dos_path)));
+  WriteLine(door, "Viewing file: " + BlankControlBytes(ShortDisplayName(shown_path.empty() ? dos_path : shown_path)));
   WriteLine(door, "");
   SetColor(door, config.UserInputColor, kBlack);
   viewer.TextShown = true;

@@ -26,6 +26,8 @@
 
 namespace kelvane {
 
-void ShowTextFile(DoorSession& door, std::string_view dos_path);
+// `shown_path` (when not empty) is the path the header names instead: the
+// entry's name in CP437 for a file extracted under a Unicode name.
+void ShowTextFile(DoorSession& door, std::string_view dos_path, std::string_view shown_path = {});
 
 }  // namespace kelvane

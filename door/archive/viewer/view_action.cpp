@@ -65,9 +65,7 @@ std::string SpotFilePath(DoorSession& door, std::uint8_t spot) {
 }
 
 std::string ExternalViewerCommand(DoorSession& door, std::string_view dos_path) {
-  std::string command = door.config.ExternalViewer.Get();
-  ExpandMacros(door, command, "@", InsertedPath(dos_path));
-  return command;
+  return SysopCommandLine(door, door.config.ExternalViewer.Get(), "@", InsertedPath(dos_path));
 }
 
 void ViewSpotFile(DoorSession& door, std::uint8_t spot) {

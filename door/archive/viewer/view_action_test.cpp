@@ -114,15 +114,54 @@ TEST_F(ViewActionTest, AMissingFileIsNotFoundAndTheListScreenComesBack) {
 }
 
 TEST_F(ViewActionTest, TheExternalViewersCommandLineForNodeThree) {
-  config.external_viewer = "C:\\ZVIEW\\ZVIEW @ /N*N";
-  AddArea({File("README.TXT", {"x"}), File("IT'S.TXT", {"y"})});
+  std::filesystem::create_directories(root() / "ZVIEW");
+  testsupport::WriteHostFile(root() / "ZVIEW" / "zview", std::string_view("#!/bin/sh\n"));
+  AddArea({File("README.TXT", {"x"}), File("IT'S.TXT", {"y"}), File("R'*N$X.TXT", {"z"}), File("*C*H@.TXT", {"w"})});
   StartViewer();
   door().switches.node_number = 3;
   const std::string area = (std::filesystem::absolute(root()) / "FILES" / "AREA1").string();
-  EXPECT_EQ(ExternalViewerCommand(door(), "C:\\FILES\\AREA1\\README.TXT"),
-            "C:\\ZVIEW\\ZVIEW '" + area + "/README.TXT' /N3");
-  EXPECT_EQ(ExternalViewerCommand(door(), "C:\\FILES\\AREA1\\IT'S.TXT"),
-            "C:\\ZVIEW\\ZVIEW '" + area + "/IT'\\''S.TXT' /N3");
+  const std::string zview = "'" + (std::filesystem::absolute(root()) / "ZVIEW" / "zview").string() + "'";
+  struct Case {
+    std::string viewer;
+    std::string file;
+    std::string expected;
+  };
+  for (const Case& c : std::vector<Case>{
+           // The program on a mapped drive runs as its host path, matched
+           // without regard to case and quoted; the file is quoted too.
+           {"C:\\ZVIEW\\ZVIEW @ /N*N", "README.TXT", zview + " '" + area + "/README.TXT' /N3"},
+           {"C:\\ZVIEW\\ZVIEW @ /N*N", "IT'S.TXT", zview + " '" + area + "/IT'\\''S.TXT' /N3"},
+           // What a macro puts in is not looked at again: the name keeps its
+           // *N, *C, *H and @, and the line's own macros are all filled in.
+           {"C:\\ZVIEW\\ZVIEW @ /N*N", "R'*N$X.TXT", zview + " '" + area + "/R'\\''*N$X.TXT' /N3"},
+           {"  c:/zview/zview @ *C *H *N", "*C*H@.TXT", "  " + zview + " '" + area + "/*C*H@.TXT' 256 0 3"},
+           // Other words, and a program without a drive, stay as they are.
+           {"/usr/bin/less @ C:\\ZVIEW\\ZVIEW", "README.TXT",
+            "/usr/bin/less '" + area + "/README.TXT' C:\\ZVIEW\\ZVIEW"},
+           {"less -N*N @", "README.TXT", "less -N3 '" + area + "/README.TXT'"},
+           // An unmapped drive names nothing on the host: the path as it is, quoted.
+           {"Q:\\VIEW.EXE @", "README.TXT", "'Q:\\VIEW.EXE' '" + area + "/README.TXT'"},
+       }) {
+    door().config.ExternalViewer.Set(c.viewer);
+    EXPECT_EQ(ExternalViewerCommand(door(), "C:\\FILES\\AREA1\\" + c.file), c.expected) << c.viewer << " " << c.file;
+  }
+}
+
+// A viewer named by its DOS path, on a file whose name holds a macro: the
+// real shell runs the mapped program with the file's name untouched.
+TEST_F(ViewActionTest, AViewerOnAMappedDriveGetsAFileNamedWithAMacroAsItIs) {
+  const std::filesystem::path out = root() / "viewer-args";
+  testsupport::WriteHostFile(root() / "VIEWERS" / "view.sh",
+                             "#!/bin/sh\nprintf '%s|' \"$@\" > '" + out.string() + "'\n");
+  std::filesystem::permissions(root() / "VIEWERS" / "view.sh", std::filesystem::perms::owner_all);
+  config.external_viewer = "C:\\VIEWERS\\VIEW.SH @ /N*N";
+  AddArea({AreaFile("R'*N$X.TXT", "text\r\n")});
+  StartViewer();
+  door().switches.node_number = 3;
+  TypeWhen([&] { return std::filesystem::exists(out) && LocalRow(4).find("R'*N$X.TXT") != std::string::npos; }, "q");
+  RunList({"v", "\r"});
+  const std::string area = (std::filesystem::absolute(root()) / "FILES" / "AREA1").string();
+  EXPECT_EQ(testsupport::ReadHostFile(out), testsupport::ToBytes(area + "/R'*N$X.TXT|/N3|"));
 }
 
 TEST_F(ViewActionTest, TheExternalViewerRunsAndTheListScreenIsDrawnAgain) {

@@ -14,13 +14,16 @@
 //     cleared when it left an archive listing. VIEW reads it to decide
 //     whether the whole list screen must be drawn again;
 //   - the extraction settings: the limits an archiver runs under and where
-//     the archiver wrappers are.
+//     the archiver wrappers are;
+//   - the node's extraction directories, held by descriptor from the first
+//     extraction to the end (extraction_dir.h).
 #pragma once
 
 #include <cstdint>
 
 #include "door/archive/archive_registry.h"
 #include "door/archive/viewer/archiver_run.h"
+#include "door/archive/viewer/extraction_dir.h"
 #include "door/session/door_session.h"
 
 namespace kelvane {
@@ -34,6 +37,7 @@ struct ViewerState {
   std::uint16_t ViewerDepth = 0;
   bool TextShown = false;
   ExtractionSettings extraction;
+  ExtractionDirs dirs;
   // Set by the first extraction: from then on the exit routine removes what
   // the viewer may have left.
   bool Extracted = false;

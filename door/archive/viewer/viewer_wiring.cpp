@@ -1,6 +1,7 @@
 #include "door/archive/viewer/viewer_wiring.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "door/archive/viewer/extract_entry.h"
 #include "door/archive/viewer/extraction_dir.h"
@@ -27,6 +28,12 @@ std::optional<std::int32_t> EnvironmentNumber(const char* name, std::int32_t mos
   return number;
 }
 
+// EXTRACT.LST and the screen files 1.KVL to 16.KVL in the session directory.
+void RemoveSessionViewerFiles(DoorSession& door) {
+  platform::DeleteDosFile(ListFilePath(door));
+  for (std::uint16_t depth = 1; depth <= kMaxViewerDepth; ++depth) platform::DeleteDosFile(ScreenFilePath(door, depth));
+}
+
 }  // namespace
 
 ExtractionSettings ExtractionSettingsFromEnvironment() {
@@ -42,14 +49,25 @@ ExtractionSettings ExtractionSettingsFromEnvironment() {
 
 void RemoveViewerFiles(DoorSession& door) {
   if (!Viewer(door).Extracted) return;
-  platform::DeleteDosFile(ListFilePath(door));
-  for (std::uint16_t depth = 1; depth <= kMaxViewerDepth; ++depth) platform::DeleteDosFile(ScreenFilePath(door, depth));
+  RemoveSessionViewerFiles(door);
   RemoveNodeExtractionDir(door);
+}
+
+void RemoveLeftViewerFiles(DoorSession& door) {
+  RemoveSessionViewerFiles(door);
+  RemoveLeftExtractionDirs(door);
 }
 
 void WireViewer(DoorSession& door) {
   Viewer(door).extraction = ExtractionSettingsFromEnvironment();
   Lister(door).ViewAction = ViewSpotFile;
+  // First of the start: the session directory's case is known by then
+  // (EXITINFO.BBS has been read), and nothing of the viewer's runs yet.
+  DoorStep start = std::move(door.stages.start);
+  door.stages.start = [start = std::move(start)](DoorSession& d) {
+    RemoveLeftViewerFiles(d);
+    if (start) start(d);
+  };
   AddExitStep(door, RemoveViewerFiles);
 }
 

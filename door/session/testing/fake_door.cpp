@@ -66,8 +66,15 @@ bool FakeLink::CarrierPresent() {
   return carrier_;
 }
 
+std::string FakeLog::Text() const {
+  std::string all;
+  for (const std::string& line : lines_) all += line;
+  return all;
+}
+
 FakeDoor::FakeDoor(std::vector<std::string> words)
     : door(DoorHost{&link, &keyboard, nullptr, &ticks, &delay, -1, &spawner}, std::move(words)) {
+  door.host.log = &log;
   link.on_wait = [this](int timeout_ms) { OnWait(static_cast<std::uint32_t>(timeout_ms)); };
   // A test that reads what was sent sees what the door collected too; a
   // hang-up that flush finds ends nothing here: the door's next flush ends it.

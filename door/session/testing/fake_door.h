@@ -4,7 +4,7 @@
 // FakeDoor holds a DoorSession whose host services are fakes: a caller's
 // line that records each send and hands out typed bytes, a queue of sysop
 // keys, ticks delivered by hand, a delay that returns at once and a
-// spawner that runs no program. Time passes only while the door waits:
+// spawner that runs no program, and a log that keeps its lines. Time passes only while the door waits:
 // each wait for input or pause moves the ticks on at the PC's rate (18.2 a
 // second), so time limits and idle tips come after the same number of waits
 // every run; so does a send to a caller who stopped reading (StallSends),
@@ -27,6 +27,7 @@
 
 #include "door/session/door_session.h"
 #include "platform/delay.h"
+#include "platform/line_log.h"
 #include "platform/link.h"
 #include "platform/local_keyboard.h"
 #include "platform/spawn.h"
@@ -128,6 +129,35 @@ class FakeSpawner final : public platform::ChildSpawner {
   std::vector<platform::ChildRequest> requests_;
 };
 
+// Keeps the lines the door logs, in order, as they would go to the file.
+// With `fail` set every line is refused with `failure` as the reason.
+class FakeLog final : public platform::LineLog {
+ public:
+  bool Append(std::string_view line, std::string& error) override {
+    ++appends_;
+    if (fail) {
+      error = failure;
+      return false;
+    }
+    lines_.emplace_back(line);
+    return true;
+  }
+  std::string Where() const override { return "/fake/KELVANE.LOG"; }
+
+  const std::vector<std::string>& lines() const { return lines_; }
+  // All lines in one text.
+  std::string Text() const;
+  // How many lines the door tried to write, refused ones included.
+  int appends() const { return appends_; }
+
+  bool fail = false;
+  std::string failure = "No space left on device";
+
+ private:
+  std::vector<std::string> lines_;
+  int appends_ = 0;
+};
+
 class FakeDoor {
  public:
   explicit FakeDoor(std::vector<std::string> words = {});
@@ -139,6 +169,7 @@ class FakeDoor {
   platform::ManualTicks ticks;
   FakeDelay delay;
   FakeSpawner spawner;
+  FakeLog log;
   DoorSession door;
 
   // Runs `action` at a later wait with nothing to read (one action per wait).
