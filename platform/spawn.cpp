@@ -279,6 +279,10 @@ int SpawnChild(const ChildPlan& plan, pid_t& pid) {
   const auto add = [&error](int result) {
     if (error == 0) error = result;
   };
+  // First, while the descriptor is still open under its number.
+  if (plan.working_directory_fd >= 0) {
+    add(posix_spawn_file_actions_addfchdir_np(&actions, plan.working_directory_fd));
+  }
   const int moved = FirstAbove(plan);
   for (int i = 0; i < 3; ++i) add(posix_spawn_file_actions_adddup2(&actions, plan.stdio[i], moved + i));
   for (int i = 0; i < 3; ++i) add(posix_spawn_file_actions_adddup2(&actions, moved + i, i));

@@ -424,7 +424,7 @@ struct AreaLoader {
         next_hit = NextPossibleHit(span.bytes.data(), span.bytes.size(), offset, keyword);
       }
       if (next_hit >= limit) return FileLines::kRejected;
-      const void* nul = std::memchr(bytes, kNul, limit - offset);
+      const void* nul = limit > offset ? std::memchr(bytes, kNul, limit - offset) : nullptr;
       if (nul != nullptr) limit = offset + static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - bytes);
       if (next_hit >= limit) return FileLines::kRejected;
     }
@@ -566,7 +566,8 @@ struct AreaLoader {
     listing.line_count_ = 0;
     const std::size_t whole_headers =
         std::min<std::size_t>(header_file.size() / FileHeader::kSize, AreaListing::kHeaderSlotCount);
-    std::memcpy(listing.header_pool_->slots, header_file.data(), whole_headers * FileHeader::kSize);
+    if (whole_headers > 0)
+      std::memcpy(listing.header_pool_->slots, header_file.data(), whole_headers * FileHeader::kSize);
     AreaLoader loader{listing, filters.SearchKeyword, keyword_filter, {.file = nullptr, .memory = text_file}};
     platform::FileFailure failure;
     if (!loader.GetWholeText(failure)) failure = loader.GetTextOf(whole_headers, date_filter, filters.SearchDate);
