@@ -2,8 +2,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -232,13 +234,22 @@ DosError StampFlushAndClose(int fd, DosError error, const ReplaceOptions& option
 // flushed. Used where the directory takes no temporary file.
 DosError WriteInPlace(const std::string& host_path, std::span<const std::uint8_t> bytes,
                       const ReplaceOptions& options) {
-  const int fd = ::open(host_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  const int create = options.only_if_present ? 0 : O_CREAT;
+  const int fd = ::open(host_path.c_str(), O_WRONLY | create | O_CLOEXEC, 0666);
+  if (fd < 0 && options.only_if_present && errno == ENOENT) return DosError::kFileNotFound;
   if (fd < 0) return DosErrorFromErrno(errno, FileOperation::kOpen);
   DosError error = WriteAll(fd, bytes, /*at_offsets=*/true);
   if (error == DosError::kNone && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) {
     error = DosErrorFromErrno(errno, FileOperation::kWrite);
   }
   return StampFlushAndClose(fd, error, options);
+}
+
+// Swaps what two names in one file system point at, in one step: -1 with
+// errno set when it fails (ENOENT when either is gone, EINVAL where the file
+// system cannot swap).
+int ExchangeNames(const std::string& a, const std::string& b) {
+  return static_cast<int>(::syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE));
 }
 
 // The directory refuses a new entry (or a rename over a file of another
@@ -352,6 +363,10 @@ DosError ReplaceFileAtomically(const ResolvedPath& target, std::span<const std::
   const std::string& path = place.path;
   struct stat old_info {};
   const bool exists = stat(path.c_str(), &old_info) == 0;
+  if (options.only_if_present && !exists) return DosError::kFileNotFound;
+  // A directory in the file's place is never replaced (a swap of names would
+  // take it away).
+  if (exists && S_ISDIR(old_info.st_mode)) return DosError::kAccessDenied;
 
   std::string temporary;
   int lock_fd = -1;
@@ -385,8 +400,38 @@ DosError ReplaceFileAtomically(const ResolvedPath& target, std::span<const std::
     ::close(lock_fd);
     return error;
   }
-  const int renamed = std::rename(temporary.c_str(), path.c_str());
-  const int rename_errno = errno;
+  int renamed = 0;
+  int rename_errno = 0;
+  if (options.only_if_present) {
+    // Swapping the two names fails when the file is gone, where a rename
+    // would make it anew; the old content then goes with the temporary name.
+    renamed = ExchangeNames(temporary, path);
+    rename_errno = errno;
+    if (renamed != 0 && rename_errno == ENOENT) {
+      ::unlink(temporary.c_str());
+      ::close(lock_fd);
+      return DosError::kFileNotFound;
+    }
+    if (renamed == 0) {
+      ::unlink(temporary.c_str());
+      ::close(lock_fd);
+      return DosError::kNone;
+    }
+    // A file system that cannot swap names: one look just before the rename.
+    if (rename_errno == EINVAL) {
+      struct stat still {};
+      if (stat(path.c_str(), &still) != 0) {
+        ::unlink(temporary.c_str());
+        ::close(lock_fd);
+        return DosError::kFileNotFound;
+      }
+      renamed = std::rename(temporary.c_str(), path.c_str());
+      rename_errno = errno;
+    }
+  } else {
+    renamed = std::rename(temporary.c_str(), path.c_str());
+    rename_errno = errno;
+  }
   if (renamed != 0) ::unlink(temporary.c_str());
   // The lock goes with the temporary name: a start that cleans up meanwhile
   // leaves the file alone.

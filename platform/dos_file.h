@@ -91,6 +91,11 @@ struct ReplaceOptions {
   // need be): a reader that compares stamps at DOS's 2-second resolution
   // sees the file changed.
   std::optional<FileTime> modified_at_least{};
+  // Only a file that is there is replaced: when it is gone (another program
+  // took it away, or its directory), nothing is written, none is created
+  // in its place, and the result is kFileNotFound. A file taken away while
+  // the new content is being written is not brought back either.
+  bool only_if_present = false;
 };
 
 // Replaces a file's content in one step: the bytes are written to a

@@ -120,6 +120,32 @@ TEST_F(DosFileTest, AtomicReplacementKeepsTheExistingNameAndMode) {
   EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "NODE1"), fs::directory_iterator()), 1);
 }
 
+// A BBS that has gone on took its drop file away: a write-back that must
+// only replace it leaves the directory as the BBS left it, where a plain
+// replacement would make the file anew.
+TEST_F(DosFileTest, AReplacementOfAFileThatMustBeThereNeverMakesItAnew) {
+  const std::uint8_t bytes[] = {'n', 'e', 'w'};
+  const ReplaceOptions only_if_present{.only_if_present = true};
+  ASSERT_EQ(ReplaceFileAtomically("D:\\NODE1\\EXITINFO.BBS", bytes, only_if_present), DosError::kNone);
+  std::string contents;
+  ASSERT_EQ(ReadWholeFile("D:\\NODE1\\EXITINFO.BBS", contents), DosError::kNone);
+  EXPECT_EQ(contents, "new");
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "NODE1"), fs::directory_iterator()), 1)
+      << "the old content went with the temporary name";
+
+  const ResolvedPath read_before{(root_ / "NODE1" / "EXITINFO.BBS").string()};
+  fs::remove(root_ / "NODE1" / "EXITINFO.BBS");
+  EXPECT_EQ(ReplaceFileAtomically(read_before, bytes, only_if_present), DosError::kFileNotFound);
+  EXPECT_TRUE(fs::is_empty(root_ / "NODE1"));
+  // A link whose file is gone, and a directory that is gone.
+  fs::create_symlink(root_ / "NODE1" / "GONE.BBS", root_ / "NODE1" / "EXITINFO.BBS");
+  EXPECT_EQ(ReplaceFileAtomically(read_before, bytes, only_if_present), DosError::kFileNotFound);
+  EXPECT_FALSE(fs::exists(root_ / "NODE1" / "GONE.BBS"));
+  const ResolvedPath in_gone_directory{(root_ / "NODE9" / "EXITINFO.BBS").string()};
+  EXPECT_EQ(ReplaceFileAtomically(in_gone_directory, bytes, only_if_present), DosError::kFileNotFound);
+  EXPECT_FALSE(fs::exists(root_ / "NODE9"));
+}
+
 TEST_F(DosFileTest, AtomicReplacementIntoAMissingDirectoryFailsAndLeavesNothing) {
   const std::uint8_t bytes[] = {1};
   EXPECT_EQ(ReplaceFileAtomically("D:\\NODE9\\TAGLIST.RA", bytes), DosError::kPathNotFound);

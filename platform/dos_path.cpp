@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
@@ -236,33 +237,106 @@ ResolvedPath ResolveDosPath(std::string_view dos_path, PathUse use) {
   return {directory, DosError::kNone};
 }
 
-ResolvedPath ResolveBesideDropFile(std::string_view dos_directory, std::string_view drop_name, std::string_view name) {
-  std::string directory(dos_directory);
-  if (!directory.empty() && !IsSeparator(directory.back()) && directory.back() != ':') directory += '\\';
-  const ResolvedPath drop = ResolveDosPath(directory + std::string(drop_name), PathUse::kExisting);
-  if (!drop.ok()) return ResolveDosPath(directory + std::string(name), PathUse::kCreate);
-  const std::size_t slash = drop.host_path.find_last_of('/');
-  const std::string_view found_name = slash == std::string::npos ? std::string_view(drop.host_path)
-                                                                 : std::string_view(drop.host_path).substr(slash + 1);
+DropFile FindDropFile(std::string_view dos_directory, std::string_view drop_name) {
+  DropFile found;
+  const ResolvedPath directory = ResolveDosPath(dos_directory, PathUse::kExisting);
+  if (!directory.ok()) {
+    found.path.error = DosError::kPathNotFound;
+    return found;
+  }
+  struct Variant {
+    std::string path;
+    timespec changed;
+  };
+  std::vector<Variant> variants;
+  for (const std::string& name : ListDirectory(directory.host_path)) {
+    if (!SameNameIgnoringCase(name, drop_name)) continue;
+    std::string path = Join(directory.host_path, name);
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    variants.push_back({std::move(path), info.st_mtim});
+  }
+  if (variants.empty()) {
+    found.path.error = DosError::kFileNotFound;
+    return found;
+  }
+  std::sort(variants.begin(), variants.end(), [](const Variant& a, const Variant& b) {
+    if (a.changed.tv_sec != b.changed.tv_sec) return a.changed.tv_sec > b.changed.tv_sec;
+    if (a.changed.tv_nsec != b.changed.tv_nsec) return a.changed.tv_nsec > b.changed.tv_nsec;
+    return a.path < b.path;
+  });
+  found.path = {std::move(variants.front().path), DosError::kNone};
+  for (std::size_t i = 1; i < variants.size(); ++i) found.others.push_back(std::move(variants[i].path));
+  return found;
+}
+
+std::string BesideDropFile(std::string_view drop_host_path, std::string_view name) {
+  const std::size_t slash = drop_host_path.find_last_of('/');
+  const std::string_view found_name =
+      slash == std::string_view::npos ? drop_host_path : drop_host_path.substr(slash + 1);
   std::string cased(name);
   if (!HasUpperCase(found_name)) {
     for (char& c : cased) c = FoldCase(c);
   }
-  return {Join(slash == std::string::npos ? std::string(".") : drop.host_path.substr(0, slash), cased),
-          DosError::kNone};
+  return Join(slash == std::string_view::npos ? std::string(".") : std::string(drop_host_path.substr(0, slash)), cased);
+}
+
+ResolvedPath ResolveBesideDropFile(std::string_view dos_directory, std::string_view drop_name, std::string_view name) {
+  std::string directory(dos_directory);
+  if (!directory.empty() && !IsSeparator(directory.back()) && directory.back() != ':') directory += '\\';
+  const DropFile drop = FindDropFile(directory, drop_name);
+  if (!drop.path.ok()) return ResolveDosPath(directory + std::string(name), PathUse::kCreate);
+  return {BesideDropFile(drop.path.host_path, name), DosError::kNone};
 }
 
 bool IsRelativeDosPath(std::string_view dos_path) {
   return !dos_path.empty() && !IsSeparator(dos_path.front()) && !StartsWithDrive(dos_path);
 }
 
+std::optional<std::string> HostFormOf(std::string_view dos_path) {
+  // The components that exist as the host names them (in another case,
+  // perhaps), then the rest as given.
+  const PathStart start = StartOf(dos_path);
+  if (start.error != DosError::kNone) return std::nullopt;
+  std::string shown = start.directory == "." ? std::string() : start.directory;
+  std::string walked = start.directory;
+  bool found_so_far = true;
+  for (const std::string_view component : start.components) {
+    std::string name(component);
+    if (found_so_far && component != "." && component != "..") {
+      struct stat info {};
+      if (lstat(Join(walked, component).c_str(), &info) != 0) {
+        const std::string variant = FindCaseVariant(ListDirectory(walked), component);
+        if (variant.empty()) {
+          found_so_far = false;
+        } else {
+          name = variant;
+        }
+      }
+    }
+    walked = Join(walked, name);
+    shown = shown.empty() ? name : Join(shown, name);
+  }
+  if (shown.empty()) return std::string(dos_path);
+  return shown;
+}
+
 std::string ShownPath(std::string_view dos_path) {
-  const bool has_drive = StartsWithDrive(dos_path);
+  if (!StartsWithDrive(dos_path)) {
+    if (std::optional<std::string> host = HostFormOf(dos_path)) return *host;
+  }
   std::string shown(dos_path);
   for (char& c : shown) {
-    if (IsSeparator(c)) c = has_drive ? '\\' : '/';
+    if (IsSeparator(c)) c = '\\';
   }
   return shown;
+}
+
+std::optional<char> UnmappedDrive(std::string_view dos_path) {
+  if (!StartsWithDrive(dos_path)) return std::nullopt;
+  const char* root = std::getenv(DriveVariableName(dos_path[0]).c_str());
+  if (root != nullptr && *root != '\0') return std::nullopt;
+  return static_cast<char>(dos_path[0] >= 'a' ? dos_path[0] - 'a' + 'A' : dos_path[0]);
 }
 
 }  // namespace platform

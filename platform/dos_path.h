@@ -26,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos_error.h"
 
@@ -52,13 +53,31 @@ ResolvedPath ResolveDosPath(std::string_view dos_path, PathUse use = PathUse::kE
 // ResolveDosPath has the answer.
 std::optional<std::string> ExactHostPath(std::string_view dos_path);
 
-// The host path of the file `name` that the program itself reads and writes
-// in `dos_directory` beside the drop file `drop_name` that the BBS wrote
-// there. When the drop file is found (by the rules above), `name` takes its
-// case: lower case when the drop file's name has no capital letter, as given
-// otherwise; and it is taken exactly so, since a case variant of it in the
-// directory (left by an older program) is not the file the BBS reads.
-// Without the drop file the rules above (PathUse::kCreate) apply.
+// The BBS's drop file `drop_name` in `dos_directory`. Of the regular files
+// there whose names are drop_name but for the case of a to z, the one
+// changed last is the BBS's: a case variant beside it was left by another
+// program (an older door that made "EXITINFO.BBS" anew after a Linux BBS had
+// taken its "exitinfo.bbs" away), and is older than what the BBS has just
+// written. Of equal times the name first in byte order wins. `others` are
+// the host paths of the variants passed over. The path's error is
+// kFileNotFound when there is none, kPathNotFound when the directory is not
+// there.
+struct DropFile {
+  ResolvedPath path;
+  std::vector<std::string> others;
+};
+DropFile FindDropFile(std::string_view dos_directory, std::string_view drop_name);
+
+// The host path of the file `name` that the program itself keeps beside the
+// drop file at `drop_host_path`: in its directory, lower case when the drop
+// file's name has no capital letter, as given otherwise; and taken exactly
+// so, since a case variant of it in the directory (left by an older
+// program) is not the file the BBS reads.
+std::string BesideDropFile(std::string_view drop_host_path, std::string_view name);
+
+// The host path of the file `name` beside the drop file `drop_name` that
+// FindDropFile finds in `dos_directory` (BesideDropFile). Without the drop
+// file the rules above (PathUse::kCreate) apply.
 ResolvedPath ResolveBesideDropFile(std::string_view dos_directory, std::string_view drop_name, std::string_view name);
 
 // True when the path is relative to the current directory: it has neither a
@@ -67,8 +86,20 @@ bool IsRelativeDosPath(std::string_view dos_path);
 
 // A path as messages show it, in one form: with a drive it is a DOS path and
 // every separator is "\"; without one it is a host path and every separator
-// is "/" ("/srv/bbs\NODE1\EXITINFO.BBS" is shown "/srv/bbs/NODE1/EXITINFO.BBS").
+// is "/", and its components that exist are named as they are on the host
+// ("/SRV/BBS/RA\NODE1\kelvane.sock", the upper-cased system directory, is
+// shown "/srv/bbs/ra/node1/kelvane.sock"); the rest stands as given.
 std::string ShownPath(std::string_view dos_path);
+
+// Where a path is on the host, for a message: a path on a mapped drive with
+// the drive's host directory in place of "X:", a host path as it stands,
+// each with its components named as ShownPath names them. Nothing for a
+// path on a drive no KELVANE_DRIVE_X maps, or an empty one.
+std::optional<std::string> HostFormOf(std::string_view dos_path);
+
+// The drive letter (upper case) of a path on a drive that no
+// KELVANE_DRIVE_X maps; nothing for a path on a mapped drive or without one.
+std::optional<char> UnmappedDrive(std::string_view dos_path);
 
 // The environment variable that maps a drive letter: KELVANE_DRIVE_C for c or C.
 std::string DriveVariableName(char drive_letter);

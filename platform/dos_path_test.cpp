@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -133,6 +137,52 @@ TEST_F(DosPathTest, FilesBesideTheDropFileTakeItsCase) {
   }
   EXPECT_EQ(ResolveBesideDropFile("C:\\NONE\\", "EXITINFO.BBS", "TAGLIST.RA").error, DosError::kPathNotFound);
   EXPECT_EQ(ResolveBesideDropFile(Host("RA/NODE2"), "EXITINFO.BBS", "1.KVL").host_path, Host("RA/NODE2/1.KVL"));
+}
+
+// A Linux BBS erases its exitinfo.bbs when the caller hangs up; a door that
+// then wrote EXITINFO.BBS anew left a stale file beside the fresh one the
+// BBS writes for the next caller. The newest is the BBS's, whatever its case.
+TEST_F(DosPathTest, TheDropFileIsTheNewestOfItsCaseVariants) {
+  fs::create_directories(root_ / "RA" / "NODE4");
+  fs::create_directories(root_ / "RA" / "NODE4" / "Exitinfo.bbs");  // a directory is no drop file
+  Touch("RA/NODE4/EXITINFO.BBS");
+  Touch("RA/NODE4/exitinfo.bbs");
+  const auto now = fs::file_time_type::clock::now();
+  struct Case {
+    const char* newest;
+    const char* older;
+    const char* beside;
+  };
+  for (const Case& c :
+       {Case{"exitinfo.bbs", "EXITINFO.BBS", "taglist.ra"}, Case{"EXITINFO.BBS", "exitinfo.bbs", "TAGLIST.RA"}}) {
+    fs::last_write_time(root_ / "RA" / "NODE4" / c.older, now - std::chrono::minutes(5));
+    fs::last_write_time(root_ / "RA" / "NODE4" / c.newest, now);
+    const DropFile drop = FindDropFile("C:\\RA\\NODE4\\", "EXITINFO.BBS");
+    ASSERT_TRUE(drop.path.ok()) << c.newest;
+    EXPECT_EQ(drop.path.host_path, Host(std::string("RA/NODE4/") + c.newest));
+    EXPECT_EQ(drop.others, std::vector<std::string>{Host(std::string("RA/NODE4/") + c.older)});
+    EXPECT_EQ(ResolveBesideDropFile("C:\\RA\\NODE4", "EXITINFO.BBS", "TAGLIST.RA").host_path,
+              Host(std::string("RA/NODE4/") + c.beside));
+  }
+  // Equal times: the first in byte order, as a lookup of the name finds it.
+  fs::last_write_time(root_ / "RA" / "NODE4" / "exitinfo.bbs", now);
+  fs::last_write_time(root_ / "RA" / "NODE4" / "EXITINFO.BBS", now);
+  EXPECT_EQ(FindDropFile("C:\\RA\\NODE4", "EXITINFO.BBS").path.host_path, Host("RA/NODE4/EXITINFO.BBS"));
+
+  EXPECT_EQ(FindDropFile("C:\\RA\\", "EXITINFO.BBS").path.error, DosError::kFileNotFound);
+  EXPECT_EQ(FindDropFile("C:\\RA\\NODE9\\", "EXITINFO.BBS").path.error, DosError::kPathNotFound);
+  EXPECT_EQ(FindDropFile("Q:\\RA\\", "EXITINFO.BBS").path.error, DosError::kPathNotFound);
+}
+
+// The system directory is upper-cased as the door builds it: a message names
+// what is on the host, as far as it is there.
+TEST_F(DosPathTest, AHostPathIsShownAsTheHostNamesIt) {
+  std::string upper = Host("RA");
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_EQ(ShownPath(upper + "\\NODE1\\kelvane.sock"), Host("RA/node1/kelvane.sock"));
+  EXPECT_EQ(ShownPath(upper + "\\NODE1\\EXITINFO.BBS"), Host("RA/node1/exitinfo.bbs"));
+  EXPECT_EQ(ShownPath(upper + "\\NODE7\\EXITINFO.BBS"), Host("RA/NODE7/EXITINFO.BBS"));
+  EXPECT_EQ(ShownPath("C:\\ra/node1\\EXITINFO.BBS"), "C:\\ra\\node1\\EXITINFO.BBS") << "a DOS path as given";
 }
 
 TEST(ShownPath, ShowsOneFormOfSeparators) {

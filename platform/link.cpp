@@ -401,6 +401,19 @@ std::unique_ptr<CallerLink> MakeDescriptorLink(int read_fd, int write_fd, LinkOp
   return std::make_unique<DescriptorLink>(read_fd, write_fd, kind, options, false);
 }
 
+std::optional<std::string> HandedOverLineProblem(int fd) {
+  const std::string named = "descriptor " + std::to_string(fd);
+  struct stat info {};
+  if (fd < 0 || fstat(fd, &info) != 0) return named + " is not open";
+  if (S_ISSOCK(info.st_mode) || isatty(fd)) return std::nullopt;
+  const char* kind = S_ISREG(info.st_mode)    ? "a regular file"
+                     : S_ISFIFO(info.st_mode) ? "a pipe"
+                     : S_ISDIR(info.st_mode)  ? "a directory"
+                     : S_ISCHR(info.st_mode)  ? "a device that is no terminal"
+                                              : "no connection";
+  return named + " is not a socket or a terminal but " + kind;
+}
+
 std::unique_ptr<CallerLink> MakeSerialLink(const std::string& device_path, LinkOptions options,
                                            std::string* open_error) {
   const int fd = ::open(device_path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -88,6 +89,11 @@ struct LinkOptions {
 // same (a socket or a terminal handed over) or differ (standard input and
 // output). The kind of line is found with fstat.
 std::unique_ptr<CallerLink> MakeDescriptorLink(int read_fd, int write_fd, LinkOptions options);
+
+// Why the descriptor `fd` cannot be a caller's connection handed over by a
+// BBS ("descriptor 5 is not open", "descriptor 5 is not a socket or a
+// terminal but a regular file"); nothing when it is a socket or a terminal.
+std::optional<std::string> HandedOverLineProblem(int fd);
 
 // A serial device. It is opened at once (without waiting for the carrier) and
 // stays open until the link is destroyed, so that closing the port around a

@@ -473,3 +473,33 @@ TEST(StalledLineTest, TelnetAnswersNeverWaitAndGoOutFirstLater) {
 
 }  // namespace
 }  // namespace platform
+
+namespace platform {
+namespace {
+
+// What a BBS may hand over as the caller's connection, and what it may not.
+TEST(HandedOverLineProblem, OnlyASocketOrATerminalIsAConnection) {
+  int sockets[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  const int file = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(file, 0);
+  const int closed = ::dup(file);
+  ::close(closed);
+
+  EXPECT_EQ(HandedOverLineProblem(sockets[0]), std::nullopt);
+  EXPECT_EQ(HandedOverLineProblem(slave), std::nullopt);
+  EXPECT_EQ(HandedOverLineProblem(closed), "descriptor " + std::to_string(closed) + " is not open");
+  EXPECT_EQ(HandedOverLineProblem(file),
+            "descriptor " + std::to_string(file) + " is not a socket or a terminal but a regular file");
+  EXPECT_EQ(HandedOverLineProblem(pipe_fds[0]),
+            "descriptor " + std::to_string(pipe_fds[0]) + " is not a socket or a terminal but a pipe");
+  for (const int fd : {sockets[0], sockets[1], master, slave, pipe_fds[0], pipe_fds[1], file}) ::close(fd);
+}
+
+}  // namespace
+}  // namespace platform

@@ -70,7 +70,14 @@ int main() {
   kelvcfg::ScreenToolkit ui(screen, keyboard, hooks);
 
   kelvcfg::SetupOptions options;
-  if (const char* ra = std::getenv("RA")) options.ra = ra;
+  // The BBS's system directory: RA, else ELEBBS (EleBBS sets only its own).
+  for (const char* variable : {"RA", "ELEBBS"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') {
+      options.ra = value;
+      break;
+    }
+  }
   const kelvcfg::SetupOutcome outcome = kelvcfg::RunSetup(ui, options);
 
   renderer.Refresh();

@@ -104,8 +104,14 @@ void BoardBuilder::Write() {
   std::vector<AreaSpec> area_records;
   for (BoardArea& board_area : areas_) {
     area_records.push_back(board_area.area);
-    if (!board_area.area.path.empty()) std::filesystem::create_directories(HostPath(board_area.area.path));
+    // An area whose path is on another drive has its files on no drive of
+    // the board: only its records are written.
+    const std::string_view path = board_area.area.path;
+    const bool on_another_drive =
+        path.size() >= 2 && path[1] == ':' && std::toupper(static_cast<unsigned char>(path[0])) != 'C';
+    if (!path.empty() && !on_another_drive) std::filesystem::create_directories(HostPath(path));
     for (FileSpec& file : board_area.files) {
+      if (on_another_drive) break;
       const std::filesystem::path host_file = AreaFileHostPath(*this, board_area.area, file);
       if (file.content) {
         if (!file.date) file.date = kDefaultFileDate;

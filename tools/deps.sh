@@ -6,9 +6,9 @@
 # exact apt-get line is printed and the script fails.
 set -euo pipefail
 
-build_packages=(cmake g++ make pkg-config libncurses-dev libsdl2-dev zlib1g-dev)
-demo_packages=(zip unzip arj unar jlha-utils console-data)
-test_packages=(libgtest-dev libgmock-dev libbenchmark-dev zip unzip arj jlha-utils arc unar
+build_packages=(cmake g++ make pkg-config libncurses-dev libsdl2-dev zlib1g-dev liblzma-dev)
+demo_packages=(zip unzip arj unar jlha-utils 7zip console-data)
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev zip unzip arj jlha-utils arc unar 7zip
                clang libclang-rt-14-dev tmux console-setup-linux console-data)
 
 case "${1:-}" in

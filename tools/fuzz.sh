@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-${KELVANE_FUZZ_SECONDS:-10}}
 build=build-fuzz
-formats=(zip arj lha arc rar)
+formats=(zip arj lha arc rar rar5 seven_zip)
 # The archive targets beyond one per format, with their seeds in
 # build-fuzz/seeds/<name>/ as well.
 archive_targets=(archive_detection)

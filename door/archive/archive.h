@@ -31,7 +31,8 @@ inline constexpr std::size_t kCrcTextLength = 8;
 inline constexpr std::size_t kDetectionBufferSize = 25600;
 
 // The external program that can extract from an archive of a kind. Only
-// kArj, kZip and kRar lead to an extraction; the numbers are the kinds' own.
+// kArj, kZip, kRar and kSevenZip lead to an extraction; the numbers are the
+// kinds' own.
 enum class ExtractorKind : std::uint8_t {
   kNone = 0,
   kArc = 1,
@@ -39,6 +40,7 @@ enum class ExtractorKind : std::uint8_t {
   kLha = 5,
   kZip = 7,
   kRar = 10,
+  kSevenZip = 11,
 };
 
 // The entry just read by FindFirst or FindNext, as the archive stores it.

@@ -10,6 +10,7 @@
 #include "door/archive/arj_archive.h"
 #include "door/archive/lha_archive.h"
 #include "door/archive/rar_archive.h"
+#include "door/archive/seven_zip_archive.h"
 #include "door/archive/testing/archivers.h"
 #include "door/archive/testing/handmade_archives.h"
 #include "door/archive/testing/listing_checks.h"
@@ -140,7 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
         // self-extractor.
         FixtureCase{"rar/testfile.rar3.dos_sfx.exe", std::nullopt, {}},
         FixtureCase{"rar/testfile.rar3.wincon.sfx.exe", std::nullopt, {}},
-        FixtureCase{"rar/testfile.rar5.rar", std::nullopt, {}},
+        // RAR 5: a main header with a locator record in its extra area.
+        FixtureCase{"rar/testfile.rar5.rar", ExtractorKind::kRar, kRarTestfile},
         FixtureCase{"lzh/lha213/lh0.lzh", ExtractorKind::kLha, kGplGz},
         FixtureCase{"lzh/lha213/lh5.lzh", ExtractorKind::kLha, kGpl},
         FixtureCase{"lzh/lha213/subdir.lzh", ExtractorKind::kLha, {{"HELLO.TXT", 12, "9778    "}}},
@@ -465,6 +467,8 @@ std::vector<Step> WalkAs(ExtractorKind kind, const fs::path& archive, bool quiet
       return Walk<ArcArchive>(archive, quiet);
     case ExtractorKind::kRar:
       return Walk<RarArchive>(archive, quiet);
+    case ExtractorKind::kSevenZip:
+      return Walk<SevenZipArchive>(archive, quiet);
     case ExtractorKind::kNone:
       break;
   }

@@ -5,7 +5,9 @@
 #include "door/archive/arc_archive.h"
 #include "door/archive/arj_archive.h"
 #include "door/archive/lha_archive.h"
+#include "door/archive/rar5_archive.h"
 #include "door/archive/rar_archive.h"
+#include "door/archive/seven_zip_archive.h"
 #include "door/archive/zip_archive.h"
 
 namespace kelvane {
@@ -23,6 +25,8 @@ ArchiveRegistry MakeStandardRegistry() {
   registry.Register(std::make_unique<LhaArchive>());
   registry.Register(std::make_unique<ArcArchive>());
   registry.Register(std::make_unique<RarArchive>());
+  registry.Register(std::make_unique<Rar5Archive>());
+  registry.Register(std::make_unique<SevenZipArchive>());
   return registry;
 }
 

@@ -38,7 +38,7 @@ class ArchiveRegistry {
 };
 
 // The registry the door uses: ZipArchive, ArjArchive, LhaArchive,
-// ArcArchive, RarArchive, in this order.
+// ArcArchive, RarArchive, Rar5Archive, SevenZipArchive, in this order.
 ArchiveRegistry MakeStandardRegistry();
 
 // The reader that recognises the archive from its first 25600 bytes, with

@@ -44,12 +44,12 @@ class FakeReader : public Archive {
   int* asked_;
 };
 
-TEST(ArchiveRegistryTest, StandardRegistryHoldsTheFiveReadersInTheirOrder) {
+TEST(ArchiveRegistryTest, StandardRegistryHoldsTheSevenReadersInTheirOrder) {
   const ArchiveRegistry registry = MakeStandardRegistry();
   std::vector<ExtractorKind> kinds;
   for (std::size_t i = 0; i < registry.count(); ++i) kinds.push_back(registry.reader(i).extractor_kind());
   EXPECT_EQ(kinds, (std::vector{ExtractorKind::kZip, ExtractorKind::kArj, ExtractorKind::kLha, ExtractorKind::kArc,
-                                ExtractorKind::kRar}));
+                                ExtractorKind::kRar, ExtractorKind::kRar, ExtractorKind::kSevenZip}));
 }
 
 TEST(ArchiveRegistryTest, RegistrationsBeyondSixteenAreIgnored) {
@@ -129,7 +129,10 @@ INSTANTIATE_TEST_SUITE_P(Bytes, PlainFormTest,
                                            PlainCase{"HyperIsNotArc", "\x1AHP", std::nullopt},
                                            PlainCase{"StIsNotArc", "\x1AST", std::nullopt},
                                            PlainCase{"Rar", "Rar!\x1A\x07\x00"s, ExtractorKind::kRar},
-                                           PlainCase{"Rar5IsNotRead", "Rar!\x1A\x07\x01\x00"s, std::nullopt},
+                                           PlainCase{"Rar5", "Rar!\x1A\x07\x01\x00"s, ExtractorKind::kRar},
+                                           PlainCase{"RarOfAnotherVersion", "Rar!\x1A\x07\x02\x00"s, std::nullopt},
+                                           PlainCase{"SevenZip", "7z\xBC\xAF\x27\x1C"s, ExtractorKind::kSevenZip},
+                                           PlainCase{"SevenZipCut", "7z\xBC\xAF\x27"s, std::nullopt},
                                            // Two plain forms at once: the earlier reader of the registry wins.
                                            PlainCase{"ArcAndLhaIsLha", "\x1A\x00-lh0-"s, ExtractorKind::kLha},
                                            PlainCase{"ArjAndLhaIsArj", "\x60\xEA-lh0-", ExtractorKind::kArj},

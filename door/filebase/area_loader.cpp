@@ -518,9 +518,11 @@ struct AreaLoader {
     }
     const std::string header_path = HeaderPath(context.FileBaseDir, context.CurrentArea);
     platform::DosFile headers;
-    if (platform::DosFile::OpenForReading(header_path, headers) != platform::DosError::kNone) {
+    if (const platform::DosError error = platform::DosFile::OpenForReading(header_path, headers);
+        error != platform::DosError::kNone) {
       AreaLoadResult result = Outcome(AreaLoadOutcome::kHeaderFileMissing);
-      result.fatal_message = "Unable to open the HEADER file \"" + header_path + "\"";
+      result.fatal_message = "Unable to open the HEADER file \"" + platform::ShownPath(header_path) + "\"";
+      result.failure = {error, platform::FileOperation::kOpen, header_path};
       return result;
     }
 

@@ -56,7 +56,7 @@ struct AreaLoadResult {
   AreaLoadOutcome outcome = AreaLoadOutcome::kLoaded;
   platform::FileFailure failure{};
   // For kHeaderFileMissing: "Unable to open the HEADER file" + " " + the
-  // header path between double quotes.
+  // header path between double quotes; `failure` names the file and why.
   std::string fatal_message;
   // The line pool filled up: the load ended before the file that did not fit.
   bool stopped_at_line_limit = false;

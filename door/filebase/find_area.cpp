@@ -6,8 +6,9 @@ namespace kelvane {
 
 FindAreaResult FindArea(const FileBaseContext& context, AreaRecord& current) {
   RecordReader reader(AreaRecord::kSize);
-  if (reader.Open(FilesRaPath(context.SystemDir)) != platform::DosError::kNone) {
-    return {FindAreaOutcome::kNotOpened, {}};
+  const std::string path = FilesRaPath(context.SystemDir);
+  if (const platform::DosError error = reader.Open(path); error != platform::DosError::kNone) {
+    return {FindAreaOutcome::kNotOpened, {error, platform::FileOperation::kOpen, path}};
   }
   // The test comes before each read and looks at the record already in
   // memory, so a record that carries the wanted number stops the scan.

@@ -15,7 +15,7 @@ inline constexpr std::string_view kFilesRaOpenFailedMessage = "Unable to open FI
 
 enum class FindAreaOutcome : std::uint8_t {
   kDone,       // `current` holds the wanted area, or the last record when none matched
-  kNotOpened,  // FILES.RA could not be opened: FatalError(kFilesRaOpenFailedMessage)
+  kNotOpened,  // FILES.RA could not be opened (`failure` says why): FatalError(kFilesRaOpenFailedMessage)
   kFailed,     // a read failed: end with `failure`
 };
 

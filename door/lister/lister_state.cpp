@@ -4,6 +4,7 @@
 
 #include "door/filebase/find_area.h"
 #include "door/session/door_end.h"
+#include "door/session/door_log.h"
 
 namespace kelvane {
 
@@ -38,13 +39,18 @@ FileBaseContext FileBaseContextOf(const DoorSession& door) {
   return MakeFileBaseContext(door.config, door.paths.SystemDir, door.current_area);
 }
 
+void EndOnFilesRaNotOpened(const platform::FileFailure& failure) {
+  FatalError(kFilesRaOpenFailedMessage,
+             WhereOnHost(failure.path) + ": " + std::string(platform::DosErrorName(failure.error)));
+}
+
 void FindArea(DoorSession& door) {
   const FindAreaResult result = FindArea(FileBaseContextOf(door), Lister(door).Area);
   switch (result.outcome) {
     case FindAreaOutcome::kDone:
       return;
     case FindAreaOutcome::kNotOpened:
-      FatalError(kFilesRaOpenFailedMessage);
+      EndOnFilesRaNotOpened(result.failure);
     case FindAreaOutcome::kFailed:
       EndOnFileError(result.failure);
   }
@@ -59,7 +65,7 @@ void LoadArea(DoorSession& door, bool keyword_filter, bool date_filter) {
     case AreaLoadOutcome::kNoDescriptionFile:
       return;
     case AreaLoadOutcome::kHeaderFileMissing:
-      FatalError(result.fatal_message);
+      FatalError(result.fatal_message, WhereOnHost(result.failure.path));
     case AreaLoadOutcome::kFailed:
       EndOnFileError(result.failure);
   }

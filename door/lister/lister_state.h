@@ -120,6 +120,10 @@ FileBaseContext FileBaseContextOf(const DoorSession& door);
 // it with the DOS error number.
 void FindArea(DoorSession& door);
 
+// Ends the door with "Unable to open FILES.RA"; the log says where it was
+// looked for and why it could not be opened.
+[[noreturn]] void EndOnFilesRaNotOpened(const platform::FileFailure& failure);
+
 // Loads area CurrentArea into the pools with the filters switched on as
 // asked, reading the filters of the lister state. It does not move TopLine:
 // after loading a new area the caller sets TopLine to 1. A missing header

@@ -8,11 +8,20 @@
 #include "door/lister/menu_engine.h"
 #include "door/lister/message_line.h"
 #include "door/session/door_end.h"
+#include "door/session/door_log.h"
+#include "door/session/session_files.h"
+#include "door/session/session_info.h"
 
 namespace kelvane {
 namespace {
 
 constexpr int kTextGoodbye = 13;
+
+// The tag list file as a failure names it: in the session directory, under
+// its name there.
+std::string TagListNamed(const DoorSession& door, const platform::ResolvedPath& file) {
+  return door.paths.SessionDir + std::string(platform::DosFileName(file.host_path));
+}
 
 }  // namespace
 
@@ -35,7 +44,9 @@ void ListerStart(DoorSession& door) {
   state.Filters = SearchFilters{};
   state.TipsOn = true;
   ListingOf(door);
-  const TagListLoadResult tags = LoadTagList(door.paths.SessionDir, state.Tags);
+  door.hooks.tagged_files = [](DoorSession& session) { return Lister(session).Tags.size(); };
+  const platform::ResolvedPath tag_file = SessionFilePath(door, kTagListFileName);
+  const TagListLoadResult tags = LoadTagList(tag_file, TagListNamed(door, tag_file), state.Tags);
   if (tags.outcome == TagListLoadOutcome::kFailed) EndOnFileError(tags.failure);
   FindArea(door);
 }
@@ -49,8 +60,16 @@ void ListMode(DoorSession& door) {
 void ListerClosing(DoorSession& door) {
   ClearListWindow(door);
   ShowLogo(door, door.language.GetText(kTextGoodbye));
-  const TagListSaveResult saved = SaveTagList(door.paths.SessionDir, Lister(door).Tags);
-  if (saved.outcome == TagListSaveOutcome::kFailed) EndOnFileError(saved.failure);
+  if (ExitInfoTakenAway(door)) {
+    // The BBS has gone on without the door: a tag list written now would
+    // be handed to the next caller on the node.
+    LogLine(door, "the tags were not written: " + door.exit_info_file.host_path +
+                      " was taken away while the door ran (the BBS has gone on)");
+  } else {
+    const platform::ResolvedPath tag_file = SessionFilePath(door, kTagListFileName);
+    const TagListSaveResult saved = SaveTagList(tag_file, TagListNamed(door, tag_file), Lister(door).Tags);
+    if (saved.outcome == TagListSaveOutcome::kFailed) EndOnFileError(saved.failure);
+  }
   FreeListing(door);
 }
 

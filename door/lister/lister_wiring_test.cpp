@@ -369,6 +369,37 @@ TEST_F(ListerRunTest, SwitchesWithoutAModeRunOnlyTheClosingSteps) {
             testsupport::EncodeTagList({TagSpec{.name = "B.ZIP", .size = 20}, TagSpec{.name = "A.ZIP", .size = 10}}));
 }
 
+// The BBS logged the caller off and took EXITINFO.BBS away while the door
+// still ran: at the door's normal end neither file is written, since the
+// next caller on the node would be handed them.
+TEST_F(ListerRunTest, NoTagListIsWrittenBesideAnExitInfoTheBbsTookAway) {
+  AddArea(NumberedFiles(3));
+  const fs::path exit_info_file = board.SessionHostDir(0) / "EXITINFO.BBS";
+  config.language_file = "C:\\DOORS\\KELVANE.TXT";
+  testsupport::WriteHostFile(root() / "DOORS" / "KELVANE.CFG", testsupport::EncodeConfig(config));
+  testsupport::WriteHostFile(root() / "DOORS" / "KELVANE.TXT", language);
+  board.SetExitInfo(exit_info);
+  board.Write();
+  fake = std::make_unique<testing::FakeDoor>(std::vector<std::string>{"/LIST"});
+  door().paths = DeriveProgramPaths("C:\\DOORS\\KELVANE.EXE", "C:\\RA", "C:\\TEMP");
+  WireLister(door());
+  fake->link.Type("f\r");
+  fake->WhenIdle([&] {
+    fs::remove(exit_info_file);
+    fake->link.Type("q");
+  });
+  EXPECT_EQ(RunDoor(door()), 0);
+  EXPECT_FALSE(fs::exists(TagListFile()));
+  EXPECT_FALSE(fs::exists(exit_info_file));
+  const std::string log = fake->log.Text();
+  EXPECT_NE(log.find("the tags were not written: " + exit_info_file.string() +
+                     " was taken away while the door ran (the BBS has gone on)"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("end 0 (normal end): Test Caller, 5 minutes used, 45 left, 1 file tagged\n"), std::string::npos)
+      << log;
+}
+
 TEST_F(ListerRunTest, AnEndOtherThanTheNormalOneKeepsTheOldTagList) {
   AddArea(NumberedFiles(3));
   board.SetTagList({TagSpec{.name = "A.ZIP", .size = 10}});

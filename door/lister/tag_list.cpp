@@ -154,20 +154,23 @@ std::string TransferTimeText(std::uint16_t kilobytes, std::uint16_t baud_rate) {
 
 namespace {
 
-// A failure of the tag list file, named by the session directory and the
-// name the file has there (taglist.ra beside exitinfo.bbs).
-platform::FileFailure TagListFailure(std::string_view session_dir, const platform::ResolvedPath& file,
-                                     platform::DosError error, platform::FileOperation operation) {
+// The name a failure of the tag list file gives it: the session directory
+// and the name the file has there (taglist.ra beside exitinfo.bbs).
+std::string TagListNamed(std::string_view session_dir, const platform::ResolvedPath& file) {
   const std::string_view name = file.ok() ? platform::DosFileName(file.host_path) : kTagListFileName;
-  return {error, operation, std::string(session_dir) + std::string(name)};
+  return std::string(session_dir) + std::string(name);
 }
 
 }  // namespace
 
 TagListLoadResult LoadTagList(std::string_view session_dir, TagList& list) {
+  const platform::ResolvedPath file = SessionFilePath(session_dir, kTagListFileName);
+  return LoadTagList(file, TagListNamed(session_dir, file), list);
+}
+
+TagListLoadResult LoadTagList(const platform::ResolvedPath& file, const std::string& named, TagList& list) {
   list.Clear();
   RecordReader reader(TagEntry::kSize);
-  const platform::ResolvedPath file = SessionFilePath(session_dir, kTagListFileName);
   // A door killed while it saved the list left its temporary file.
   platform::RemoveStaleReplacements(file);
   if (reader.Open(file) != platform::DosError::kNone) return {TagListLoadOutcome::kNoFile};
@@ -176,28 +179,31 @@ TagListLoadResult LoadTagList(std::string_view session_dir, TagList& list) {
     const RecordReader::Step step = reader.Next(entry.bytes);
     if (step == RecordReader::Step::kEnd) break;
     if (step == RecordReader::Step::kFailed) {
-      return {TagListLoadOutcome::kFailed,
-              TagListFailure(session_dir, file, reader.error(), reader.failure().operation)};
+      return {TagListLoadOutcome::kFailed, {reader.error(), reader.failure().operation, named}};
     }
     list.AddNewest(entry);
   }
   if (const platform::DosError error = reader.Close(); error != platform::DosError::kNone) {
-    return {TagListLoadOutcome::kFailed, TagListFailure(session_dir, file, error, platform::FileOperation::kClose)};
+    return {TagListLoadOutcome::kFailed, {error, platform::FileOperation::kClose, named}};
   }
   return {};
 }
 
 TagListSaveResult SaveTagList(std::string_view session_dir, const TagList& list) {
+  const platform::ResolvedPath file = SessionFilePath(session_dir, kTagListFileName);
+  return SaveTagList(file, TagListNamed(session_dir, file), list);
+}
+
+TagListSaveResult SaveTagList(const platform::ResolvedPath& file, const std::string& named, const TagList& list) {
   std::vector<std::uint8_t> bytes;
   bytes.reserve(list.size() * TagEntry::kSize);
   for (std::size_t i = 0; i < list.size(); ++i) {
     const TagEntry& entry = list.Entry(i);
     bytes.insert(bytes.end(), entry.bytes.begin(), entry.bytes.end());
   }
-  const platform::ResolvedPath file = SessionFilePath(session_dir, kTagListFileName);
   const platform::DosError error = platform::ReplaceFileAtomically(file, bytes);
   if (error == platform::DosError::kNone) return {};
-  const platform::FileFailure failure = TagListFailure(session_dir, file, error, platform::FileOperation::kWrite);
+  const platform::FileFailure failure{error, platform::FileOperation::kWrite, named};
   if (IsCreateFailure(error)) return {TagListSaveOutcome::kNotCreated, failure};
   return {TagListSaveOutcome::kFailed, failure};
 }

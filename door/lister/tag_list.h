@@ -26,6 +26,7 @@
 
 #include "door/filebase/file_base_records.h"
 #include "platform/dos_error.h"
+#include "platform/dos_path.h"
 
 namespace kelvane {
 
@@ -145,6 +146,8 @@ struct TagListLoadResult {
 // Replaces the list with the records of SessionDir + "TAGLIST.RA", the last
 // record of the file becoming the newest entry.
 TagListLoadResult LoadTagList(std::string_view session_dir, TagList& list);
+// The same from the tag list file `file`; a failure names it `named`.
+TagListLoadResult LoadTagList(const platform::ResolvedPath& file, const std::string& named, TagList& list);
 
 enum class TagListSaveOutcome : std::uint8_t {
   kSaved,       // TAGLIST.RA holds the list, newest first (an empty list: an empty file)
@@ -161,5 +164,7 @@ struct TagListSaveResult {
 // file in one step: the BBS finds the old list or the new one, never half of
 // one. A file that cannot be created keeps its old content.
 TagListSaveResult SaveTagList(std::string_view session_dir, const TagList& list);
+// The same into the tag list file `file`; a failure names it `named`.
+TagListSaveResult SaveTagList(const platform::ResolvedPath& file, const std::string& named, const TagList& list);
 
 }  // namespace kelvane

@@ -21,7 +21,8 @@ AreaScanResult AreaScan::NextAreaWithHits(const AreaScanRequest& request, FileBa
     const AreaLoadResult load =
         LoadArea(context, request.filters, request.keyword_filter, request.date_filter, listing);
     if (load.outcome == AreaLoadOutcome::kHeaderFileMissing) {
-      return {.outcome = AreaScanOutcome::kHeaderFileMissing, .failure = {}, .fatal_message = load.fatal_message};
+      return {
+          .outcome = AreaScanOutcome::kHeaderFileMissing, .failure = load.failure, .fatal_message = load.fatal_message};
     }
     if (load.outcome == AreaLoadOutcome::kFailed) {
       return {.outcome = AreaScanOutcome::kFailed, .failure = load.failure, .fatal_message = {}};

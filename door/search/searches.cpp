@@ -11,6 +11,7 @@
 #include "door/search/progress_bar.h"
 #include "door/search/search_date.h"
 #include "door/session/door_end.h"
+#include "door/session/door_log.h"
 #include "door/session/key_input.h"
 #include "door/session/terminal_output.h"
 #include "door/session/text/text_helpers.h"
@@ -101,7 +102,9 @@ bool AskForFilters(DoorSession& door, SearchKind kind) {
 }
 
 void EndOnScanFailure(const AreaScanResult& result) {
-  if (result.outcome == AreaScanOutcome::kHeaderFileMissing) FatalError(result.fatal_message);
+  if (result.outcome == AreaScanOutcome::kHeaderFileMissing) {
+    FatalError(result.fatal_message, WhereOnHost(result.failure.path));
+  }
   if (result.outcome == AreaScanOutcome::kFailed) EndOnFileError(result.failure);
 }
 
@@ -120,7 +123,9 @@ ScanOutcome ScanAllAreas(DoorSession& door, SearchKind kind, ProgressBar& bar) {
   const std::uint8_t item_count = LoadMenuTable(door, MenusOf(kind).browse);
 
   AreaScan scan;
-  if (scan.Open(door.paths.SystemDir) != platform::DosError::kNone) FatalError(kFilesRaOpenFailedMessage);
+  if (const platform::DosError error = scan.Open(door.paths.SystemDir); error != platform::DosError::kNone) {
+    EndOnFilesRaNotOpened({error, platform::FileOperation::kOpen, FilesRaPath(door.paths.SystemDir)});
+  }
   const AreaScanRequest request{.filters = lister.Filters,
                                 .keyword_filter = traits.asks_keyword,
                                 .date_filter = traits.asks_date,

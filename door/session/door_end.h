@@ -24,11 +24,14 @@ inline constexpr int kExitNoExitInfo = 103;
 inline constexpr int kExitTimeLimit = 104;
 inline constexpr int kExitFatalError = 199;
 
-// Ends the door with `code`.
-[[noreturn]] void EndDoor(int code);
+// Ends the door with `code`. `log_detail`, when given, goes into the log's
+// line for the end after the code's message: where the door looked for what
+// it did not find, on the host. The screens show the message alone.
+[[noreturn]] void EndDoor(int code, std::string_view log_detail = {});
 
-// Ends the door with code 199; the exit routine shows `text`.
-[[noreturn]] void FatalError(std::string_view text);
+// Ends the door with code 199; the exit routine shows `text`; `log_detail`
+// as for EndDoor.
+[[noreturn]] void FatalError(std::string_view text, std::string_view log_detail = {});
 
 // Ends the door with the DOS error number of an unexpected file failure; the
 // exit routine's error line names the operation and the file.
@@ -54,6 +57,8 @@ struct DoorEnd {
   // For code 199 the FatalError text; for a DOS error number what failed
   // ("100 reading C:\RA\FGROUPS.RA").
   std::string error_text;
+  // For the log only: where on the host the door looked (EndDoor).
+  std::string log_detail{};
 };
 
 }  // namespace kelvane

@@ -9,8 +9,10 @@
 
 #include "door/session/door_end.h"
 #include "door/session/door_link.h"
+#include "door/session/door_log.h"
 #include "door/session/key_input.h"
 #include "door/session/session_info.h"
+#include "door/session/session_log.h"
 #include "door/session/terminal_output.h"
 #include "door/session/text/text_helpers.h"
 #include "door/session/time_guard.h"
@@ -173,19 +175,28 @@ int DoorExit(DoorSession& door, int code) {
   if (door.exit_info_loaded) {
     // The BBS sees whether the door wrote the record back by its time stamp
     // at DOS's 2-second resolution: a door that ends within the same two
-    // seconds must still leave a stamp that differs.
+    // seconds must still leave a stamp that differs. The record goes back
+    // into the very file it came from, and only while that is there: a BBS
+    // that took it away (it logs a caller off on a hang-up without waiting
+    // for the door) has gone on, and a file made anew would be read as the
+    // next caller's.
     platform::ReplaceOptions options;
+    options.only_if_present = true;
     if (door.exit_info_stamp) options.modified_at_least = *door.exit_info_stamp + kExitInfoStampStep;
     const platform::DosError error = platform::ReplaceFileAtomically(
-        ExitInfoPath(door), std::span<const std::uint8_t>(door.exit_info.bytes()), options);
-    if (error != platform::DosError::kNone) {
-      LogErrorLine(door, "Error: " + platform::ShownPath(ExitInfoPath(door)) +
+        door.exit_info_file, std::span<const std::uint8_t>(door.exit_info.bytes()), options);
+    if (error == platform::DosError::kFileNotFound) {
+      LogLine(door, door.exit_info_file.host_path + " was taken away while the door ran (the BBS has gone on): " +
+                        "the record was not written back");
+    } else if (error != platform::DosError::kNone) {
+      LogErrorLine(door, "Error: " + platform::ShownPath(door.exit_info_file.host_path) +
                              " could not be written back (DOS error " + std::to_string(platform::ExitCodeOf(error)) +
                              ")");
       code = platform::ExitCodeOf(error);
     }
   }
 
+  LogSessionEnd(door, code);
   Pause(door, kExitPauseMs);
   return code;
 }

@@ -105,6 +105,9 @@ RealDoorHost::RealDoorHost(const std::vector<std::string>& words) {
       link_ = platform::MakeDescriptorLink(0, 1, options);
       break;
     case CallerLinePlan::Kind::kDescriptor:
+      if (const std::optional<std::string> problem = platform::HandedOverLineProblem(line_plan_.fd)) {
+        line_problem_ = "/H" + std::to_string(line_plan_.fd) + ": " + *problem;
+      }
       link_ = platform::MakeDescriptorLink(line_plan_.fd, line_plan_.fd, options);
       break;
     case CallerLinePlan::Kind::kSerial:
@@ -196,6 +199,7 @@ DoorHost RealDoorHost::services() {
   host.stop_requested = platform::StopRequested;
   host.local_logon = [this](DoorSession& door) { TakeOverForLocalLogon(door); };
   host.log = log_.get();
+  host.line_problem = line_problem_;
   return host;
 }
 

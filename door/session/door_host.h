@@ -57,8 +57,6 @@
 
 namespace kelvane {
 
-using EnvironmentLookup = std::function<const char*(const char*)>;
-
 struct CallerLinePlan {
   enum class Kind : unsigned char { kNone, kStandardIo, kDescriptor, kSerial };
   Kind kind = Kind::kNone;
@@ -121,6 +119,7 @@ class RealDoorHost {
   int console_out_fd_ = -1;
   bool owns_console_fd_ = false;
   int log_fd_ = -1;
+  std::string line_problem_;
 };
 
 // Runs the door for the command line of a program on the real host (or,

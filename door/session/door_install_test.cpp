@@ -24,9 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // Every file the install lays out in a fresh door directory.
-const std::set<std::string> kInstalled = {"kelvane",       "kelvcfg",           "wideview",     "KELVANE.TXT",
-                                          "KELVANE.NFO",   "KELVCFG.HLP",       "KELVANE.CFG",  "archivers",
-                                          "archivers/ARJ", "archivers/PKUNZIP", "archivers/RAR"};
+const std::set<std::string> kInstalled = {"kelvane",      "kelvcfg",       "wideview",          "KELVANE.TXT",
+                                          "KELVANE.NFO",  "KELVCFG.HLP",   "KELVANE.CFG",       "archivers",
+                                          "archivers/7Z", "archivers/ARJ", "archivers/PKUNZIP", "archivers/RAR"};
 
 class DoorInstallTest : public ::testing::Test {
  protected:

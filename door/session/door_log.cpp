@@ -6,6 +6,7 @@
 
 #include "door/session/command_line.h"
 #include "platform/cp437.h"
+#include "platform/dos_path.h"
 
 namespace kelvane {
 
@@ -14,6 +15,7 @@ namespace {
 // The log's own state: whether its failure has been reported already.
 struct DoorLogState {
   bool failure_reported = false;
+  std::string unmapped_drives_noted;  // the drive letters logged as unmapped
 };
 
 // The length of the well-formed UTF-8 sequence at the start of `text`
@@ -118,6 +120,26 @@ void LogLine(DoorSession& door, std::string_view message) {
   const std::string line = FormatLogLine(std::time(nullptr), NodeForLog(door), message);
   std::string error;
   if (!door.host.log->Append(line, error)) ReportLogFailure(door, error);
+}
+
+std::string WhereOnHost(std::string_view dos_path) {
+  if (const std::optional<std::string> host = platform::HostFormOf(dos_path)) return *host;
+  if (const std::optional<char> drive = platform::UnmappedDrive(dos_path)) {
+    return platform::ShownPath(dos_path) + " (drive " + std::string(1, *drive) +
+           ": is not mapped: " + platform::DriveVariableName(*drive) + " is not set)";
+  }
+  return platform::ShownPath(dos_path);
+}
+
+void NoteUnmappedDrive(DoorSession& door, std::string_view dos_path) {
+  const std::optional<char> drive = platform::UnmappedDrive(dos_path);
+  if (!drive) return;
+  std::string& noted = door.State<DoorLogState>().unmapped_drives_noted;
+  if (noted.find(*drive) != std::string::npos) return;
+  noted += *drive;
+  LogLine(door, platform::ShownPath(dos_path) + " is on drive " + std::string(1, *drive) + ":, which " +
+                    platform::DriveVariableName(*drive) +
+                    " does not map to a host directory: no file there can be shown (\"File not found ?!?\")");
 }
 
 std::optional<std::string> LogFilePath(const ProgramPaths& paths, std::string_view log_setting) {

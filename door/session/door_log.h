@@ -31,6 +31,16 @@ void LogLine(DoorSession& door, std::string_view message);
 // path; one without a drive is a host path.
 std::optional<std::string> LogFilePath(const ProgramPaths& paths, std::string_view log_setting);
 
+// Where a DOS path is on the host, for a log line or a message
+// (platform::HostFormOf); a path on a drive that no KELVANE_DRIVE_X maps is
+// shown as it is and says which variable would map it.
+std::string WhereOnHost(std::string_view dos_path);
+
+// Logs, once per drive for the whole run, that `dos_path` is on a drive
+// that no KELVANE_DRIVE_X maps: no file there can be opened, so VIEW says
+// "File not found ?!?" for every one. Nothing for any other path.
+void NoteUnmappedDrive(DoorSession& door, std::string_view dos_path);
+
 // `text` as the log writes it: UTF-8 as it stands, every other byte as the
 // UTF-8 form of its CP437 glyph (a caller's name, a DOS file name), and
 // every control character (C0, DEL, C1) a blank.

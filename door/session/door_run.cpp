@@ -12,6 +12,7 @@
 #include "config/config_file.h"
 #include "door/session/door_end.h"
 #include "door/session/door_exit.h"
+#include "door/session/door_log.h"
 #include "door/session/session_info.h"
 #include "door/session/text/text_helpers.h"
 #include "platform/dos_file.h"
@@ -60,7 +61,8 @@ void MainSequence(DoorSession& door) {
 void LoadConfiguration(DoorSession& door) {
   const ConfigLoadResult result = LoadConfig(ConfigFilePath(door.paths), door.config, ConfigAccess::kReadOnly);
   if (result.outcome == ConfigLoadOutcome::kNotOpened) {
-    FatalError("Configurationfile not found !! \"" + door.paths.ProgramName + ".CFG\"");
+    FatalError("Configurationfile not found !! \"" + door.paths.ProgramName + ".CFG\"",
+               "looked for " + WhereOnHost(ConfigFilePath(door.paths)));
   }
   if (result.outcome == ConfigLoadOutcome::kReadFailed) {
     EndOnFileError({result.error, platform::FileOperation::kRead, ConfigFilePath(door.paths)});
@@ -96,7 +98,8 @@ void LoadLanguage(DoorSession& door, std::string_view name) {
       for (const std::string& place : places) where += (where.empty() ? " (looked for " : ", ") + place;
       where += ")";
     }
-    FatalError("Language file " + std::string(name) + " not found ..." + where);
+    FatalError("Language file " + std::string(name) + " not found ..." + where,
+               where.empty() ? "looked for " + WhereOnHost(name) : std::string());
   }
 
   std::uint64_t size = 0;
@@ -123,6 +126,7 @@ int RunDoor(DoorSession& door) {
   } catch (const DoorEnd& end) {
     code = end.code;
     door.error_text = end.error_text;
+    door.error_detail = end.log_detail;
   } catch (const std::bad_alloc&) {
     code = platform::ExitCodeOf(platform::DosError::kNotEnoughMemory);
     door.error_text = platform::DescribeFailure(platform::FailureWithoutFile(platform::DosError::kNotEnoughMemory));

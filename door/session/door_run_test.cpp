@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -145,6 +146,37 @@ TEST_F(DoorRunTest, MissingExitInfoEndsWith103) {
   EXPECT_EQ(Run({"/LIST"}), kExitNoExitInfo);
   EXPECT_EQ(ErrorRow(), "\xFE Error: Exitinformation not found");
   EXPECT_FALSE(fs::exists(ExitInfoFile()));
+}
+
+// An older door wrote EXITINFO.BBS anew after the BBS had erased its
+// exitinfo.bbs: that stale file sorts first, but the BBS's own, newer file
+// is the one read and written back; the stale one is named in the log and
+// left as it is.
+TEST_F(DoorRunTest, OfTwoExitInfoFilesTheNewerIsReadAndWrittenBack) {
+  const fs::path node = root() / "RA" / "NODE3";
+  exit_info_spec_.user_name = "Previous Caller";
+  exit_info_spec_.minutes_left = 5;
+  WriteExitInfo(node / "EXITINFO.BBS");
+  const testsupport::Bytes stale = written_exit_info_;
+  fs::last_write_time(node / "EXITINFO.BBS", fs::file_time_type::clock::now() - std::chrono::hours(1));
+  exit_info_spec_.user_name = "This Caller";
+  exit_info_spec_.minutes_left = 50;
+  WriteExitInfo(node / "exitinfo.bbs");
+
+  Make({"/M3", "/LIST"});
+  std::string status_line;
+  door().stages.modes[0] = [&](DoorSession& d) { status_line = d.screen.RowText(25); };
+  EXPECT_EQ(RunDoor(door()), kExitNormal);
+  EXPECT_EQ(status_line.substr(1, 11), "This Caller");
+  EXPECT_EQ(status_line.substr(44, 3), "T50");
+  EXPECT_EQ(door().exit_info_file.host_path, (node / "exitinfo.bbs").string());
+  EXPECT_EQ(testsupport::ReadHostFile(node / "EXITINFO.BBS"), stale);
+  EXPECT_GE(fs::last_write_time(node / "exitinfo.bbs"), fs::last_write_time(node / "EXITINFO.BBS"));
+  EXPECT_NE(
+      fake_->log.Text().find("read " + (node / "exitinfo.bbs").string() + ", the newest of its names; left the older " +
+                             (node / "EXITINFO.BBS").string() + " alone"),
+      std::string::npos)
+      << fake_->log.Text();
 }
 
 TEST_F(DoorRunTest, AShortExitInfoIsAReadFaultAndIsNotWrittenBack) {
@@ -473,10 +505,46 @@ TEST_F(DoorRunTest, TheExitChainRunsOnceLastLinkedFirstAtEveryEnd) {
   }
 }
 
+// Something that is no file stands where EXITINFO.BBS was: the record
+// cannot be written back.
+void PutADirectoryInPlaceOf(const fs::path& file) {
+  fs::remove(file);
+  fs::create_directory(file);
+}
+
 TEST_F(DoorRunTest, AFailedWriteBackEndsWithItsErrorNumber) {
   Make({"/LIST"});
-  door().stages.modes[0] = [&](DoorSession&) { fs::remove_all(root() / "RA"); };
-  EXPECT_EQ(RunDoor(door()), static_cast<int>(platform::DosError::kPathNotFound));
+  door().stages.modes[0] = [&](DoorSession&) { PutADirectoryInPlaceOf(ExitInfoFile()); };
+  EXPECT_EQ(RunDoor(door()), static_cast<int>(platform::DosError::kAccessDenied));
+}
+
+// A Linux BBS logs the caller off on a hang-up without waiting for the
+// door, and erases its drop file: the door then writes nothing back, makes
+// no file anew, and says so in its log.
+TEST_F(DoorRunTest, AnExitInfoTakenAwayDuringTheSessionIsNotMadeAnew) {
+  for (const bool whole_directory : {false, true}) {
+    SCOPED_TRACE(whole_directory ? "the session directory removed" : "the file removed");
+    WriteExitInfo(ExitInfoFile());
+    Make({"/LIST"});
+    door().stages.modes[0] = [&](DoorSession&) {
+      if (whole_directory) {
+        fs::remove_all(ExitInfoFile().parent_path());
+      } else {
+        fs::remove(ExitInfoFile());
+      }
+      EndDoor(kExitCarrierLost);
+    };
+    EXPECT_EQ(RunDoor(door()), kExitCarrierLost);
+    EXPECT_FALSE(fs::exists(ExitInfoFile()));
+    if (!whole_directory) {
+      EXPECT_TRUE(fs::is_empty(ExitInfoFile().parent_path())) << "no temporary file either";
+    }
+    EXPECT_NE(fake_->log.Text().find(ExitInfoFile().string() +
+                                     " was taken away while the door ran (the BBS has gone on): the record was "
+                                     "not written back"),
+              std::string::npos)
+        << fake_->log.Text();
+  }
 }
 
 // A door that ends at once still leaves EXITINFO.BBS a stamp that a BBS
@@ -495,13 +563,13 @@ TEST_F(DoorRunTest, AFailedWriteBackIsLoggedWithItsPathInOneForm) {
   Make({"/LIST"});
   door().paths = DeriveProgramPaths("C:\\DOORS\\KELVANE.EXE", (root() / "RA").string(), "C:\\TEMP");
   door().host.log_fd = pipe_fds[1];
-  door().stages.modes[0] = [&](DoorSession&) { fs::remove_all(root() / "RA"); };
-  EXPECT_EQ(RunDoor(door()), static_cast<int>(platform::DosError::kPathNotFound));
+  door().stages.modes[0] = [&](DoorSession&) { PutADirectoryInPlaceOf(root() / "RA" / "EXITINFO.BBS"); };
+  EXPECT_EQ(RunDoor(door()), static_cast<int>(platform::DosError::kAccessDenied));
   ::close(pipe_fds[1]);
   const std::string log = testsupport::ReadToEnd(pipe_fds[0]);
   ::close(pipe_fds[0]);
   EXPECT_NE(
-      log.find("Error: " + (root() / "RA" / "EXITINFO.BBS").string() + " could not be written back (DOS error 3)"),
+      log.find("Error: " + (root() / "RA" / "EXITINFO.BBS").string() + " could not be written back (DOS error 5)"),
       std::string::npos)
       << log;
 }

@@ -89,6 +89,9 @@ struct DoorHooks {
   // Called by GetKey after the sysop's Ctrl-PgUp or Ctrl-PgDn, which change
   // the download allowance (the lister redraws its tag figures).
   DoorStep allowance;
+  // How many files the caller has tagged, for the log's line at the end
+  // (set by the lister); none: the line leaves the figure out.
+  std::function<std::size_t(DoorSession&)> tagged_files;
   // The clean-up steps the subsystems link in (AddExitStep, door_exit.h);
   // the exit routine runs them once, the last one linked first.
   std::vector<DoorStep> exit_chain;
@@ -133,6 +136,10 @@ struct DoorHost {
   DoorStep local_logon{};
   // The door's log (door_log.h); none: no log is kept.
   platform::LineLog* log = nullptr;
+  // Why the caller's line the command line names cannot be used (an H<n>
+  // descriptor that is not open, or no socket or terminal); empty when it
+  // can. A session that needs the line then ends at start saying so.
+  std::string line_problem{};
 };
 
 // The local cursor and colour remembered by SaveCursor.
@@ -158,12 +165,16 @@ struct DoorSession {
   LanguageTable language;
   ExitInfo exit_info;
   bool exit_info_loaded = false;
+  // The host file EXITINFO.BBS was read from: the write-back goes there and
+  // nowhere else, and the files the door keeps beside it take its case.
+  platform::ResolvedPath exit_info_file;
   // EXITINFO.BBS's time stamp when it was read: the write-back is stamped
   // at least kExitInfoStampStep later.
   std::optional<platform::FileTime> exit_info_stamp;
   TimeCounters time;
   std::uint16_t current_area = 0;  // CurrentArea
   std::string error_text;          // ErrorText: what ended the door (DoorEnd)
+  std::string error_detail;        // where on the host, for the log (DoorEnd)
   // What SendRemote has collected for the caller since the last FlushRemote
   // (terminal_output.h); with collect_remote off each string goes at once.
   std::string remote_pending;

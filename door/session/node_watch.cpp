@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "door/session/door_exit.h"
+#include "door/session/door_log.h"
 #include "platform/dos_path.h"
 #include "platform/screen_share_server.h"
 
@@ -50,7 +51,10 @@ struct NodeWatch {
   std::unique_ptr<SysopKeyboard> keyboard;
 };
 
-void LogLine(const DoorSession& door, const std::string& line) {
+// A node nobody can watch: a line on standard error (unless that is the
+// caller's line) and in the door's log.
+void ReportWatchProblem(DoorSession& door, const std::string& line) {
+  LogLine(door, line);
   if (door.host.log_fd < 0) return;
   const std::string text = "kelvane: " + line + "\n";
   [[maybe_unused]] const ssize_t ignored = ::write(door.host.log_fd, text.data(), text.size());
@@ -77,7 +81,8 @@ void OpenNodeWatch(DoorSession& door) {
   const std::string dos_path = WatchSocketPath(door.paths.SessionDir);
   const platform::ResolvedPath resolved = platform::ResolveDosPath(dos_path, platform::PathUse::kCreate);
   if (!resolved.ok()) {
-    LogLine(door, "nobody can watch this node: the session directory " + door.paths.SessionDir + " is not there");
+    ReportWatchProblem(door, "nobody can watch this node: the session directory " +
+                                 platform::ShownPath(door.paths.SessionDir) + " is not there");
     return;
   }
   platform::ScreenShareOptions options;
@@ -86,7 +91,7 @@ void OpenNodeWatch(DoorSession& door) {
   auto server = std::make_unique<platform::ScreenShareServer>(door.screen, std::move(options));
   std::string error;
   if (!server->Listen(resolved.host_path, &error)) {
-    LogLine(door, "nobody can watch this node: " + error);
+    ReportWatchProblem(door, "nobody can watch this node: " + error);
     return;
   }
   watch.server = std::move(server);

@@ -80,7 +80,8 @@ WatchOutcome Watch(int fd, platform::TerminalRenderer& renderer, platform::Termi
 }
 
 std::string NodeLabel(const WatchRequest& request, const ProgramPaths& paths) {
-  return request.node_given ? "node " + IntToStr(request.node_number) : "the session directory " + paths.SessionDir;
+  return request.node_given ? "node " + IntToStr(request.node_number)
+                            : "the session directory " + platform::ShownPath(paths.SessionDir);
 }
 
 }  // namespace
@@ -90,8 +91,8 @@ int RunNodeWatcher(const WatchRequest& request, const ProgramPaths& paths) {
     Say("WATCH takes the number of a node, for example /WATCH1");
     return 1;
   }
-  if (paths.SessionDir.empty() || paths.SessionDir == "\\") {
-    Say("RA is not set: set it as for the door to watch a node");
+  if (paths.no_system_dir || paths.SessionDir.empty() || paths.SessionDir == "\\") {
+    Say("neither RA nor ELEBBS is set: set one as for the door to watch a node");
     return 1;
   }
   const std::string session_dir =
@@ -99,7 +100,7 @@ int RunNodeWatcher(const WatchRequest& request, const ProgramPaths& paths) {
   const std::string dos_path = WatchSocketPath(session_dir);
   const std::string label = NodeLabel(request, paths);
   const platform::ResolvedPath resolved = platform::ResolveDosPath(dos_path);
-  const std::string shown_path = resolved.ok() ? resolved.host_path : dos_path;
+  const std::string shown_path = resolved.ok() ? resolved.host_path : platform::ShownPath(dos_path);
 
   const platform::LocalConnection connection =
       resolved.ok() ? platform::ConnectToLocalSocket(resolved.host_path)

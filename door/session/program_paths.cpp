@@ -1,6 +1,9 @@
 #include "door/session/program_paths.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
+#include <utility>
 
 #include "door/session/text/text_helpers.h"
 #include "platform/dos_path.h"
@@ -32,10 +35,33 @@ ProgramPaths DeriveProgramPaths(std::string_view program_path, std::string_view 
   return paths;
 }
 
+ProgramPaths ProgramPathsFromEnvironment(std::string_view executable_host_path, const EnvironmentLookup& env) {
+  // The first of the variables that is set and not empty.
+  const auto first_set = [&env](std::initializer_list<const char*> names) -> std::pair<std::string, std::string> {
+    for (const char* name : names) {
+      const char* value = env ? env(name) : nullptr;
+      if (value != nullptr && *value != '\0') return {name, value};
+    }
+    return {};
+  };
+  const auto [system_variable, system_dir] = first_set({"RA", "ELEBBS"});
+  auto [temp_variable, temp_dir] = first_set({"TEMP", "TMPDIR"});
+  if (temp_variable.empty()) temp_dir = P_tmpdir;
+  ProgramPaths paths = DeriveProgramPaths(platform::HostPathToDos(executable_host_path), system_dir, temp_dir);
+  paths.no_system_dir = system_variable.empty();
+  if (paths.no_system_dir) {
+    // Never "\": the root directory is no BBS's system directory.
+    paths.SystemDir.clear();
+    paths.SessionDir.clear();
+  }
+  paths.system_dir_variable = system_variable;
+  paths.temp_dir_variable = temp_variable;
+  return paths;
+}
+
 ProgramPaths ProgramPathsFromHost() {
-  const char* ra = std::getenv("RA");
-  const char* temp = std::getenv("TEMP");
-  return DeriveProgramPaths(platform::HostPathToDos(platform::ExecutableHostPath()), ra ? ra : "", temp ? temp : "");
+  return ProgramPathsFromEnvironment(platform::ExecutableHostPath(),
+                                     [](const char* name) { return std::getenv(name); });
 }
 
 std::string NodeSessionDir(std::string_view system_dir, std::uint16_t node) {

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace kelvane {
 namespace {
 
@@ -35,6 +40,61 @@ TEST(DeriveProgramPaths, BuildsTheBoardDirectoriesFromRaAndTemp) {
   EXPECT_EQ(unset.SystemDir, "\\");
   EXPECT_EQ(unset.SessionDir, "\\");
   EXPECT_EQ(unset.TempDir, "\\");
+}
+
+}  // namespace
+}  // namespace kelvane
+
+namespace kelvane {
+namespace {
+
+// A Linux BBS may set only its own variable for the system directory, and
+// none for the temporary one: the door never falls back on the root
+// directory for either.
+TEST(ProgramPathsFromEnvironment, TakesTheSystemAndTemporaryDirectoriesFromTheFirstVariableSet) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> env;
+    const char* system_dir;  // nullptr: none
+    const char* system_variable;
+    const char* temp_dir;
+    const char* temp_variable;
+  };
+  const std::string system_temp = std::string(P_tmpdir) + "\\";
+  const std::vector<Case> cases = {
+      {"RA and TEMP",
+       {{"RA", "/srv/ra"}, {"ELEBBS", "/srv/ele"}, {"TEMP", "/var/t"}, {"TMPDIR", "/x"}},
+       "/SRV/RA\\",
+       "RA",
+       "/var/t\\",
+       "TEMP"},
+      {"ELEBBS alone", {{"ELEBBS", "/srv/ele/"}}, "/SRV/ELE/\\", "ELEBBS", system_temp.c_str(), ""},
+      {"empty RA",
+       {{"RA", ""}, {"ELEBBS", "/srv/ele"}, {"TEMP", ""}, {"TMPDIR", "/run/t"}},
+       "/SRV/ELE\\",
+       "ELEBBS",
+       "/run/t\\",
+       "TMPDIR"},
+      {"nothing", {}, nullptr, "", system_temp.c_str(), ""},
+  };
+  for (const Case& c : cases) {
+    const EnvironmentLookup env = [&c](const char* name) -> const char* {
+      for (const auto& [key, value] : c.env) {
+        if (std::string_view(key) == name) return value;
+      }
+      return nullptr;
+    };
+    const ProgramPaths paths = ProgramPathsFromEnvironment("/srv/doors/kelvane", env);
+    EXPECT_EQ(paths.ProgramDir, "\\srv\\doors\\") << c.name;
+    EXPECT_EQ(paths.no_system_dir, c.system_dir == nullptr) << c.name;
+    if (c.system_dir != nullptr) {
+      EXPECT_EQ(paths.SystemDir, c.system_dir) << c.name;
+    }
+    EXPECT_NE(paths.SystemDir, "\\") << c.name << ": never the root directory";
+    EXPECT_EQ(paths.system_dir_variable, c.system_variable) << c.name;
+    EXPECT_EQ(paths.TempDir, c.temp_dir) << c.name;
+    EXPECT_EQ(paths.temp_dir_variable, c.temp_variable) << c.name;
+  }
 }
 
 }  // namespace

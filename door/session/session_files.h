@@ -12,6 +12,7 @@
 
 #include <string_view>
 
+#include "door/session/door_session.h"
 #include "platform/dos_path.h"
 
 namespace kelvane {
@@ -20,5 +21,9 @@ namespace kelvane {
 // the session directory `session_dir`, for reading, creating, replacing or
 // deleting it with the platform's file operations that take a resolved path.
 platform::ResolvedPath SessionFilePath(std::string_view session_dir, std::string_view name);
+
+// The same for the session being run: beside the EXITINFO.BBS it read, in
+// its case, when it read one; else in the session directory as above.
+platform::ResolvedPath SessionFilePath(const DoorSession& door, std::string_view name);
 
 }  // namespace kelvane

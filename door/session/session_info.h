@@ -17,7 +17,9 @@ inline constexpr char kExitInfoFileName[] = "EXITINFO.BBS";
 // before the end of it.
 void ReadSessionInfo(DoorSession& door);
 
-// SessionDir + "EXITINFO.BBS".
-std::string ExitInfoPath(const DoorSession& door);
+// Whether the EXITINFO.BBS the session read has been taken away since (the
+// BBS logged the caller off and went on): nothing is written back for it
+// then. False when none was read.
+bool ExitInfoTakenAway(const DoorSession& door);
 
 }  // namespace kelvane

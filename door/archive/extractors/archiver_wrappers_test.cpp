@@ -1,4 +1,4 @@
-// The built wrappers ARJ, PKUNZIP and RAR run as the door runs them, on
+// The built wrappers ARJ, PKUNZIP, RAR and 7Z run as the door runs them, on
 // real archives: each extracts exactly the entry named in the list file,
 // without its directories, into the current directory, whatever the name
 // holds, and passes on how the archiver ended.
@@ -237,6 +237,41 @@ TEST_F(ArchiverWrappers, RarWithUnarFindsCp437NamesAndWritesThemAsStored) {
     SCOPED_TRACE(c.name);
     EmptyOut();
     Extract("RAR", {"E", "-y"}, archive, '@', c.name);
+    ExpectOnly(c.file, c.content);
+  }
+}
+
+// 7-Zip reads each name as the whole path of one entry, as stored, case
+// included: never as a wildcard, a list file or a switch.
+TEST_F(ArchiverWrappers, SevenZipExtractsOnlyTheEntryOfThatWholePath) {
+  if (!ToolInstalled("7zz")) GTEST_SKIP() << "7zz is not installed (tools/deps.sh test installs it)";
+  using namespace kelvane::archive_testing;
+  const std::vector<SourceFile> tree = {
+      {"a*b.txt", "star"},         {"a1b.txt", "one"},          {"@x.txt", "at"},       {"-y.txt", "dash"},
+      {"docs/Q?.txt", "q"},        {"docs/Q1.txt", "q1"},       {"README.TXT", "root"}, {"docs/README.TXT", "sub"},
+      {"caf\xC3\xA9.txt", "cafe"}, {"Readme.txt", "other case"}};
+  const fs::path made = dir_ / "made";
+  WriteTree(made, tree);
+  ASSERT_EQ(RunArchiver(Archiver::kSevenZip, made, "TEST.7Z", PathsOf(tree)), "");
+  struct Case {
+    std::string name, file, content;  // file: what is left, empty for nothing
+  };
+  for (const Case& c : std::vector<Case>{
+           {"a*b.txt", "a*b.txt", "star"},
+           {"@x.txt", "@x.txt", "at"},
+           {"-y.txt", "-y.txt", "dash"},
+           {"docs/Q?.txt", "Q?.txt", "q"},
+           {"README.TXT", "README.TXT", "root"},
+           {"docs/README.TXT", "README.TXT", "sub"},
+           {"caf\xC3\xA9.txt", "caf\xC3\xA9.txt", "cafe"},
+           {"readme.txt", "", ""},
+           {"docs", "", ""},
+           {"docs/*", "", ""},
+           {"MISSING.TXT", "", ""},
+       }) {
+    SCOPED_TRACE(c.name);
+    EmptyOut();
+    Extract("7Z", {"E", "-y"}, made / "TEST.7Z", '@', c.name);
     ExpectOnly(c.file, c.content);
   }
 }

@@ -32,6 +32,11 @@ const std::vector<ArchiverCommand>& Commands() {
       {Archiver::kLhaStored, "lha -lh0-", "lha", "az1", {}, false},
       {Archiver::kArc, "arc", "arc", "a", {}, false},
       {Archiver::kArcStored, "arc stored", "arc", "as", {}, false},
+      {Archiver::kSevenZip, "7z", "7zz", "a", {"-bd", "-y"}, false},
+      {Archiver::kSevenZipStored, "7z -mx0", "7zz", "a", {"-bd", "-y", "-mx0"}, false},
+      {Archiver::kSevenZipNonSolid, "7z -ms=off", "7zz", "a", {"-bd", "-y", "-ms=off"}, false},
+      {Archiver::kSevenZipLzma, "7z -m0=lzma", "7zz", "a", {"-bd", "-y", "-m0=lzma"}, false},
+      {Archiver::kSevenZipPlainHeader, "7z -mhc=off", "7zz", "a", {"-bd", "-y", "-mhc=off"}, false},
   };
   return commands;
 }
@@ -93,6 +98,8 @@ std::string RunArchiver(Archiver archiver, const fs::path& directory, const std:
   if (!command.command.empty()) arguments.push_back(command.command);
   arguments.insert(arguments.end(), command.switches.begin(), command.switches.end());
   arguments.insert(arguments.end(), switches.begin(), switches.end());
+  // 7-Zip would read a name starting with "-" as a switch.
+  if (command.program == "7zz") arguments.push_back("--");
   arguments.push_back(command.to_standard_output ? "-" : archive_name);
   arguments.insert(arguments.end(), names.begin(), names.end());
   const ToolResult result = RunTool(directory, arguments);

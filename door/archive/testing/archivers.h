@@ -1,5 +1,6 @@
 // Making archives with the real archivers of Debian (zip, arj, lha from
-// jlha-utils, arc) from a small tree of files written for the purpose.
+// jlha-utils, arc, 7zz from 7zip) from a small tree of files written for
+// the purpose.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +40,11 @@ enum class Archiver : std::uint8_t {
   kLhaStored,  // level 1, -lh0-
   kArc,
   kArcStored,  // arc as
+  kSevenZip,   // LZMA2, solid, the header packed
+  kSevenZipStored,
+  kSevenZipNonSolid,
+  kSevenZipLzma,         // LZMA rather than LZMA2
+  kSevenZipPlainHeader,  // the header not packed
 };
 
 // The program that an archiver kind runs.

@@ -2,11 +2,13 @@
 //
 //   archive_fuzz_seeds <shared fixtures/archives directory> <output directory>
 //
-// For each format (zip, arj, lha, arc, rar) the directory <output>/<format>
+// For each format (zip, arj, lha, arc, rar, rar5, seven_zip) the directory
+// <output>/<format>
 // receives the shared real-world archives of that format, archives made by
 // the installed archivers from a small tree, and self-extracting forms of
 // them at the start of each window of the detection. RAR archives, which no
-// Debian archiver makes, are built block by block. <output>/detection gets
+// Debian archiver makes, are built block by block, RAR 5 ones beside the
+// real-world RAR 5 archive. <output>/detection gets
 // every seed of every format, for the target that detects with all readers.
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +18,7 @@
 
 #include "door/archive/testing/archivers.h"
 #include "door/archive/testing/handmade_archives.h"
+#include "door/archive/testing/rar5_writer.h"
 #include "door/archive/testing/tool_runner.h"
 
 namespace {
@@ -48,6 +51,13 @@ const std::vector<Format>& Formats() {
        ""},
       {"arc", {"arc"}, {Archiver::kArc, Archiver::kArcStored}, "ARC", {8404}, "it?\0"s},
       {"rar", {"rar"}, {}, "RAR", {6000}, ""},
+      {"rar5", {}, {}, "RAR", {6000}, ""},
+      {"seven_zip",
+       {},
+       {Archiver::kSevenZip, Archiver::kSevenZipStored, Archiver::kSevenZipLzma, Archiver::kSevenZipPlainHeader},
+       "7Z",
+       {},
+       ""},
   };
   return formats;
 }
@@ -59,6 +69,16 @@ std::vector<std::string> HandmadeRars() {
   return {start + a + b + RarEndBlock(),
           start + RarCommentBlock("comment") + a + RarSubBlock("CMT", "sub-block comment") + b + RarEndBlock(),
           start + RarSubBlock("RR", std::string(300, 'r')) + a + RarEndBlock()};
+}
+
+std::vector<std::string> HandmadeRar5s() {
+  const std::string start = std::string(kRar5Marker) + Rar5MainHeader();
+  const std::string a = Rar5File({"A.TXT", "first file\r\n"});
+  const std::string b = Rar5File({"dir/caf\xC3\xA9.txt", "second file\r\n"});
+  return {start + a + b + Rar5EndBlock(),
+          start + Rar5ServiceHeader("CMT", "comment") + Rar5File({"dir", "", true}) + a + b + Rar5EndBlock(),
+          std::string(kRar5Marker) + Rar5MainHeader(kRar5Volume) + a + Rar5File({"SPLIT", "part", false, false, 0x10}),
+          std::string(kRar5Marker) + Rar5EncryptionHeader()};
 }
 
 int WriteSeeds(const fs::path& fixtures, const fs::path& output) {
@@ -102,6 +122,11 @@ int WriteSeeds(const fs::path& fixtures, const fs::path& output) {
       }
     }
     if (format.name == "rar") archives = HandmadeRars();
+    if (format.name == "rar5") {
+      archives = HandmadeRar5s();
+      const fs::path real = fixtures / "rar" / "testfile.rar5.rar";
+      if (fs::exists(real)) archives.push_back(ReadBytes(real));
+    }
     for (std::size_t i = 0; i < archives.size(); ++i) {
       WriteBytes(directory / ("made" + std::to_string(i) + "." + format.extension), archives[i]);
       ++written;

@@ -66,8 +66,10 @@ inline std::string WithSlashes(std::string name) {
 
 // How far a test expects lsar to agree: kMayFail for a file lsar cannot
 // list at all, kNamesAndSizes for one whose directory and local headers
-// disagree about a CRC on purpose (lsar reads the central directory).
-enum class LsarCheck : std::uint8_t { kFull, kMayFail, kNamesAndSizes };
+// disagree about a CRC on purpose (lsar reads the central directory),
+// kNone for damage or a volume of a set that lsar reads its own way
+// (searching past a broken block, leaving out a file it cannot complete).
+enum class LsarCheck : std::uint8_t { kFull, kMayFail, kNamesAndSizes, kNone };
 
 // Compares the listing with lsar's reading of the same file: the entries
 // lsar lists that are files of more than 0 bytes, the first 200 of them,
@@ -76,7 +78,7 @@ enum class LsarCheck : std::uint8_t { kFull, kMayFail, kNamesAndSizes };
 // name, so there the listed name only has to end lsar's path.
 inline void ExpectListingAgreesWithLsar(const std::filesystem::path& archive, const ArchiveListing& listing,
                                         LsarCheck check = LsarCheck::kFull) {
-  if (!ToolInstalled("lsar")) return;
+  if (!ToolInstalled("lsar") || check == LsarCheck::kNone) return;
   const std::optional<std::vector<LsarEntry>> listed = LsarList(archive);
   if (!listed) {
     if (check != LsarCheck::kMayFail) ADD_FAILURE() << "lsar cannot list " << archive;

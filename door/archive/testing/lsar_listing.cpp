@@ -184,7 +184,7 @@ std::optional<std::vector<LsarEntry>> LsarList(const std::filesystem::path& arch
     if (const JsonValue* name = item.Member("XADFileName")) entry.name = name->text;
     if (const JsonValue* size = item.Member("XADFileSize")) entry.size = static_cast<std::int64_t>(size->number);
     if (const JsonValue* directory = item.Member("XADIsDirectory")) entry.directory = directory->number != 0;
-    for (const char* key : {"ZipCRC32", "ARJCRC32", "LHACRC16", "ARCCRC16", "RARCRC32"}) {
+    for (const char* key : {"ZipCRC32", "ARJCRC32", "LHACRC16", "ARCCRC16", "RARCRC32", "RAR5CRC32", "7zCRC32"}) {
       if (const JsonValue* crc = item.Member(key)) {
         // lsar prints some 32-bit CRCs as signed numbers.
         entry.crc = static_cast<std::uint32_t>(static_cast<std::int64_t>(crc->number));

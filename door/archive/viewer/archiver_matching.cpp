@@ -19,10 +19,11 @@ struct NameRule {
   bool bare_name_any_directory = false;  // a name without a directory matches that file name anywhere
 };
 
-constexpr std::array<NameRule, 3> kNameRules = {{
+constexpr std::array<NameRule, 4> kNameRules = {{
     {ExtractorKind::kZip, false, false, false},
     {ExtractorKind::kArj, false, false, true},
     {ExtractorKind::kRar, true, true, true},
+    {ExtractorKind::kSevenZip, false, false, false},
 }};
 
 std::string WithSlashes(std::string_view name) {

@@ -15,7 +15,9 @@
 //   RAR  unrar, or lsar and unar by entry number: the whole stored name,
 //        as stored or with its bytes from 80h up read as CP437, without
 //        regard to the case of a to z; a name without a directory also as
-//        that file name in any directory, as unrar may take it.
+//        that file name in any directory, as unrar may take it;
+//   7Z   7-Zip, given the name behind "--" with wildcards off: the whole
+//        stored name, case counting.
 // (A CP437 name that unzip converts before it matches is the PKUNZIP
 // wrapper's to look after: it extracts nothing when the converted name
 // stands for more than one entry.)

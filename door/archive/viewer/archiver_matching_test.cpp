@@ -43,6 +43,9 @@ TEST(ArchiverMatching, EachKindComparesAsItsArchiverDoes) {
       {ExtractorKind::kRar, "A\\DUP.TXT", "B\\DUP.TXT", false},
       {ExtractorKind::kRar, "CAF\x90.TXT", "CAF\xC3\x89.TXT", true},
       {ExtractorKind::kRar, "CAF\x90.TXT", "CAFE.TXT", false},
+      {ExtractorKind::kSevenZip, "DUP.TXT", "DUP.TXT", true},
+      {ExtractorKind::kSevenZip, "DUP.TXT", "dup.txt", false},
+      {ExtractorKind::kSevenZip, "DUP.TXT", "DOCS/DUP.TXT", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ArchiverTakesFor(c.kind, c.chosen, c.other), c.taken)

@@ -10,6 +10,7 @@
 #include "door/launch/external_programs.h"
 #include "door/session/door_end.h"
 #include "door/session/session_files.h"
+#include "door/session/temp_dir.h"
 #include "door/session/terminal_output.h"
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
@@ -57,6 +58,8 @@ std::optional<std::string> ArchiverCommand(ExtractorKind kind, std::string_view 
       return "PKUNZIP -o " + archive + " @" + list;
     case ExtractorKind::kRar:
       return "RAR E -y " + archive + " @" + list;
+    case ExtractorKind::kSevenZip:
+      return "7Z E -y " + archive + " @" + list;
     default:
       return std::nullopt;
   }
@@ -74,7 +77,8 @@ std::optional<std::string> ExtractEntry(DoorSession& door, std::string_view arch
   const ExtractionSettings& settings = viewer.extraction;
   viewer.Extracted = true;
   const platform::OwnedDirectory* work_dir = PrepareExtractionDir(door, level);
-  if (work_dir == nullptr) FatalError(kNoTempDir);
+  if (work_dir == nullptr)
+    FatalError(kNoTempDir, TempDirFailureDetail(door, door.paths.TempDir + NodeExtractionDirName(door)));
 
   // The local screen is blank for the archiver's time; the caller's stays.
   const platform::ScreenImage screen = door.screen.Save();

@@ -1,4 +1,4 @@
-// ExtractEntry: one entry of a ZIP, ARJ or RAR archive extracted with the
+// ExtractEntry: one entry of a ZIP, ARJ, RAR or 7z archive extracted with the
 // matching archiver into the node's extraction directory.
 //
 // The entry's name goes into the list file EXTRACT.LST in the session
@@ -8,7 +8,8 @@
 //   ARJ E -y <archive> !<list file>
 //   PKUNZIP -o <archive> @<list file>
 //   RAR E -y <archive> @<list file>
-// (host paths, quoted for the shell; the names ARJ, PKUNZIP and RAR are the
+//   7Z E -y <archive> @<list file>
+// (host paths, quoted for the shell; the names ARJ, PKUNZIP, RAR and 7Z are the
 // wrappers of door/archive/extractors, first on the archiver's PATH). The
 // archivers extract without directories, so the file looked for is the
 // entry's name behind its last "/" or "\". While the archiver runs the

@@ -188,6 +188,48 @@ TEST_F(ExtractionTest, ARarEntryIsExtractedWithUnar) {
   EXPECT_EQ(screens_[1][2].substr(0, 4), "Test");
 }
 
+TEST_F(ExtractionTest, ARar5EntryIsExtractedWithUnar) {
+  if (!archive_testing::ToolInstalled("unar") && !archive_testing::ToolInstalled("unrar")) {
+    GTEST_SKIP() << "neither unar nor unrar is installed";
+  }
+  const std::string rar = archive_testing::ReadBytes(archive_testing::FixturePath("rar/testfile.rar5.rar"));
+  AddArea({AreaFile("TEST5.RAR", rar)});
+  StartViewer();
+  View("TEST5.RAR", {"\r", "\r", "q"});
+  ASSERT_EQ(screens_.size(), 3u);
+  EXPECT_EQ(screens_[0][3].substr(0, 14), "  testfile.txt");
+  EXPECT_EQ(screens_[1][0], "Viewing file: ...\\testfile.txt");
+  EXPECT_EQ(screens_[1][2], "Testing 123");
+}
+
+// A 7z archive made by Debian's 7-Zip inside a ZIP: listed in its turn,
+// and Enter on its entries (one in a directory, one with a UTF-8 name)
+// shows them through the 7Z wrapper.
+TEST_F(ExtractionTest, SevenZipEntriesAreShownAlsoInsideAZip) {
+  if (!archive_testing::ToolInstalled("7zz")) GTEST_SKIP() << "7zz is not installed";
+  const std::string inner =
+      MakeArchive(Archiver::kSevenZip,
+                  {{"README.TXT", "From the 7z\r\n"}, {"DOCS/caf\xC3\xA9.txt", "Caf\xC3\xA9 au lait\r\n"}}, "INNER.7Z");
+  AddArea({AreaFile("OUTER.ZIP", MakeStoredZip({{"SUB/INNER.7Z", inner}}))});
+  StartViewer();
+  KeepFiles();
+  View("OUTER.ZIP", {"\r", "\r", "\r", kDown, "\r", "\r", "q", "q"});
+  ASSERT_EQ(screens_.size(), 8u);
+  EXPECT_EQ(screens_[1][0], "   View: INNER.7Z");
+  const int readme = screens_[1][3].starts_with("  README.TXT") ? 3 : 4;
+  EXPECT_EQ(screens_[1][readme].substr(0, 12), "  README.TXT");
+  EXPECT_EQ(screens_[1][7 - readme].substr(0, 10), "  caf\x82.txt");
+  EXPECT_NE(screens_[1][readme].find("Orgsize 13"), std::string::npos);
+  // The first entry, then the second: each text from the level-2 directory.
+  const std::string first = readme == 3 ? "From the 7z" : "Caf\xC3\xA9 au lait";
+  const std::string second = readme == 3 ? "Caf\xC3\xA9 au lait" : "From the 7z";
+  EXPECT_EQ(screens_[2][2], first);
+  EXPECT_TRUE(SameScreens(1, 3));
+  EXPECT_EQ(screens_[5][2], second);
+  EXPECT_EQ(temp_trees_[7], (std::set<std::string>{"KVL0", "KVL0/1", "KVL0/2"}));
+  EXPECT_EQ(Viewer(door()).ViewerDepth, 0);
+}
+
 // Entries that must not reach outside the extraction directory, nor be
 // read as anything but a name, nor reach the caller as what they point to.
 TEST_F(ExtractionTest, HostileEntryNamesStayInsideTheExtractionDirectory) {

@@ -7,6 +7,7 @@
 #include "door/lister/lister_state.h"
 #include "door/lister/logo.h"
 #include "door/lister/menu_engine.h"
+#include "door/session/door_log.h"
 #include "door/session/text/text_helpers.h"
 
 namespace kelvane {
@@ -70,6 +71,7 @@ std::string ExternalViewerCommand(DoorSession& door, std::string_view dos_path) 
 
 void ViewSpotFile(DoorSession& door, std::uint8_t spot) {
   const std::string path = SpotFilePath(door, spot);
+  NoteUnmappedDrive(door, path);
   if (UsesBuiltInViewer(door)) {
     RunBuiltInViewer(door, path);
   } else {

@@ -64,6 +64,29 @@ TEST_F(ViewActionTest, TheFileIsTheAreaPathWithOneBackslashAndTheFileName) {
   }
 }
 
+// An area whose path is on a drive no KELVANE_DRIVE_X maps: every VIEW
+// there says "File not found ?!?", and the log says why, once.
+TEST_F(ViewActionTest, AFileOnAnUnmappedDriveIsLoggedOnceForItsDrive) {
+  testsupport::AreaSpec elsewhere;
+  elsewhere.number = 1;
+  elsewhere.name = "On drive Q";
+  elsewhere.path = "Q:\\FILES\\";
+  board.AddArea(elsewhere, {File("ONE.TXT", {"x"}), File("TWO.TXT", {"y"})});
+  StartViewer();
+  RunList({"v", "\r", "\r", "v", kDown, "\r", "\r", "q"});
+  bool not_found_shown = false;
+  for (const std::vector<std::string>& screen : screens_) {
+    for (const std::string& row : screen) not_found_shown |= row.find("File not found ?!?") != std::string::npos;
+  }
+  EXPECT_TRUE(not_found_shown);
+  const std::string log = fake->log.Text();
+  const std::string line =
+      "Q:\\FILES\\ONE.TXT is on drive Q:, which KELVANE_DRIVE_Q does not map to a host directory: no file there can "
+      "be shown (\"File not found ?!?\")";
+  EXPECT_NE(log.find(line), std::string::npos) << log;
+  EXPECT_EQ(log.find("Q:\\FILES\\TWO.TXT"), std::string::npos) << "once for the drive: " << log;
+}
+
 TEST_F(ViewActionTest, AfterATextTheWholeListScreenComesBackWithTheHighlightOnTheSameFile) {
   AddFiles();
   StartViewer();

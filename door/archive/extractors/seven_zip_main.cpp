@@ -1,0 +1,74 @@
+// 7Z, the wrapper the door's "7Z E -y <archive> @<list>" finds first on
+// its PATH: extracts the listed entries without their directories into the
+// current directory with Debian's 7-Zip (7zz of the 7zip package, else 7z
+// of p7zip-full).
+//
+// Each name goes to 7-Zip behind "--" and with -spd, so it is read as
+// nothing but an entry's whole path: no wildcard, no list file, no switch.
+// 7-Zip then matches it against the paths as stored, case included. It
+// extracts into a work directory of its own here; the one regular file it
+// made there is moved up beside it under the file name part of the name,
+// anything else (a directory's contents, symlinks, more than one file) is
+// left behind, and the work directory goes. Names are UTF-8 on both sides:
+// 7-Zip runs in the C.UTF-8 locale.
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "door/archive/extractors/archiver_args.h"
+#include "door/archive/extractors/child_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kelvane::extractors;
+
+// Moves the one regular file below `work` into the current directory as
+// `name`; nothing when there is none or more than one.
+void MoveFileUp(const fs::path& work, const std::string& name) {
+  if (name.empty()) return;
+  std::error_code error;
+  std::vector<fs::path> files;
+  for (fs::recursive_directory_iterator it(work, error), end; !error && it != end; it.increment(error)) {
+    std::error_code status_error;
+    if (fs::is_regular_file(it->symlink_status(status_error))) files.push_back(it->path());
+  }
+  if (error || files.size() != 1) return;
+  std::error_code ignored;
+  fs::rename(files.front(), fs::path(".") / name, ignored);
+}
+
+std::optional<int> ExtractName(const std::string& program, const std::string& archive, const std::string& name) {
+  char work_template[] = "./.7z-XXXXXX";
+  if (mkdtemp(work_template) == nullptr) return std::nullopt;
+  const fs::path work(work_template);
+  const std::optional<int> status =
+      RunProgram({program, "e", "-y", "-bd", "-spd", "-o" + work.string(), "--", archive, name});
+  // What a 7-Zip stopped by a limit or failing left stays behind.
+  if (status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) MoveFileUp(work, FileNamePart(name));
+  std::error_code ignored;
+  fs::remove_all(work, ignored);
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> words(argv + 1, argv + argc);
+  const std::optional<ArchiverArgs> args = ReadArchiverArgs(words, /*with_command=*/true, '@');
+  if (!args || args->command != "E" || args->names.empty()) return 2;
+  const std::string program = OnPath("7zz") ? "7zz" : "7z";
+  setenv("LC_ALL", "C.UTF-8", 1);
+  const std::string archive = NotAnOption(args->archive);
+  std::optional<int> status;
+  for (const std::string& name : args->names) {
+    status = ExtractName(program, archive, name);
+    // A limit that stopped 7-Zip ends the wrapper the same way at once.
+    if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0) EndLike(status);
+  }
+  EndLike(status);
+}
