@@ -1,6 +1,7 @@
 #include "config/config_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <span>
 
@@ -62,14 +63,18 @@ ConfigLoadResult LoadConfig(std::string_view dos_path, ConfigRecord& record, Con
                                             : platform::DosFile::OpenForUpdate(dos_path, file);
   if (open_error != platform::DosError::kNone) return {ConfigLoadOutcome::kNotOpened, open_error};
 
-  // Read into a copy so that a failed read leaves the record as it was.
-  ConfigRecord loaded = record;
+  // Read whole first, so that a failed read leaves the record as it was.
+  std::array<std::uint8_t, kConfigRecordSize> bytes{};
   std::size_t count = 0;
-  const platform::DosError read_error = file.Read({RecordBytes(loaded), kConfigRecordSize}, count);
+  const platform::DosError read_error = file.Read(bytes, count);
   if (read_error != platform::DosError::kNone) return {ConfigLoadOutcome::kReadFailed, read_error};
   file.Close();
-  record = loaded;
+  ApplyConfigBytes(std::span(bytes).first(count), record);
   return {ConfigLoadOutcome::kLoaded, platform::DosError::kNone};
+}
+
+void ApplyConfigBytes(std::span<const std::uint8_t> bytes, ConfigRecord& record) {
+  std::copy_n(bytes.begin(), std::min(bytes.size(), kConfigRecordSize), RecordBytes(record));
 }
 
 platform::DosError SaveConfig(std::string_view dos_path, const ConfigRecord& record) {

@@ -1,6 +1,8 @@
 // Defaults, loading and saving of the configuration record.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "config/config_record.h"
@@ -35,6 +37,11 @@ struct ConfigLoadResult {
 // supply keep the values the record held. A longer file is read only as far
 // as the record goes.
 ConfigLoadResult LoadConfig(std::string_view dos_path, ConfigRecord& record, ConfigAccess access);
+
+// The bytes of a configuration file, as LoadConfig reads them, laid over
+// `record`: at most the first 1058 count, and the fields they do not reach
+// keep their values.
+void ApplyConfigBytes(std::span<const std::uint8_t> bytes, ConfigRecord& record);
 
 // Writes all 1058 bytes, replacing the file in one step: a crash leaves the
 // old file or the new one, never half of one.

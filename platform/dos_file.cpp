@@ -8,6 +8,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +40,8 @@ DosError WriteAll(int fd, std::span<const std::uint8_t> bytes, bool at_offsets) 
 
 DosFile::DosFile(DosFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
+      memory_(std::exchange(other.memory_, std::nullopt)),
+      memory_position_(other.memory_position_),
       size_when_opened_(other.size_when_opened_),
       host_path_(std::move(other.host_path_)),
       dos_path_(std::move(other.dos_path_)) {}
@@ -47,6 +50,8 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = std::exchange(other.fd_, -1);
+    memory_ = std::exchange(other.memory_, std::nullopt);
+    memory_position_ = other.memory_position_;
     size_when_opened_ = other.size_when_opened_;
     host_path_ = std::move(other.host_path_);
     dos_path_ = std::move(other.dos_path_);
@@ -79,6 +84,7 @@ DosError DosFile::OpenResolved(const ResolvedPath& resolved, int flags, DosFile&
     ::close(file.fd_);
     file.fd_ = -1;
   }
+  file.memory_.reset();
   // Named in messages by its host path, unless Open names it as the program did.
   file.dos_path_ = resolved.host_path;
   if (!resolved.ok()) return resolved.error;
@@ -119,6 +125,15 @@ DosError DosFile::Create(const ResolvedPath& path, DosFile& file) {
   return OpenResolved(path, O_WRONLY | O_CREAT | O_TRUNC, file);
 }
 
+DosFile DosFile::InMemory(std::span<const std::uint8_t> bytes, std::string_view dos_path) {
+  DosFile file;
+  file.memory_ = bytes;
+  file.size_when_opened_ = bytes.size();
+  file.host_path_ = std::string(dos_path);
+  file.dos_path_ = std::string(dos_path);
+  return file;
+}
+
 DosError DosFile::Read(std::span<std::uint8_t> buffer, std::size_t& count) {
   return ReadInto(buffer, count, std::nullopt);
 }
@@ -131,6 +146,15 @@ DosError DosFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer, s
 
 DosError DosFile::ReadInto(std::span<std::uint8_t> buffer, std::size_t& count, std::optional<std::uint64_t> offset) {
   count = 0;
+  if (memory_) {
+    const std::uint64_t from = offset.value_or(memory_position_);
+    if (from < memory_->size()) {
+      count = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), memory_->size() - from));
+      std::copy_n(memory_->begin() + static_cast<std::ptrdiff_t>(from), count, buffer.begin());
+    }
+    if (!offset) memory_position_ = from + count;
+    return DosError::kNone;
+  }
   if (fd_ < 0) return DosError::kFileNotOpen;
   while (count < buffer.size()) {
     std::uint8_t* const into = buffer.data() + count;
@@ -154,19 +178,28 @@ DosError DosFile::ReadExactly(std::span<std::uint8_t> buffer) {
 }
 
 DosError DosFile::Write(std::span<const std::uint8_t> bytes) {
+  if (memory_) return DosError::kAccessDenied;
   if (fd_ < 0) return DosError::kFileNotOpen;
   return WriteAll(fd_, bytes, /*at_offsets=*/false);
 }
 
 DosError DosFile::Seek(std::uint64_t offset) {
-  if (fd_ < 0) return DosError::kFileNotOpen;
   if (offset > static_cast<std::uint64_t>(INT64_MAX)) return DosError::kSeekError;
+  if (memory_) {
+    memory_position_ = offset;
+    return DosError::kNone;
+  }
+  if (fd_ < 0) return DosError::kFileNotOpen;
   if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return DosErrorFromErrno(errno, FileOperation::kSeek);
   return DosError::kNone;
 }
 
 DosError DosFile::Size(std::uint64_t& size) const {
   size = 0;
+  if (memory_) {
+    size = memory_->size();
+    return DosError::kNone;
+  }
   if (fd_ < 0) return DosError::kFileNotOpen;
   struct stat info {};
   if (fstat(fd_, &info) != 0) return DosErrorFromErrno(errno, FileOperation::kRead);
@@ -176,6 +209,7 @@ DosError DosFile::Size(std::uint64_t& size) const {
 
 DosError DosFile::ModifiedTime(FileTime& time) const {
   time = {};
+  if (memory_) return DosError::kNone;
   if (fd_ < 0) return DosError::kFileNotOpen;
   struct stat info {};
   if (fstat(fd_, &info) != 0) return DosErrorFromErrno(errno, FileOperation::kRead);
@@ -185,9 +219,23 @@ DosError DosFile::ModifiedTime(FileTime& time) const {
 }
 
 DosError DosFile::Close() {
+  memory_.reset();
   if (fd_ < 0) return DosError::kNone;
   const int fd = std::exchange(fd_, -1);
   if (::close(fd) != 0 && errno != EINTR) return DosErrorFromErrno(errno, FileOperation::kClose);
+  return DosError::kNone;
+}
+
+DosError DosFile::ReadToEnd(std::string& contents, std::size_t max_bytes) {
+  std::uint8_t chunk[8192];
+  for (std::size_t taken = 0; taken < max_bytes;) {
+    std::size_t count = 0;
+    const std::size_t want = std::min(sizeof chunk, max_bytes - taken);
+    if (const DosError error = Read({chunk, want}, count); error != DosError::kNone) return error;
+    if (count == 0) break;
+    contents.append(reinterpret_cast<const char*>(chunk), count);
+    taken += count;
+  }
   return DosError::kNone;
 }
 
@@ -195,14 +243,7 @@ DosError ReadWholeFile(std::string_view dos_path, std::string& contents, std::si
   contents.clear();
   DosFile file;
   if (const DosError error = DosFile::OpenForReading(dos_path, file); error != DosError::kNone) return error;
-  std::uint8_t chunk[8192];
-  while (contents.size() < max_bytes) {
-    std::size_t count = 0;
-    const std::size_t want = std::min(sizeof chunk, max_bytes - contents.size());
-    if (const DosError error = file.Read({chunk, want}, count); error != DosError::kNone) return error;
-    if (count == 0) break;
-    contents.append(reinterpret_cast<const char*>(chunk), count);
-  }
+  if (const DosError error = file.ReadToEnd(contents, max_bytes); error != DosError::kNone) return error;
   return file.Close();
 }
 

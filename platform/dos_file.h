@@ -42,8 +42,12 @@ class DosFile {
   // path is used exactly as it stands.
   static DosError OpenForReading(const ResolvedPath& path, DosFile& file);
   static DosError Create(const ResolvedPath& path, DosFile& file);
+  // A file whose content is `bytes` in memory, named `dos_path`, open for
+  // reading: it reads like a regular file of that content (a write is
+  // refused) and needs no host call. The bytes must outlive the file.
+  static DosFile InMemory(std::span<const std::uint8_t> bytes, std::string_view dos_path);
 
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return fd_ >= 0 || memory_; }
   const std::string& host_path() const { return host_path_; }
   // A failure of `operation` on this file, named as it was last opened (also
   // when that open failed).
@@ -54,6 +58,9 @@ class DosFile {
   DosError Read(std::span<std::uint8_t> buffer, std::size_t& count);
   // Reads exactly buffer.size() bytes; a short read is kReadFault.
   DosError ReadExactly(std::span<std::uint8_t> buffer);
+  // Reads on from the file position to the end of the file (at most
+  // max_bytes more), appending what came to `contents`.
+  DosError ReadToEnd(std::string& contents, std::size_t max_bytes = SIZE_MAX);
   // Reads up to buffer.size() bytes from `offset` on, without moving the
   // file position (one call where a seek and a read would take two).
   DosError ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer, std::size_t& count);
@@ -78,6 +85,9 @@ class DosFile {
   DosError ReadInto(std::span<std::uint8_t> buffer, std::size_t& count, std::optional<std::uint64_t> offset);
 
   int fd_ = -1;
+  // The content of a file in memory (InMemory), and the file position in it.
+  std::optional<std::span<const std::uint8_t>> memory_;
+  std::uint64_t memory_position_ = 0;
   std::optional<std::uint64_t> size_when_opened_;
   std::string host_path_;
   std::string dos_path_;

@@ -12,8 +12,11 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "platform/file_source.h"
 
 namespace platform {
 namespace {
@@ -309,6 +312,63 @@ TEST_F(DosFileTest, CreateAndDelete) {
   EXPECT_EQ(DeleteDosFile("D:\\NODE1\\NEW.TXT"), DosError::kNone);
   EXPECT_FALSE(DosFileExists("D:\\NODE1\\NEW.TXT"));
   EXPECT_EQ(DeleteDosFile("D:\\NODE1\\NEW.TXT"), DosError::kFileNotFound);
+}
+
+// A file in memory answers every read as the host file of its content does.
+TEST_F(DosFileTest, AFileInMemoryReadsLikeTheHostFileOfItsContent) {
+  const std::string content = "0123456789abcdef";
+  std::ofstream(root_ / "NODE1" / "SAME.BIN", std::ios::binary) << content;
+  // Each step's results, as text, for one file.
+  const auto steps = [](DosFile& file) {
+    std::string seen;
+    std::uint8_t buffer[6] = {};
+    std::size_t count = 0;
+    const auto note = [&](DosError error) {
+      seen += std::to_string(static_cast<int>(error)) + ":" +
+              std::string(reinterpret_cast<const char*>(buffer), count) + " ";
+    };
+    note(file.Read(buffer, count));
+    note(file.ReadAt(12, buffer, count));
+    note(file.Read(buffer, count));  // on from the first read: ReadAt left the position alone
+    note(file.ReadAt(40, buffer, count));
+    count = 0;
+    note(file.Seek(14));
+    note(file.ReadExactly(buffer));
+    std::string rest;
+    EXPECT_EQ(file.Seek(3), DosError::kNone);
+    EXPECT_EQ(file.ReadToEnd(rest, 5), DosError::kNone);
+    std::uint64_t size = 0;
+    EXPECT_EQ(file.Size(size), DosError::kNone);
+    return seen + rest + " " + std::to_string(size) + " " + std::to_string(file.size_when_opened().value_or(0));
+  };
+  DosFile host;
+  ASSERT_EQ(DosFile::OpenForReading("D:\\NODE1\\SAME.BIN", host), DosError::kNone);
+  DosFile memory = DosFile::InMemory(std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()),
+                                     "D:\\NODE1\\SAME.BIN");
+  const std::string seen = steps(memory);
+  EXPECT_EQ(seen, steps(host));
+  EXPECT_EQ(seen.substr(0, 8), "0:012345");
+
+  const std::uint8_t byte = 1;
+  EXPECT_EQ(memory.Write(std::span(&byte, 1)), DosError::kAccessDenied);
+  EXPECT_EQ(memory.Failure(DosError::kReadFault, FileOperation::kRead).path, "D:\\NODE1\\SAME.BIN");
+  EXPECT_EQ(memory.Close(), DosError::kNone);
+  EXPECT_FALSE(memory.is_open());
+}
+
+TEST(MemoryFilesTest, OpensItsFilesByTheirExactNamesOnly) {
+  const std::string board = "records";
+  MemoryFiles files;
+  files.Add("C:\\RA\\FILES.RA", "old");
+  files.Add("C:\\RA\\FILES.RA", board);
+  DosFile file;
+  ASSERT_EQ(files.OpenForReading("C:\\RA\\FILES.RA", file), DosError::kNone);
+  std::string read;
+  ASSERT_EQ(file.ReadToEnd(read), DosError::kNone);
+  EXPECT_EQ(read, board);
+  EXPECT_EQ(files.OpenForReading("C:\\RA\\files.ra", file), DosError::kFileNotFound);
+  EXPECT_FALSE(file.is_open());
+  EXPECT_EQ(file.Failure(DosError::kFileNotFound, FileOperation::kOpen).path, "C:\\RA\\files.ra");
 }
 
 TEST(DosErrorFromErrno, MapsHostErrorsByOperation) {

@@ -97,7 +97,29 @@ std::vector<pid_t> DescendantIds(pid_t pid) {
   return found;
 }
 
+// The ids of pid's children: from the kernel's lists, else from every
+// process's parent.
+std::vector<pid_t> ChildIds(pid_t pid) {
+  std::vector<pid_t> children;
+  if (ChildrenOf(pid, children) || !StatOf(pid)) return children;
+  for (const pid_t process : NumberedEntries("/proc")) {
+    if (const std::optional<ProcessStat> stat = StatOf(process); stat && stat->parent == pid) {
+      children.push_back(process);
+    }
+  }
+  return children;
+}
+
 }  // namespace
+
+std::vector<FoundProcess> DirectChildrenOf(pid_t pid) {
+  std::vector<FoundProcess> found;
+  for (const pid_t id : ChildIds(pid)) {
+    const FoundProcess process = FindProcess(id);
+    if (process.pid != 0) found.push_back(process);
+  }
+  return found;
+}
 
 std::vector<FoundProcess> DescendantsOf(pid_t pid) {
   std::vector<FoundProcess> found;

@@ -23,6 +23,10 @@ struct FoundProcess {
 // /proc/<n>/stat instead.
 std::vector<FoundProcess> DescendantsOf(pid_t pid);
 
+// pid's own children that are still there (zombies included), read the
+// same way.
+std::vector<FoundProcess> DirectChildrenOf(pid_t pid);
+
 // The process as it is now; pid 0 when there is none of that id.
 FoundProcess FindProcess(pid_t pid);
 

@@ -45,6 +45,12 @@ TEST(ProcessTree, DescendantsOfAShellAndTheirEnd) {
   ++reused.start_ticks;
   EXPECT_FALSE(StillRunning(reused)) << "another process of the same id";
 
+  // Its own children alone: the sleep and the subshell, not the subshell's sleep.
+  const std::vector<FoundProcess> children = DirectChildrenOf(shell);
+  EXPECT_EQ(children.size(), 2u);
+  EXPECT_TRUE(std::none_of(children.begin(), children.end(),
+                           [&](const FoundProcess& found) { return found.pid == grandchild; }));
+
   const FoundProcess found_shell = FindProcess(shell);
   EXPECT_TRUE(StillRunning(found_shell));
   for (const FoundProcess& process : tree) kill(process.pid, SIGKILL);

@@ -24,8 +24,9 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
+#include <optional>
 
-#include "platform/process_tree.h"
+#include "platform/child_tree.h"
 
 extern char** environ;
 
@@ -355,21 +356,29 @@ int WaitForExit(pid_t pid) {
   return status;
 }
 
-enum class WaitEnd : std::uint8_t { kEnded, kDeadline, kStop };
+enum class WaitEnd : std::uint8_t { kEnded, kDeadline, kStop, kHungUp };
 
-// Waits until the child has ended, the deadline has passed or `stop` gives a
-// signal, without reaping the child (so its process group stays valid).
-WaitEnd WaitForEnd(pid_t pid, Clock::time_point deadline, const std::function<int()>& stop) {
-  const auto stop_asked = [&stop] { return stop && stop() != 0; };
+// What the watches of a request say now: a stop asked for, the line hung up.
+std::optional<WaitEnd> Watched(const ChildRequest& request) {
+  if (request.stop_signal && request.stop_signal() != 0) return WaitEnd::kStop;
+  if (request.line_dropped && request.line_dropped()) return WaitEnd::kHungUp;
+  return std::nullopt;
+}
+
+// Waits until the child has ended, the deadline has passed or one of the
+// request's watches fires, without reaping the child (so its process group
+// stays valid).
+WaitEnd WaitForEnd(pid_t pid, Clock::time_point deadline, const ChildRequest& request) {
+  const bool watched = request.stop_signal || request.line_dropped;
   const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   if (pidfd >= 0) {
     OwnedFd owned(pidfd);
     for (;;) {
-      if (stop_asked()) return WaitEnd::kStop;
+      if (const std::optional<WaitEnd> fired = Watched(request)) return *fired;
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
       if (left <= 0) return WaitEnd::kDeadline;
       long long timeout = left + 1;
-      if (stop) timeout = std::min<long long>(timeout, kStopLookMs);
+      if (watched) timeout = std::min<long long>(timeout, kStopLookMs);
       pollfd fd{pidfd, POLLIN, 0};
       const int ready = poll(&fd, 1, static_cast<int>(std::min<long long>(timeout, INT_MAX)));
       if (ready > 0) return WaitEnd::kEnded;
@@ -382,61 +391,11 @@ WaitEnd WaitForEnd(pid_t pid, Clock::time_point deadline, const std::function<in
     if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) {
       return WaitEnd::kEnded;
     }
-    if (stop_asked()) return WaitEnd::kStop;
+    if (const std::optional<WaitEnd> fired = Watched(request)) return *fired;
     if (Clock::now() >= deadline) return WaitEnd::kDeadline;
     timespec pause{0, kPollIntervalNs};
     nanosleep(&pause, nullptr);
   }
-}
-
-// Sends the signal to the child's group when it leads one, and to each
-// process of `tree` outside that group that still runs (never to a process
-// that has since been given the same id).
-void SignalTree(pid_t pid, bool own_group, const std::vector<FoundProcess>& tree, int signal_number) {
-  if (own_group) kill(-pid, signal_number);
-  for (const FoundProcess& process : tree) {
-    if (StillRunning(process) && (!own_group || getpgid(process.pid) != pid)) kill(process.pid, signal_number);
-  }
-}
-
-// Adds to `tree` the descendants of pid not in it yet (an id taken again by
-// a new process counts as new) and returns them.
-std::vector<FoundProcess> AddNewcomers(pid_t pid, std::vector<FoundProcess>& tree) {
-  std::vector<FoundProcess> newcomers;
-  for (const FoundProcess& process : DescendantsOf(pid)) {
-    const bool known = std::any_of(tree.begin(), tree.end(), [&process](const FoundProcess& seen) {
-      return seen.pid == process.pid && seen.start_ticks == process.start_ticks;
-    });
-    if (!known) newcomers.push_back(process);
-  }
-  tree.insert(tree.end(), newcomers.begin(), newcomers.end());
-  return newcomers;
-}
-
-// Passes the stop signal on to the child and everything it runs (a shell
-// waiting for its command passes nothing on, and a child without a group of
-// its own cannot be reached through one), gives them the grace time to end
-// and then kills what is left. The child's wait status.
-int StopChild(pid_t pid, bool own_group, int signal_number, std::chrono::milliseconds grace) {
-  std::vector<FoundProcess> tree = DescendantsOf(pid);
-  tree.insert(tree.begin(), FindProcess(pid));
-  SignalTree(pid, own_group, tree, signal_number);
-  const Clock::time_point deadline = Clock::now() + grace;
-  const auto any_running = [&tree] { return std::any_of(tree.begin(), tree.end(), StillRunning); };
-  while (any_running() && Clock::now() < deadline) {
-    timespec pause{0, kPollIntervalNs};
-    nanosleep(&pause, nullptr);
-    // A process the child starts during the grace time (a shell going on to
-    // its next command, which it was about to start when the stop came) is
-    // passed the signal as well, rather than waited for until the kill.
-    const std::vector<FoundProcess> newcomers = AddNewcomers(pid, tree);
-    SignalTree(pid, own_group, newcomers, signal_number);
-  }
-  // What began meanwhile, as far as it is still the child's, goes too; so
-  // does whatever the child left running in its group.
-  AddNewcomers(pid, tree);
-  SignalTree(pid, own_group, tree, SIGKILL);
-  return WaitForExit(pid);
 }
 
 ChildResult ResultOf(int status, const ChildRequest& request) {
@@ -491,6 +450,8 @@ std::string DescribeChildResult(const ChildResult& result) {
       return "stopped by the time limit";
     case ChildEnd::kStopped:
       return "stopped with the door";
+    case ChildEnd::kHungUp:
+      return "stopped at the caller's hang-up";
     case ChildEnd::kNoResources:
       return std::string("not started: ") + std::strerror(result.error);
     case ChildEnd::kNotExecuted:
@@ -551,6 +512,8 @@ ChildResult ProcessSpawner::Run(const ChildRequest& request) {
 
   const ParentSignals signals(/*watched=*/static_cast<bool>(request.stop_signal));
   const Clock::time_point started = Clock::now();
+  BecomeSubreaper();
+  ChildTree tree;
   pid_t pid = -1;
   bool made = false;
   const int start_error = plan.limit_file_size ? ForkChild(plan, keep, pid, made) : SpawnChild(plan, pid);
@@ -564,29 +527,34 @@ ChildResult ProcessSpawner::Run(const ChildRequest& request) {
     result.end = no_resources ? ChildEnd::kNoResources : ChildEnd::kNotExecuted;
     return result;
   }
-  // posix_spawn made the group before the program ran; this is for the
-  // forked child, whichever of the two runs first.
-  if (plan.own_group && made) setpgid(pid, pid);
+  tree.SetRoot(pid, plan.own_group);
 
   bool timed_out = false;
-  if (request.time_limit || request.stop_signal) {
+  if (request.time_limit || request.stop_signal || request.line_dropped) {
     const Clock::time_point deadline = request.time_limit ? started + *request.time_limit : Clock::time_point::max();
-    const WaitEnd end = WaitForEnd(pid, deadline, request.stop_signal);
-    if (end == WaitEnd::kStop) {
-      const int asked = request.stop_signal();
-      const int status = StopChild(pid, plan.own_group, asked != 0 ? asked : SIGTERM, request.stop_grace);
+    const WaitEnd end = WaitForEnd(pid, deadline, request);
+    if (end == WaitEnd::kStop || end == WaitEnd::kHungUp) {
+      const int asked = end == WaitEnd::kStop ? request.stop_signal() : 0;
+      const int status = tree.Stop(asked != 0 ? asked : SIGTERM, request.stop_grace);
       ChildResult result;
-      result.end = ChildEnd::kStopped;
+      result.end = end == WaitEnd::kStop ? ChildEnd::kStopped : ChildEnd::kHungUp;
       result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
       result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
       return result;
     }
     timed_out = end == WaitEnd::kDeadline;
-    // The group id stays valid until the leader is reaped, so this reaches
-    // only what the child started.
-    if (plan.own_group) kill(-pid, SIGKILL);
+    if (timed_out) {
+      tree.Kill();
+    } else if (plan.own_group) {
+      // The group id stays valid until the leader is reaped, so this
+      // reaches only what the child started.
+      kill(-pid, SIGKILL);
+    }
   }
   const int status = WaitForExit(pid);
+  // Whatever the child left running (in its group or not, taken over by
+  // this process or still below it) ends with it.
+  tree.StopLeftovers(request.stop_grace);
   if (timed_out) {
     ChildResult result;
     result.end = ChildEnd::kTimeLimit;

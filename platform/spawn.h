@@ -20,12 +20,19 @@
 //     reports such an end of its command as exit code 128 + SIGXFSZ counts
 //     the same; a shell that runs on after it hides it);
 //   - a wall-clock limit: the child is made the leader of a process group of
-//     its own, and when the time is up the whole group is killed. Whatever
-//     the child left running in its group is killed when it ends, too;
+//     its own, and when the time is up its whole tree is killed;
 //   - a stop watch: when the parent is asked to stop while it waits (a BBS
-//     resetting the node sends SIGTERM), the signal is passed on to the child,
-//     to its whole process group when it has one of its own; a child that has
-//     not ended within a short grace time is killed, and the wait ends.
+//     resetting the node sends SIGTERM), the signal is passed on to the
+//     child's whole tree; what has not ended within a short grace time is
+//     killed, and the wait ends;
+//   - a line watch: when the line the child was given hangs up, its whole
+//     tree is stopped the same way, with SIGTERM.
+// The child's tree is everything it started, also what left its process
+// group or session: the parent is made the subreaper of what it starts, so
+// a descendant whose parent ends is given to it rather than to init, and
+// stays known (platform/child_tree.h). Whatever the tree still runs when
+// the child ends is stopped then (SIGTERM, SIGKILL after the grace time),
+// so no descendant outlives the child.
 // The result says how the child ended: exited with a code, killed by a
 // signal, stopped by one of the limits, or never run — for lack of
 // resources (fork failed with EAGAIN or ENOMEM) or because the program
@@ -68,6 +75,10 @@ struct ChildRequest {
   // Looked at while the child runs: the signal the parent was asked to stop
   // with (SIGTERM, SIGINT), 0 while there is none. Empty: no stop watch.
   std::function<int()> stop_signal;
+  // Looked at while the child runs, like stop_signal: true once the line
+  // the child was given (the caller's connection) has hung up. Its whole
+  // tree is then stopped as for a stop, with SIGTERM. Empty: no watch.
+  std::function<bool()> line_dropped;
   // How long a child passed the stop signal has to end before SIGKILL.
   std::chrono::milliseconds stop_grace{kDefaultStopGrace};
 
@@ -80,6 +91,7 @@ enum class ChildEnd : std::uint8_t {
   kFileSizeLimit,   // a write went past the file-size limit
   kTimeLimit,       // the wall-clock limit ran out; its process group was killed
   kStopped,         // the parent was asked to stop: the child was passed the signal (signal: how it ended, if by one)
+  kHungUp,          // the line the child was given hung up: its tree was stopped (signal as for kStopped)
   kNoResources,     // no process could be made (error: EAGAIN or ENOMEM)
   kNotExecuted,     // the program could not be run (error: ENOENT, EACCES, ENOEXEC, ...)
 };

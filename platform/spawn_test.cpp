@@ -8,12 +8,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -403,6 +405,75 @@ TEST(ProcessSpawnerTest, AStopIsPassedOnToTheChildAndWhatItRuns) {
     ASSERT_FALSE(background.empty()) << c.name;
     EXPECT_TRUE(ProcessEnds(FirstNumber(background))) << c.name;
   }
+}
+
+// True when no process of that id is left, not even a zombie: what the
+// parent took over has been reaped too.
+bool Reaped(pid_t pid) {
+  return kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// The ids a child printed, one a line, as far as they have come; true once
+// there are `count` of them.
+bool ReadIds(int fd, std::string& text, std::size_t count) {
+  char buffer[256];
+  for (pollfd ready{fd, POLLIN, 0}; poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN) != 0;) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >= count;
+}
+
+std::vector<pid_t> IdsIn(const std::string& text) {
+  std::vector<pid_t> ids;
+  std::istringstream lines(text);
+  for (long id = 0; lines >> id;) ids.push_back(static_cast<pid_t>(id));
+  return ids;
+}
+
+// A child whose helpers get away from it (a daemon that forked twice, so
+// that its parent is gone, and one that also left the session and process
+// group with setsid), all of them ignoring SIGTERM: they are stopped with
+// the child, when the parent is asked to stop, when the line hangs up, and
+// when the child simply ends, and none is left running or unreaped.
+TEST(ProcessSpawnerTest, WhatTheChildStartedIsStoppedWithItAlsoWhenItGotAway) {
+  struct Case {
+    const char* name;
+    const char* then;  // what the child does once its helpers run
+    bool stop;
+    bool hang_up;
+    ChildEnd expected_end;
+  };
+  const Case cases[] = {
+      {"a stop", "sleep 30", true, false, ChildEnd::kStopped},
+      {"a hang-up", "sleep 30", false, true, ChildEnd::kHungUp},
+      {"the child's own end", "exit 0", false, false, ChildEnd::kExited},
+  };
+  constexpr auto kGrace = std::chrono::milliseconds(300);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pipe out;
+    ChildRequest request =
+        Shell(std::string("trap '' TERM; (sleep 30 & echo $!); (setsid sleep 30 & echo $!); ") + "echo $$; " + c.then);
+    request.stdout_fd = out.write_fd();
+    request.stop_grace = kGrace;
+    std::string ids;
+    const int read_fd = out.read_fd();
+    const auto ready = [read_fd, &ids] { return ReadIds(read_fd, ids, 3); };
+    if (c.stop) request.stop_signal = [ready] { return ready() ? SIGTERM : 0; };
+    if (c.hang_up) request.line_dropped = ready;
+    const auto started = std::chrono::steady_clock::now();
+    const ChildResult result = ProcessSpawner().Run(request);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_EQ(result.end, c.expected_end) << DescribeChildResult(result);
+    ReadIds(read_fd, ids, 3);
+    ids += out.ReadAll();
+    const std::vector<pid_t> pids = IdsIn(ids);
+    ASSERT_EQ(pids.size(), 3u) << ids;
+    for (const pid_t pid : pids) EXPECT_TRUE(Reaped(pid)) << pid;
+  }
+  EXPECT_EQ(DescribeChildResult({ChildEnd::kHungUp}), "stopped at the caller's hang-up");
 }
 
 // A command the child starts while it is being stopped is passed the stop

@@ -18,9 +18,9 @@ bool OnScreen(int column, int row) {
 }  // namespace
 
 TextScreen::TextScreen() {
-  for (std::size_t i = 0; i < kScreenBytes; i += 2) {
-    memory_[i] = kBlankChar;
-    memory_[i + 1] = kNormalAttribute;
+  for (std::uint8_t* cell = memory_.data(); cell != memory_.data() + kScreenBytes; cell += 2) {
+    cell[0] = kBlankChar;
+    cell[1] = kNormalAttribute;
   }
 }
 
@@ -31,10 +31,11 @@ ScreenCell TextScreen::CellAt(int column, int row) const {
 }
 
 std::string TextScreen::RowText(int row) const {
-  std::string text;
-  if (row < 1 || row > kScreenRows) return text;
-  text.reserve(kScreenColumns);
-  for (int column = 1; column <= kScreenColumns; ++column) text.push_back(static_cast<char>(CellAt(column, row).ch));
+  if (row < 1 || row > kScreenRows) return {};
+  std::string text(kScreenColumns, ' ');
+  const std::size_t first = static_cast<std::size_t>(CellIndex(1, row)) * 2;
+  for (std::size_t column = 0; column < text.size(); ++column)
+    text[column] = static_cast<char>(memory_[first + column * 2]);
   return text;
 }
 
@@ -154,8 +155,12 @@ void TextScreen::StoreCell(int index, std::uint8_t ch, std::uint8_t attribute) {
 }
 
 void TextScreen::BlankRow(int row, int from_column, int to_column) {
-  for (int column = from_column; column <= to_column; ++column) {
-    StoreCell(CellIndex(column, row), kBlankChar, attribute_);
+  if (from_column > to_column) return;
+  std::uint8_t* cell = memory_.data() + static_cast<std::size_t>(CellIndex(from_column, row)) * 2;
+  std::uint8_t* const end = cell + static_cast<std::size_t>(to_column - from_column + 1) * 2;
+  for (; cell != end; cell += 2) {
+    cell[0] = kBlankChar;
+    cell[1] = attribute_;
   }
 }
 

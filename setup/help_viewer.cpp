@@ -6,7 +6,9 @@
 // highlighting on and off and takes no column. Lines are read as DOS text:
 // CR LF, LF or CR ends a line, Ctrl+Z ends the file, and a line is cut at
 // 255 characters like every string of the program.
-#include <array>
+#include <algorithm>
+#include <string>
+#include <string_view>
 
 #include "door/session/text/text_helpers.h"
 #include "platform/dos_file.h"
@@ -28,63 +30,27 @@ constexpr int kTextColumn = 4;
 
 constexpr char kCtrlZ = 0x1A;
 
-// Reads an opened help file line by line, in chunks.
+// Hands out the lines of the help file's contents, up to a Ctrl+Z.
 class LineReader {
  public:
-  explicit LineReader(platform::DosFile& file) : file_(file) {}
+  explicit LineReader(std::string_view contents) : rest_(contents.substr(0, contents.find(kCtrlZ))) {}
 
-  // The next line, without its line end. False at the end of the file or on
-  // a read error (then error() says which).
+  // The next line, without its line end. False at the end of the file.
   bool Next(std::string& line) {
-    line.clear();
-    bool any = false;
-    for (;;) {
-      int c = Peek();
-      if (c < 0) return any;
-      any = true;
-      Skip();
-      if (c == '\n') return true;
-      if (c == '\r') {
-        if (Peek() == '\n') Skip();
-        return true;
-      }
-      if (line.size() < kelvane::kMaxStringLength) line.push_back(static_cast<char>(c));
+    if (rest_.empty()) return false;
+    const std::size_t end = std::min(rest_.find_first_of("\r\n"), rest_.size());
+    line.assign(rest_.substr(0, std::min(end, kelvane::kMaxStringLength)));
+    std::size_t next = end;
+    if (next < rest_.size()) {
+      const char ending = rest_[next++];
+      if (ending == '\r' && next < rest_.size() && rest_[next] == '\n') ++next;
     }
+    rest_.remove_prefix(next);
+    return true;
   }
-
-  platform::DosError error() const { return error_; }
 
  private:
-  // The next byte, or -1 at the end of the file (Ctrl+Z included) or after
-  // an error.
-  int Peek() {
-    if (ended_) return -1;
-    if (at_ == count_) {
-      const platform::DosError error = file_.Read(buffer_, count_);
-      at_ = 0;
-      if (error != platform::DosError::kNone) {
-        error_ = error;
-        count_ = 0;
-      }
-      if (count_ == 0) {
-        ended_ = true;
-        return -1;
-      }
-    }
-    if (buffer_[at_] == static_cast<std::uint8_t>(kCtrlZ)) {
-      ended_ = true;
-      return -1;
-    }
-    return buffer_[at_];
-  }
-  void Skip() { ++at_; }
-
-  platform::DosFile& file_;
-  std::array<std::uint8_t, 4096> buffer_{};
-  std::size_t count_ = 0;
-  std::size_t at_ = 0;
-  bool ended_ = false;
-  platform::DosError error_ = platform::DosError::kNone;
+  std::string_view rest_;
 };
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
@@ -116,8 +82,15 @@ platform::DosError ScreenToolkit::ShowHelp(std::uint8_t screen_number) {
     last_key_ = 0;
     return platform::DosError::kNone;
   }
+  std::string contents;
+  if (const platform::DosError error = file.ReadToEnd(contents); error != platform::DosError::kNone) return error;
+  file.Close();
+  ShowHelpText(contents, screen_number);
+  return platform::DosError::kNone;
+}
 
-  LineReader reader(file);
+void ScreenToolkit::ShowHelpText(std::string_view contents, std::uint8_t screen_number) {
+  LineReader reader(contents);
   const std::string tag = "<" + IntToStr(screen_number) + ">";
   std::string line;
   bool found = false;
@@ -127,13 +100,12 @@ platform::DosError ScreenToolkit::ShowHelp(std::uint8_t screen_number) {
       break;
     }
   }
-  if (reader.error() != platform::DosError::kNone) return reader.error();
   // Only a tag at the start of its line opens a screen; the search stops at
   // the first line that holds the tag anywhere.
   if (!found || !StartsWith(line, tag)) {
     MessageBox("Helpscreen not found");
     last_key_ = 0;
-    return platform::DosError::kNone;
+    return;
   }
 
   const platform::ScreenImage saved = screen_.Save();
@@ -158,16 +130,11 @@ platform::DosError ScreenToolkit::ShowHelp(std::uint8_t screen_number) {
       row = kPageTopRow;
     }
   }
-  if (reader.error() != platform::DosError::kNone) {
-    screen_.Restore(saved);
-    return reader.error();
-  }
   SetAttr(15, 0);
   PutString(kHintColumn, kHintRow, " Press enter ");
   WaitKey(Keys({key::kEnter}));
   screen_.Restore(saved);
   last_key_ = 0;
-  return platform::DosError::kNone;
 }
 
 }  // namespace kelvcfg

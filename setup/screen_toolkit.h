@@ -98,6 +98,8 @@ class ScreenToolkit {
   // message box. LastKey is 0 afterwards. A read error inside the opened
   // file is returned: the program stops on it.
   [[nodiscard]] platform::DosError ShowHelp(std::uint8_t screen_number);
+  // The same for the help file's contents, read already.
+  void ShowHelpText(std::string_view contents, std::uint8_t screen_number);
 
   void Pause(std::chrono::milliseconds duration);
 

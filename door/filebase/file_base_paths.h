@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "config/config_record.h"
+#include "platform/file_source.h"
 
 namespace kelvane {
 
@@ -23,6 +24,9 @@ struct FileBaseContext {
   std::string SystemDir;    // FILES.RA and FGROUPS.RA live here
   std::uint8_t RaVersion = 0;
   std::uint16_t CurrentArea = 0;  // the area being listed
+  // Where the board's files are read: the host's, unless a tool holds the
+  // board in memory.
+  const platform::FileSource* files = &platform::HostFiles();
 };
 
 FileBaseContext MakeFileBaseContext(const ConfigRecord& config, std::string_view system_dir,

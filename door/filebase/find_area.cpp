@@ -7,7 +7,7 @@ namespace kelvane {
 FindAreaResult FindArea(const FileBaseContext& context, AreaRecord& current) {
   RecordReader reader(AreaRecord::kSize);
   const std::string path = FilesRaPath(context.SystemDir);
-  if (const platform::DosError error = reader.Open(path); error != platform::DosError::kNone) {
+  if (const platform::DosError error = reader.Open(*context.files, path); error != platform::DosError::kNone) {
     return {FindAreaOutcome::kNotOpened, {error, platform::FileOperation::kOpen, path}};
   }
   // The test comes before each read and looks at the record already in

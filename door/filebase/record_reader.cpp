@@ -18,6 +18,11 @@ platform::DosError RecordReader::Open(const platform::ResolvedPath& path) {
   return platform::DosFile::OpenForReading(path, file_);
 }
 
+platform::DosError RecordReader::Open(const platform::FileSource& files, std::string_view dos_path) {
+  Restart();
+  return files.OpenForReading(dos_path, file_);
+}
+
 void RecordReader::Restart() {
   block_begin_ = block_end_ = 0;
   at_end_ = false;

@@ -18,6 +18,7 @@
 
 #include "platform/dos_error.h"
 #include "platform/dos_file.h"
+#include "platform/file_source.h"
 
 namespace kelvane {
 
@@ -34,6 +35,7 @@ class RecordReader {
 
   platform::DosError Open(std::string_view dos_path);
   platform::DosError Open(const platform::ResolvedPath& path);
+  platform::DosError Open(const platform::FileSource& files, std::string_view dos_path);
   // Copies the next record into `record` (exactly record_size bytes).
   Step Next(std::span<std::uint8_t> record);
   // Records handed out so far: the position of the last one, the first

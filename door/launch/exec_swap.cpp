@@ -113,6 +113,8 @@ platform::ChildResult ExecSwap(DoorSession& door, std::string_view program, std:
   if (door.host.stop_requested) child.stop_signal = [&door] { return StopSignalFor(door); };
   result = door.host.spawner->Run(child);
   if (result.end == platform::ChildEnd::kNoResources) SwapError(door);
+  // The caller hung up while the child had the line: its tree is gone.
+  if (result.end == platform::ChildEnd::kHungUp) EndDoor(kExitCarrierLost);
   // Stopped while the child ran: the door ends as at any other moment.
   CheckStopRequest(door);
   return result;

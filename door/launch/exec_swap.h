@@ -7,10 +7,10 @@
 // touched. ExecSwap starts the program with fork and execve, no other shell
 // in between (platform/spawn.h), waits for it and returns; the door carries
 // on unchanged. A stop signal (SIGTERM, SIGINT: the BBS resets the node)
-// that comes while the child runs is passed on to the child (to its process
-// group when it has one), which gets a few seconds to end before it is
-// killed; then the door ends through its exit routine with 101, as at any
-// other moment. No child is started once a stop was asked for.
+// that comes while the child runs is passed on to the child and everything
+// it started, which get a few seconds to end before they are killed; then the door ends through its exit routine with
+// 101, as at any other moment. No child is started once a stop was asked for. A child that has the caller's line is
+// stopped the same way when the line hangs up (the request's line watch), and the door ends with 101.
 //
 // The door's callers pass the command interpreter as the program and "/C "
 // and a command as the argument text. How the text becomes the program's

@@ -216,6 +216,9 @@ ChildResult RunProgram(DoorSession& door, std::string_view program, std::string_
   if (!options.working_directory.empty()) child.working_directory = ChildPath(options.working_directory);
   child.working_directory_fd = options.working_directory_fd;
   child.path_first = options.path_first;
+  // A caller who hangs up while a child has the line ends the child's whole
+  // tree and the door at once, not when the child ends by itself.
+  if (line_lent) child.line_dropped = [&door] { return !door.host.link->CarrierPresent(); };
   const ChildAway away(door, line_lent);
   return ExecSwap(door, program, args, std::move(child));
 }

@@ -35,9 +35,11 @@
 //   4. the child runs;
 //   5. the sysop's terminal is taken back and fully repainted, the line
 //      opened again unless KeepPort, the tick handler put back.
-// A hang-up meanwhile is noticed at the first operation on the line after
-// it. The same steps are undone when the launcher ends the door ("Swap
-// error").
+// While a child has the caller's line (kCaller), the line is watched: a
+// hang-up stops the child's whole tree (SIGTERM, SIGKILL after the grace
+// time) and ends the door with 101 at once. A hang-up while another child
+// runs is noticed at the first operation on the line after it. The same
+// steps are undone when the launcher ends the door ("Swap error").
 //
 // The child's streams (ChildLine):
 //   kCaller  the chat program and the external viewer talk to the caller

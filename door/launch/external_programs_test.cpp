@@ -197,6 +197,11 @@ class CallerSocket {
     if (door_ >= 0) close(door_);
   }
   int door_fd() const { return door_; }
+  // The caller hangs up.
+  void HangUp() {
+    if (caller_ >= 0) close(caller_);
+    caller_ = -1;
+  }
 
  private:
   int caller_ = -1;
@@ -259,6 +264,37 @@ TEST_F(ExternalProgramsTest, TheCallerHasTheScreenBeforeTheChildStarts) {
   WriteAt(fake->door, 3, 4, "before the child");
   RunCommand(fake->door, "chat");
   EXPECT_EQ(seen_by_child, "\x1b[4;3Hbefore the child");
+}
+
+// While a child has the caller's line the line is watched: the caller's
+// hang-up stops the child (the spawner stops its whole tree) and ends the
+// door with 101 at once. An archiver never has the line, so nothing watches
+// it for one.
+TEST_F(ExternalProgramsTest, AHangUpWhileAChildHasTheLineEndsTheDoorAtOnce) {
+  CallerSocket socket;
+  const std::unique_ptr<platform::CallerLink> link =
+      platform::MakeDescriptorLink(socket.door_fd(), socket.door_fd(), {});
+  const auto fake = DoorWith({"/M1"});
+  fake->door.host.link = link.get();
+  fake->StartSession(/*local=*/false);
+  std::vector<bool> dropped;
+  fake->spawner.during = [&](const platform::ChildRequest& request) {
+    dropped.push_back(static_cast<bool>(request.line_dropped) && request.line_dropped());
+    socket.HangUp();
+    dropped.push_back(static_cast<bool>(request.line_dropped) && request.line_dropped());
+  };
+  fake->spawner.result = {platform::ChildEnd::kHungUp};
+  EXPECT_EQ(EndCode([&] { RunCommand(fake->door, "chat"); }), std::optional<int>(kExitCarrierLost));
+  EXPECT_EQ(dropped, (std::vector<bool>{false, true}));
+
+  const auto archiving = DoorWith({"/M1"});
+  archiving->door.host.link = link.get();
+  archiving->StartSession(/*local=*/false);
+  ChildOptions archiver;
+  archiver.line = ChildLine::kNone;
+  RunCommand(archiving->door, "unzip", archiver);
+  ASSERT_EQ(archiving->spawner.requests().size(), 1u);
+  EXPECT_FALSE(archiving->spawner.requests()[0].line_dropped);
 }
 
 TEST_F(ExternalProgramsTest, TheChildsStreams) {

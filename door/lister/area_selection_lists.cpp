@@ -21,9 +21,10 @@ constexpr std::size_t kHeadersPerRead = 256;
 // record as read (numbered for the mode) and returns false once the list is
 // full, which ends the read.
 template <typename Record, typename Accept>
-platform::FileFailure ReadRecords(std::string_view path, std::uint8_t ra_version, Accept accept) {
+platform::FileFailure ReadRecords(const platform::FileSource& files, std::string_view path, std::uint8_t ra_version,
+                                  Accept accept) {
   RecordReader reader(Record::kSize);
-  if (const platform::DosError error = reader.Open(path); error != platform::DosError::kNone) {
+  if (const platform::DosError error = reader.Open(files, path); error != platform::DosError::kNone) {
     return reader.Failure(error, platform::FileOperation::kOpen);
   }
   Record record;
@@ -46,9 +47,9 @@ platform::FileFailure ReadRecords(std::string_view path, std::uint8_t ra_version
 
 }  // namespace
 
-AreaSize AreaSizeKb(std::string_view file_base_dir, std::uint16_t area) {
+AreaSize AreaSizeKb(std::string_view file_base_dir, std::uint16_t area, const platform::FileSource& files) {
   platform::DosFile file;
-  if (platform::DosFile::OpenForReading(HeaderPath(file_base_dir, area), file) != platform::DosError::kNone) {
+  if (files.OpenForReading(HeaderPath(file_base_dir, area), file) != platform::DosError::kNone) {
     return {};
   }
   // Summed in 64 bits and cut to 16 at the end: the same as adding each
@@ -81,10 +82,11 @@ AreaSize AreaSizeKb(std::string_view file_base_dir, std::uint16_t area) {
   return {static_cast<std::uint16_t>(total), {}};
 }
 
-GroupListBuild BuildGroupList(std::string_view system_dir, std::uint8_t ra_version, const ListingRules& rules) {
+GroupListBuild BuildGroupList(std::string_view system_dir, std::uint8_t ra_version, const ListingRules& rules,
+                              const platform::FileSource& files) {
   GroupListBuild build;
   bool current_found = false;
-  build.failure = ReadRecords<GroupRecord>(FGroupsRaPath(system_dir), ra_version, [&](const GroupRecord& group) {
+  build.failure = ReadRecords<GroupRecord>(files, FGroupsRaPath(system_dir), ra_version, [&](const GroupRecord& group) {
     if (!ListsGroup(group, rules)) return true;
     build.groups.push_back(group);
     if (!current_found && group.GroupNumber() == rules.FileGroup) {
@@ -101,10 +103,10 @@ AreaListBuild BuildAreaList(const FileBaseContext& context, const ListingRules& 
   AreaListBuild build;
   bool current_found = false;
   platform::FileFailure size_failure;
-  build.failure =
-      ReadRecords<AreaRecord>(FilesRaPath(context.SystemDir), context.RaVersion, [&](const AreaRecord& area) {
+  build.failure = ReadRecords<AreaRecord>(
+      *context.files, FilesRaPath(context.SystemDir), context.RaVersion, [&](const AreaRecord& area) {
         if (!ListsArea(area, rules)) return true;
-        AreaSize size = AreaSizeKb(context.FileBaseDir, area.AreaNumber());
+        AreaSize size = AreaSizeKb(context.FileBaseDir, area.AreaNumber(), *context.files);
         if (size.failure.failed()) {
           size_failure = std::move(size.failure);
           return false;

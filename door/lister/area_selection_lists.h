@@ -23,6 +23,7 @@
 #include "door/filebase/file_base_records.h"
 #include "door/lister/area_selection_rules.h"
 #include "platform/dos_error.h"
+#include "platform/file_source.h"
 
 namespace kelvane {
 
@@ -34,10 +35,12 @@ struct AreaSize {
   platform::FileFailure failure{};
 };
 
-// The sum of FileSize div 1024 over the records of HeaderPath(area), wrapping
-// at 65536; 0 when the file cannot be opened. A part-record the file ends
-// in counts for nothing; a read that fails is reported in `failure`.
-AreaSize AreaSizeKb(std::string_view file_base_dir, std::uint16_t area);
+// The sum of FileSize div 1024 over the records of HeaderPath(area) in
+// `files`, wrapping at 65536; 0 when the file cannot be opened. A
+// part-record the file ends in counts for nothing; a read that fails is
+// reported in `failure`.
+AreaSize AreaSizeKb(std::string_view file_base_dir, std::uint16_t area,
+                    const platform::FileSource& files = platform::HostFiles());
 
 struct ListedArea {
   AreaRecord record;
@@ -61,9 +64,10 @@ struct AreaListBuild : ListBuild {
   std::vector<ListedArea> areas;
 };
 
-// The groups of FGROUPS.RA in `system_dir` the caller may see; the group
-// numbered rules.FileGroup gives the first selection.
-GroupListBuild BuildGroupList(std::string_view system_dir, std::uint8_t ra_version, const ListingRules& rules);
+// The groups of FGROUPS.RA in `system_dir` (of `files`) the caller may
+// see; the group numbered rules.FileGroup gives the first selection.
+GroupListBuild BuildGroupList(std::string_view system_dir, std::uint8_t ra_version, const ListingRules& rules,
+                              const platform::FileSource& files = platform::HostFiles());
 
 // The areas of FILES.RA in context.SystemDir the caller may see, with their
 // sizes; the area numbered context.CurrentArea gives the first selection.

@@ -8,6 +8,7 @@
 
 #include "door/filebase/find_area.h"
 #include "door/lister/area_selection_lists.h"
+#include "platform/file_source.h"
 #include "testsupport/fuzz_files.h"
 
 using testsupport::Require;
@@ -24,11 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string files_ra = input.Part();
   const std::string header = input.Part();
   const std::string fgroups_ra = input.Rest();
-  testsupport::WriteFuzzFile("FILES.RA", files_ra);
-  testsupport::WriteFuzzFile("FGROUPS.RA", fgroups_ra);
-  testsupport::WriteFuzzFile("HDR/FDB1.HDR", header);
-  context.SystemDir = testsupport::FuzzScratchDir().string() + "/";
-  context.FileBaseDir = context.SystemDir;
+  context.SystemDir = "C:\\RA\\";
+  context.FileBaseDir = "C:\\RA\\FILEBASE\\";
+  platform::MemoryFiles board;
+  board.Add(kelvane::FilesRaPath(context.SystemDir), files_ra);
+  board.Add(kelvane::FGroupsRaPath(context.SystemDir), fgroups_ra);
+  board.Add(kelvane::HeaderPath(context.FileBaseDir, 1), header);
+  context.files = &board;
 
   kelvane::AreaRecord current;
   const kelvane::FindAreaResult found = kelvane::FindArea(context, current);
@@ -43,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(area.record.AreaName().size() <= kelvane::AreaRecord::kAreaNameCapacity);
     Require(area.record.FilePath().size() <= kelvane::AreaRecord::kFilePathCapacity);
   }
-  const kelvane::GroupListBuild groups = kelvane::BuildGroupList(context.SystemDir, context.RaVersion, rules);
+  const kelvane::GroupListBuild groups = kelvane::BuildGroupList(context.SystemDir, context.RaVersion, rules, board);
   Require(!groups.failure.failed());
   Require(groups.groups.size() <= kelvane::kMaxListedGroups);
   for (const kelvane::GroupRecord& group : groups.groups) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "door/filebase/find_area.h"
+#include "platform/file_source.h"
 #include "testsupport/board_builder.h"
 #include "testsupport/filebase_writer.h"
 #include "testsupport/host_files.h"
@@ -257,6 +259,46 @@ TEST_F(AreaSelectionListsTest, PartRecordsAtTheEndsOfFilesAreTheirEnds) {
   const GroupListBuild group_list = BuildGroupList(testsupport::BoardBuilder::kSystemDir, 0, ListingRules{0, 0, 1});
   EXPECT_EQ(group_list.failure.error, platform::DosError::kNone);
   EXPECT_EQ(group_list.groups.size(), 1u);
+}
+
+// A board handed over in memory is read from there alone: the same lists,
+// sizes and current area as from its files, with the files gone.
+TEST_F(AreaSelectionListsTest, ABoardInMemoryListsAsItsFilesDo) {
+  testsupport::BoardBuilder board(scratch_.path());
+  board.AddGroup(Group(1, "General"))
+      .AddGroup(Group(2, "Sysops", 200))
+      .AddArea(Area(1), {File("A", 4096), File("B", 2048)})
+      .AddArea(Area(2), {File("C", 10240)})
+      .AddArea(Area(3));
+  board.Write();
+  const ListingRules rules{100, 0, 1};
+  const FileBaseContext on_disk = Context(0, 2);
+  const AreaListBuild areas = BuildAreaList(on_disk, rules);
+  const GroupListBuild groups = BuildGroupList(on_disk.SystemDir, 0, rules);
+  AreaRecord current;
+  ASSERT_EQ(FindArea(on_disk, current).outcome, FindAreaOutcome::kDone);
+
+  const std::vector<std::string> names = {FilesRaPath(on_disk.SystemDir), FGroupsRaPath(on_disk.SystemDir),
+                                          HeaderPath(on_disk.FileBaseDir, 1), HeaderPath(on_disk.FileBaseDir, 2)};
+  std::vector<testsupport::Bytes> held;
+  for (const std::string& dos_path : names) held.push_back(testsupport::ReadHostFile(Host(dos_path)));
+  platform::MemoryFiles memory;
+  for (std::size_t i = 0; i < names.size(); ++i) memory.Add(names[i], held[i]);
+  std::filesystem::remove_all(scratch_.path() / "RA");
+  FileBaseContext in_memory = on_disk;
+  in_memory.files = &memory;
+
+  const AreaListBuild memory_areas = BuildAreaList(in_memory, rules);
+  EXPECT_EQ(Numbers(memory_areas), Numbers(areas));
+  ASSERT_EQ(memory_areas.areas.size(), 3u);
+  EXPECT_EQ(memory_areas.areas[0].size_kb, 6);
+  EXPECT_EQ(memory_areas.areas[1].size_kb, 10);
+  EXPECT_EQ(memory_areas.first_selected, areas.first_selected);
+  EXPECT_EQ(Names(BuildGroupList(in_memory.SystemDir, 0, rules, memory)), Names(groups));
+  AreaRecord memory_current;
+  ASSERT_EQ(FindArea(in_memory, memory_current).outcome, FindAreaOutcome::kDone);
+  EXPECT_EQ(memory_current.bytes, current.bytes);
+  EXPECT_EQ(FindArea(on_disk, current).outcome, FindAreaOutcome::kNotOpened);
 }
 
 }  // namespace

@@ -36,7 +36,9 @@ constexpr double kDoorMinuteSeconds = 1021.0 / (1193182.0 / 65536.0) / kTimeScal
 // Records what it was given and how, greets the caller on standard output
 // and on the *H descriptor, and then (CHAT_MODE) sleeps, reads the caller's
 // line until the caller hangs up, or (stop) runs until it is stopped, with
-// SIGTERM ignored when CHAT_IGNORE_TERM is set.
+// SIGTERM ignored when CHAT_IGNORE_TERM is set, or (helpers) starts two
+// helpers that get away from it, a daemon whose parent is gone and one in a
+// session of its own, and runs on ignoring SIGTERM and the hang-up alike.
 // bash, because "*H" may name a descriptor above 9, which a POSIX sh need not
 // take in ">&N".
 constexpr char kChatScript[] =
@@ -49,6 +51,12 @@ constexpr char kChatScript[] =
     "stty -a <&2 > \"$log/sysop-modes\"\n"
     "date +%s%N > \"$log/start\"\n"
     "if [ \"$CHAT_MODE\" = hangup ]; then printf 'CHAT RUNNING\\r\\n'; cat > /dev/null; exit 0; fi\n"
+    "if [ \"$CHAT_MODE\" = helpers ]; then\n"
+    "  trap '' TERM\n"
+    "  (sleep 60 & echo $! > \"$log/daemon\")\n"
+    "  (setsid sleep 60 & echo $! > \"$log/session\")\n"
+    "  echo $$ > \"$log/pid\"; printf 'CHAT RUNNING\\r\\n'; while :; do sleep 0.1; done\n"
+    "fi\n"
     "if [ \"$CHAT_MODE\" = stop ]; then\n"
     "  if [ -n \"$CHAT_IGNORE_TERM\" ]; then trap '' TERM; fi\n"
     "  echo $$ > \"$log/pid\"; printf 'CHAT RUNNING\\r\\n'; while :; do sleep 0.1; done\n"
@@ -311,6 +319,45 @@ TEST_F(ChatterStopTest, AChatThatIgnoresSigtermIsKilledAfterAFewSeconds) {
   const double took = StopDuringTheChat(/*ignores_term=*/true);
   EXPECT_GE(took, 2.5) << "the chat had its grace time";
   EXPECT_LT(took, 8.0);
+}
+
+// The chat program's helpers got away from it (their parent gone, a
+// session of their own) and nobody notices a hang-up or takes SIGTERM: the
+// caller's hang-up and the BBS's SIGTERM each stop the chat and both
+// helpers, and the door ends with 101 within the grace time.
+class ChatterHelpersTest : public ChatterEndToEndTest {
+ protected:
+  // The chat's process and its helpers, once the chat runs.
+  std::vector<pid_t> StartChatWithHelpers() {
+    Start({{"CHAT_MODE", "helpers"}});
+    sysop_.Type(
+        "\x1b"
+        "c");
+    EXPECT_TRUE(caller_.WaitForScreenText("CHAT RUNNING")) << caller_.screen().ToString();
+    std::vector<pid_t> pids;
+    for (const char* name : {"pid", "daemon", "session"}) {
+      pids.push_back(static_cast<pid_t>(std::stol(ReadText(chat_dir_ / name))));
+    }
+    return pids;
+  }
+};
+
+TEST_F(ChatterHelpersTest, AHangUpStopsTheChatAndItsHelpersAndEndsTheDoorWith101) {
+  const std::vector<pid_t> pids = StartChatWithHelpers();
+  const auto hung_up = std::chrono::steady_clock::now();
+  caller_.HangUp();
+  EXPECT_EQ(door_.Wait(), 101);
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - hung_up).count();
+  EXPECT_LT(took, 8.0) << "within the grace time, not when the chat ends by itself";
+  for (const pid_t pid : pids) EXPECT_TRUE(ProcessGone(pid)) << pid;
+  ExpectExitInfoWrittenBack();
+}
+
+TEST_F(ChatterHelpersTest, SigtermStopsTheChatAndItsHelpers) {
+  const std::vector<pid_t> pids = StartChatWithHelpers();
+  EXPECT_TRUE(door_.Signal(SIGTERM));
+  EXPECT_EQ(door_.Wait(caller_), 101);
+  for (const pid_t pid : pids) EXPECT_TRUE(ProcessGone(pid)) << pid;
 }
 
 }  // namespace

@@ -42,6 +42,7 @@ constexpr int kTagListSpareRows = 3;
 constexpr std::string_view kHelpFileName = "KELVANE.NFO";
 constexpr char kHighlightSwitch = '~';
 constexpr char kPageBreak = 1;
+constexpr std::string_view kHelpSpecials = "~\x01";
 constexpr char kEndOfText = 26;  // Ctrl-Z ends a DOS text file
 constexpr int kHelpTextColumn = 3;
 constexpr int kHelpStopColumn = 78;  // nothing is written from here on
@@ -179,7 +180,10 @@ class HelpWriter {
         highlight_ = false;
         SetColor(door_, door_.config.HelpColor, kBlack);
       } else {
-        Put(c);
+        // The plain characters up to the next special one, at once.
+        const std::size_t run_end = std::min(line.find_first_of(kHelpSpecials, i), line.size());
+        Put(line.substr(i, run_end - i));
+        i = run_end - 1;
       }
     }
     Flush();
@@ -196,10 +200,16 @@ class HelpWriter {
     WriteAt(door_, kHelpTextColumn, static_cast<std::uint8_t>(row_), "");
     column_ = kHelpTextColumn;
   }
-  void Put(char c) {
-    if (column_ >= kHelpStopColumn) return;
-    pending_.push_back(BlankControlByte(c));
-    ++column_;
+  void Put(char c) { Put(std::string_view(&c, 1)); }
+  // As many of the characters as fit before the stop column.
+  void Put(std::string_view run) {
+    const std::size_t room = static_cast<std::size_t>(std::max(kHelpStopColumn - column_, 0));
+    const std::size_t taken = std::min(run.size(), room);
+    const std::size_t at = pending_.size();
+    pending_.resize(at + taken);
+    std::transform(run.begin(), run.begin() + static_cast<std::ptrdiff_t>(taken),
+                   pending_.begin() + static_cast<std::ptrdiff_t>(at), BlankControlByte);
+    column_ += static_cast<int>(taken);
   }
   void Flush() {
     if (pending_.empty()) return;
@@ -345,6 +355,10 @@ void HelpCommand(DoorSession& door) {
     ShowMessage(door, door.language.GetText(kTextNoHelp), kRandomEffect);
     return;
   }
+  ShowHelpText(door, contents);
+}
+
+void ShowHelpText(DoorSession& door, std::string_view contents) {
   ClearListWindow(door);
   if (ListWindowOf(door).rows() > 0) {
     HelpWriter writer(door);

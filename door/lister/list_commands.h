@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "door/lister/lister_state.h"
 #include "door/session/door_session.h"
@@ -42,6 +43,8 @@ void FlagCommand(DoorSession& door);
 void ViewCommand(DoorSession& door);
 void TagListCommand(DoorSession& door);
 void HelpCommand(DoorSession& door);
+// The help screen of KELVANE.NFO's contents, read already.
+void ShowHelpText(DoorSession& door, std::string_view contents);
 
 // The date part of a DOS packed date and time as DD-MM-YYYY: 5 March 1996
 // gives 05-03-1996.

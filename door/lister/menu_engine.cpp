@@ -214,8 +214,12 @@ void RestoreMenuState(DoorSession& door) {
   CheckFileResult(read, platform::FileOperation::kRead, shown);
   CheckFileResult(file, file.Close(), platform::FileOperation::kClose);
   CheckFileResult(platform::DeleteDosFile(kMenuStateFile), platform::FileOperation::kDelete, shown);
+  RestoreMenuStateFrom(door, std::span(bytes).first(count));
+}
+
+void RestoreMenuStateFrom(DoorSession& door, std::span<const std::uint8_t> bytes) {
   // Cut short: damaged like any menu that does not work, and gone all the same.
-  if (count < kMenuStateSize) return;
+  if (bytes.size() < kMenuStateSize) return;
 
   std::array<MenuItem, kMenuSlotCount> restored{};
   for (std::size_t i = 0; i < kMenuSlotCount; ++i) {

@@ -30,6 +30,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "door/lister/menu_item.h"
 #include "door/session/door_session.h"
@@ -61,9 +62,12 @@ void NextCommand(DoorSession& door);
 
 // Reloads the menu items and the selected item from "-.-" in the current
 // directory and deletes the file; nothing when it cannot be opened, and no
-// change when its items do not make a working menu. A file shorter than its
-// 251 bytes ends the door with the DOS error number.
+// change when its items do not make a working menu or the file is shorter
+// than its 251 bytes. A read that fails ends the door with the DOS error
+// number.
 void RestoreMenuState(DoorSession& door);
+// The same from the bytes read of the file (at most its first 251).
+void RestoreMenuStateFrom(DoorSession& door, std::span<const std::uint8_t> bytes);
 
 // The action a restored item is bound to: that of the item of the seven
 // tables with the same hot key and label; kNone when there is none.

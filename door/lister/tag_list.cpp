@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "door/filebase/little_endian.h"
-#include "door/filebase/record_reader.h"
 #include "door/session/session_files.h"
 #include "platform/dos_file.h"
 
@@ -170,23 +169,39 @@ TagListLoadResult LoadTagList(std::string_view session_dir, TagList& list) {
 
 TagListLoadResult LoadTagList(const platform::ResolvedPath& file, const std::string& named, TagList& list) {
   list.Clear();
-  RecordReader reader(TagEntry::kSize);
   // A door killed while it saved the list left its temporary file.
   platform::RemoveStaleReplacements(file);
-  if (reader.Open(file) != platform::DosError::kNone) return {TagListLoadOutcome::kNoFile};
-  TagEntry entry;
-  for (;;) {
-    const RecordReader::Step step = reader.Next(entry.bytes);
-    if (step == RecordReader::Step::kEnd) break;
-    if (step == RecordReader::Step::kFailed) {
-      return {TagListLoadOutcome::kFailed, {reader.error(), reader.failure().operation, named}};
-    }
-    list.AddNewest(entry);
+  platform::DosFile opened;
+  if (platform::DosFile::OpenForReading(file, opened) != platform::DosError::kNone)
+    return {TagListLoadOutcome::kNoFile};
+  std::string bytes;
+  if (const platform::DosError error = opened.ReadToEnd(bytes); error != platform::DosError::kNone) {
+    return {TagListLoadOutcome::kFailed, {error, platform::FileOperation::kRead, named}};
   }
-  if (const platform::DosError error = reader.Close(); error != platform::DosError::kNone) {
+  if (const platform::DosError error = opened.Close(); error != platform::DosError::kNone) {
     return {TagListLoadOutcome::kFailed, {error, platform::FileOperation::kClose, named}};
   }
+  ParseTagList(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), list);
   return {};
+}
+
+void ParseTagList(std::span<const std::uint8_t> bytes, TagList& list) {
+  list.Clear();
+  TagEntry entry;
+  for (std::size_t offset = 0; bytes.size() - offset >= TagEntry::kSize; offset += TagEntry::kSize) {
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), TagEntry::kSize, entry.bytes.begin());
+    list.AddNewest(entry);
+  }
+}
+
+std::vector<std::uint8_t> TagListBytes(const TagList& list) {
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(list.size() * TagEntry::kSize);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const TagEntry& entry = list.Entry(i);
+    bytes.insert(bytes.end(), entry.bytes.begin(), entry.bytes.end());
+  }
+  return bytes;
 }
 
 TagListSaveResult SaveTagList(std::string_view session_dir, const TagList& list) {
@@ -195,13 +210,7 @@ TagListSaveResult SaveTagList(std::string_view session_dir, const TagList& list)
 }
 
 TagListSaveResult SaveTagList(const platform::ResolvedPath& file, const std::string& named, const TagList& list) {
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(list.size() * TagEntry::kSize);
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    const TagEntry& entry = list.Entry(i);
-    bytes.insert(bytes.end(), entry.bytes.begin(), entry.bytes.end());
-  }
-  const platform::DosError error = platform::ReplaceFileAtomically(file, bytes);
+  const platform::DosError error = platform::ReplaceFileAtomically(file, TagListBytes(list));
   if (error == platform::DosError::kNone) return {};
   const platform::FileFailure failure{error, platform::FileOperation::kWrite, named};
   if (IsCreateFailure(error)) return {TagListSaveOutcome::kNotCreated, failure};

@@ -20,6 +20,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -148,6 +149,9 @@ struct TagListLoadResult {
 TagListLoadResult LoadTagList(std::string_view session_dir, TagList& list);
 // The same from the tag list file `file`; a failure names it `named`.
 TagListLoadResult LoadTagList(const platform::ResolvedPath& file, const std::string& named, TagList& list);
+// The same from the file's bytes: each whole 50-byte record an entry, a
+// part-record at the end passed over.
+void ParseTagList(std::span<const std::uint8_t> bytes, TagList& list);
 
 enum class TagListSaveOutcome : std::uint8_t {
   kSaved,       // TAGLIST.RA holds the list, newest first (an empty list: an empty file)
@@ -166,5 +170,7 @@ struct TagListSaveResult {
 TagListSaveResult SaveTagList(std::string_view session_dir, const TagList& list);
 // The same into the tag list file `file`; a failure names it `named`.
 TagListSaveResult SaveTagList(const platform::ResolvedPath& file, const std::string& named, const TagList& list);
+// The bytes SaveTagList writes: the entries newest first.
+std::vector<std::uint8_t> TagListBytes(const TagList& list);
 
 }  // namespace kelvane

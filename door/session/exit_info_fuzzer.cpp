@@ -1,8 +1,9 @@
-// EXITINFO.BBS from arbitrary bytes: the session read from it (switches,
-// local logon below 300 baud, the time counters), the status line drawn
-// from its fields, and the record written back by the exit routine, which
-// must be the 2363 bytes read, unchanged (no time passed).
-#include <string>
+// EXITINFO.BBS from arbitrary bytes, as read at start: the session taken
+// from it (a short file ends the door with the read's failure; a BaudRate
+// below 300 is a local logon), the status line drawn from its fields, and
+// the record the exit routine leaves for the write-back, which must be the
+// 2363 bytes read, unchanged (no time passed).
+#include <span>
 
 #include "door/session/door_end.h"
 #include "door/session/door_exit.h"
@@ -10,24 +11,27 @@
 #include "door/session/status_line.h"
 #include "door/session/testing/fake_door.h"
 #include "testsupport/fuzz_files.h"
-#include "testsupport/host_files.h"
 
 using testsupport::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string record(reinterpret_cast<const char*>(data), size);
-  const std::filesystem::path file = testsupport::WriteFuzzFile("EXITINFO.BBS", record);
+  const std::span<const std::uint8_t> read(data, std::min(size, kelvane::kExitInfoSize));
   kelvane::testing::FakeDoor fake({"/LIST"});
-  fake.door.paths.SessionDir = testsupport::FuzzScratchDir().string() + "/";
-  const std::optional<int> code = kelvane::testing::EndCode([&] { kelvane::ReadSessionInfo(fake.door); });
+  fake.link.ForgetSends();
+  const std::optional<int> code =
+      kelvane::testing::EndCode([&] { kelvane::TakeExitInfo(fake.door, read, "EXITINFO.BBS"); });
   Require(code.has_value() == (size < kelvane::kExitInfoSize));
+  Require(!code || *code == platform::ExitCodeOf(platform::DosError::kReadFault));
   if (!code) {
+    Require(fake.door.exit_info_loaded);
+    Require(fake.door.switches.local_mode == (fake.door.exit_info.BaudRate() < 300));
+    fake.StartSession(fake.door.switches.local_mode, fake.door.exit_info);
     kelvane::DrawStatusLine(fake.door);
     Require(fake.door.screen.RowText(25).size() == 80);
   }
+  // The exit routine without the file: what it would write back is the record.
+  fake.door.exit_info_loaded = false;
   kelvane::DoorExit(fake.door, code.value_or(kelvane::kExitNormal));
-  const testsupport::Bytes back = testsupport::ReadHostFile(file);
-  const std::string written(back.begin(), back.end());
-  Require(written == (code ? record : record.substr(0, kelvane::kExitInfoSize)));
+  if (!code) Require(std::equal(read.begin(), read.end(), fake.door.exit_info.bytes().begin()));
   return 0;
 }

@@ -2,10 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "door/session/door_end.h"
 #include "door/session/door_link.h"
@@ -46,13 +48,13 @@ void ReadExitInfo(DoorSession& door) {
   // A failure names the file in the session directory as the door names
   // that, under the name it has there.
   const std::string named = door.paths.SessionDir + std::string(platform::DosFileName(drop.path.host_path));
-  // A file shorter than the record is a failed read, as it always was.
-  CheckFileResult(file.ReadExactly(std::span<std::uint8_t>(door.exit_info.bytes())), platform::FileOperation::kRead,
-                  named);
+  ExitInfo::Bytes read{};
+  std::size_t count = 0;
+  CheckFileResult(file.Read(read, count), platform::FileOperation::kRead, named);
   platform::FileTime stamp;
   if (file.ModifiedTime(stamp) == platform::DosError::kNone) door.exit_info_stamp = stamp;
   CheckFileResult(file.Close(), platform::FileOperation::kClose, named);
-  door.exit_info_loaded = true;
+  TakeExitInfo(door, std::span(read).first(count), named);
   door.exit_info_file = drop.path;
   if (!drop.others.empty()) {
     std::string others;
@@ -64,6 +66,24 @@ void ReadExitInfo(DoorSession& door) {
 }
 
 }  // namespace
+
+void TakeExitInfo(DoorSession& door, std::span<const std::uint8_t> read, std::string_view named) {
+  // A file shorter than the record is a failed read, as it always was.
+  if (read.size() < kExitInfoSize) {
+    EndOnFileError({platform::DosError::kReadFault, platform::FileOperation::kRead, std::string(named)});
+  }
+  std::copy_n(read.begin(), kExitInfoSize, door.exit_info.bytes().begin());
+  door.exit_info_loaded = true;
+  if (door.exit_info.BaudRate() < kLowestRemoteBaudRate) {
+    // A local logon: the sysop sits at the board, and the terminal the
+    // door was started on is the sysop's, not a caller's line.
+    door.switches.local_mode = true;
+    if (door.host.local_logon) {
+      const DoorStep local_logon = door.host.local_logon;
+      local_logon(door);
+    }
+  }
+}
 
 bool ExitInfoTakenAway(const DoorSession& door) {
   if (!door.exit_info_loaded) return false;
@@ -85,15 +105,6 @@ void ReadSessionInfo(DoorSession& door) {
 
   if (!door.switches.local_mode) {
     ReadExitInfo(door);
-    if (door.exit_info.BaudRate() < kLowestRemoteBaudRate) {
-      // A local logon: the sysop sits at the board, and the terminal the
-      // door was started on is the sysop's, not a caller's line.
-      door.switches.local_mode = true;
-      if (door.host.local_logon) {
-        const DoorStep local_logon = door.host.local_logon;
-        local_logon(door);
-      }
-    }
   } else {
     door.exit_info = ExitInfo::LocalDefaults();
   }

@@ -2,6 +2,10 @@
 // caller's line, the status line and the time guard.
 #pragma once
 
+#include <cstdint>
+#include <span>
+#include <string_view>
+
 #include "door/session/door_session.h"
 
 namespace kelvane {
@@ -16,6 +20,12 @@ inline constexpr char kExitInfoFileName[] = "EXITINFO.BBS";
 // sysop may watch the node on (node_watch.h). No carrier test is made
 // before the end of it.
 void ReadSessionInfo(DoorSession& door);
+
+// The part of ReadSessionInfo that takes the record from the bytes read of
+// EXITINFO.BBS (at most its first 2363): fewer end the door with the read's
+// failure, naming the file `named`; a BaudRate below 300 turns local mode on
+// (a local logon), and the record is still written back at exit.
+void TakeExitInfo(DoorSession& door, std::span<const std::uint8_t> read, std::string_view named);
 
 // Whether the EXITINFO.BBS the session read has been taken away since (the
 // BBS logged the caller off and went on): nothing is written back for it

@@ -8,6 +8,10 @@
 namespace kelvane::extractors {
 namespace {
 
+// Objects and arrays inside one another deeper than this end the reading:
+// lsar's listing nests a few levels, and the skipping recurses once a level.
+constexpr int kMaxNesting = 64;
+
 // A reader of just enough JSON: values are skipped or taken apart where the
 // listing needs them. Any malformed input makes ok() false.
 class JsonReader {
@@ -114,26 +118,42 @@ class JsonReader {
   }
 
   void SkipObject() {
+    if (!Enter()) return;
     Expect('{');
-    if (Take('}')) return;
-    do {
-      String();
-      Expect(':');
-      Value();
-    } while (ok_ && Take(','));
-    Expect('}');
+    if (!Take('}')) {
+      do {
+        String();
+        Expect(':');
+        Value();
+      } while (ok_ && Take(','));
+      Expect('}');
+    }
+    --depth_;
   }
 
   void SkipArray() {
+    if (!Enter()) return;
     Expect('[');
-    if (Take(']')) return;
-    do {
-      Value();
-    } while (ok_ && Take(','));
-    Expect(']');
+    if (!Take(']')) {
+      do {
+        Value();
+      } while (ok_ && Take(','));
+      Expect(']');
+    }
+    --depth_;
   }
 
  private:
+  // One level deeper, unless that is too deep (then the reading fails).
+  bool Enter() {
+    if (depth_ >= kMaxNesting) {
+      ok_ = false;
+      return false;
+    }
+    ++depth_;
+    return true;
+  }
+
   unsigned long Hex4() {
     if (pos_ + 4 > text_.size()) {
       ok_ = false;
@@ -149,6 +169,7 @@ class JsonReader {
 
   std::string_view text_;
   std::size_t pos_ = 0;
+  int depth_ = 0;
   bool ok_ = true;
 };
 

@@ -47,6 +47,22 @@ TEST(ParseLsarJson, SomethingElseIsNoListing) {
   EXPECT_FALSE(ParseLsarJson(R"({"lsarFormatVersion": 2})")) << "no contents";
 }
 
+// Values nested deeper than any listing nests them end the reading instead
+// of the reader's stack; a listing's own depth reads as before.
+TEST(ParseLsarJson, NestingDeeperThanAListingsIsNoListing) {
+  const auto nested = [](std::size_t depth) {
+    return R"({"lsarContents": [ {"XADFileName": "a", "XADIndex": 0, "Deep": )" + std::string(depth, '[') +
+           std::string(depth, ']') + "} ]}";
+  };
+  const std::optional<std::vector<LsarEntry>> shallow = ParseLsarJson(nested(30));
+  ASSERT_TRUE(shallow);
+  ASSERT_EQ(shallow->size(), 1u);
+  EXPECT_EQ((*shallow)[0].index, 0);
+  EXPECT_FALSE(ParseLsarJson(nested(200000)));
+  EXPECT_FALSE(ParseLsarJson(std::string(200000, '[')));
+  EXPECT_FALSE(ParseLsarJson(R"({"x": )" + std::string(200000, '{')));
+}
+
 TEST(FindLsarIndex, StoredNamesWithBackslashesOrAnotherCaseFindTheirEntry) {
   const std::vector<LsarEntry> entries = *ParseLsarJson(kListing);
   EXPECT_EQ(FindLsarIndex(entries, "testdir/test.txt"), 0);

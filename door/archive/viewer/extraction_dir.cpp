@@ -58,9 +58,9 @@ bool HoldNodeDir(DoorSession& door, ExtractionDirs& dirs) {
   std::string beside;
   if (!dirs.temp.MakeUniquePrivate(name + ".", dirs.node, beside)) return false;
   dirs.node_name = beside;
-  const std::string temp = platform::ShownPath(door.paths.TempDir);
-  LogLine(door, temp + name + " is " + planted + ", not a private directory of the door's user: extracting into " +
-                    temp + beside + " instead");
+  LogLine(door, WhereOnHost(door.paths.TempDir + name) + " is " + planted +
+                    ", not a private directory of the door's user: extracting into " +
+                    WhereOnHost(door.paths.TempDir + beside) + " instead");
   return true;
 }
 

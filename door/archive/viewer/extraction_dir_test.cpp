@@ -183,12 +183,12 @@ TEST_F(ExtractionDirTest, ANamePlantedInTheNodesPlaceIsLeftAloneAndAPrivateOneUs
     ASSERT_EQ(lstat((TempHostDir() / beside).c_str(), &made), 0);
     EXPECT_TRUE(S_ISDIR(made.st_mode));
     EXPECT_EQ(made.st_mode & 07777, 0700u);
-    ASSERT_EQ(fake->log.lines().size(), 1u);
-    EXPECT_NE(fake->log.lines()[0].find("C:\\TEMP\\KVL0 is " + c.logged +
-                                        ", not a private directory of the door's user: extracting into C:\\TEMP\\" +
-                                        beside + " instead"),
+    const std::string temp = TempHostDir().string();
+    EXPECT_NE(fake->log.Text().find(temp + "/KVL0 is " + c.logged +
+                                    ", not a private directory of the door's user: extracting into " + temp + "/" +
+                                    beside + " instead"),
               std::string::npos)
-        << fake->log.lines()[0];
+        << fake->log.Text();
 
     RemoveViewerFiles(door());
     EXPECT_EQ(TempNames(), (std::set<std::string>{"KVL0"})) << "the private one is gone, the planted one stays";

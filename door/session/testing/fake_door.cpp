@@ -36,7 +36,7 @@ platform::SendOutcome FakeLink::Send(std::string_view bytes, const platform::Sen
     if (on_wait) on_wait(platform::kSendWaitSliceMs);
   }
   if (!carrier_) return platform::SendOutcome::kHungUp;
-  sends_.emplace_back(bytes);
+  if (keep_sends_) sends_.emplace_back(bytes);
   ++counters_.write_calls;
   counters_.bytes_sent += bytes.size();
   if (sends_until_drop_ > 0 && --sends_until_drop_ == 0) carrier_ = false;

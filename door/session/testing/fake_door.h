@@ -50,13 +50,16 @@ class FakeLink final : public platform::CallerLink {
   // Whether typed bytes are left (not counted as an operation).
   bool HasInput() const { return carrier_ && input_pos_ < input_.size(); }
 
-  // What the door sent: one entry per Send. The door collects its output
-  // until a flush (FlushRemote); these first hand over what it collected,
-  // through `before_reading`, so that a test sees what the door drew.
+  // What the door sent: one entry per Send (none once sends are not kept).
+  // The door collects its output until a flush (FlushRemote); these first
+  // hand over what it collected, through `before_reading`, so that a test
+  // sees what the door drew.
   const std::vector<std::string>& sends() const {
     if (before_reading) before_reading();
     return sends_;
   }
+  // Sends are counted only, not kept: for a run of many screens nobody reads.
+  void ForgetSends() { keep_sends_ = false; }
   std::string Sent() const;
   void ClearSent() {
     if (before_reading) before_reading();
@@ -91,6 +94,7 @@ class FakeLink final : public platform::CallerLink {
   bool stalled_ = false;
   int stalled_waits_ = 0;
   std::vector<std::string> sends_;
+  bool keep_sends_ = true;
   int operations_ = 0;
   int open_calls_ = 0;
   int close_calls_ = 0;
