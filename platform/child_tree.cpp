@@ -41,12 +41,25 @@ bool AnyRunning(const std::vector<FoundProcess>& processes) {
 }
 
 // Adds to `known` the processes of `now` it does not hold yet and returns them.
+// A process that has run another program since it was known counts as new
+// too: a signal sent to it may have been taken by the program before (a
+// shell between its fork and the exec of a command, whose handler the
+// command does not keep).
 std::vector<FoundProcess> AddNewcomers(std::vector<FoundProcess>& known, const std::vector<FoundProcess>& now) {
   std::vector<FoundProcess> newcomers;
+  std::vector<FoundProcess> unknown;
   for (const FoundProcess& process : now) {
-    if (!Contains(known, process)) newcomers.push_back(process);
+    const auto seen = std::find_if(known.begin(), known.end(),
+                                   [&process](const FoundProcess& other) { return Same(other, process); });
+    if (seen == known.end()) {
+      unknown.push_back(process);
+      newcomers.push_back(process);
+    } else if (seen->name != process.name) {
+      seen->name = process.name;
+      newcomers.push_back(process);
+    }
   }
-  known.insert(known.end(), newcomers.begin(), newcomers.end());
+  known.insert(known.end(), unknown.begin(), unknown.end());
   return newcomers;
 }
 
