@@ -41,25 +41,12 @@ bool AnyRunning(const std::vector<FoundProcess>& processes) {
 }
 
 // Adds to `known` the processes of `now` it does not hold yet and returns them.
-// A process that has run another program since it was known counts as new
-// too: a signal sent to it may have been taken by the program before (a
-// shell between its fork and the exec of a command, whose handler the
-// command does not keep).
 std::vector<FoundProcess> AddNewcomers(std::vector<FoundProcess>& known, const std::vector<FoundProcess>& now) {
   std::vector<FoundProcess> newcomers;
-  std::vector<FoundProcess> unknown;
   for (const FoundProcess& process : now) {
-    const auto seen = std::find_if(known.begin(), known.end(),
-                                   [&process](const FoundProcess& other) { return Same(other, process); });
-    if (seen == known.end()) {
-      unknown.push_back(process);
-      newcomers.push_back(process);
-    } else if (seen->name != process.name) {
-      seen->name = process.name;
-      newcomers.push_back(process);
-    }
+    if (!Contains(known, process)) newcomers.push_back(process);
   }
-  known.insert(known.end(), unknown.begin(), unknown.end());
+  known.insert(known.end(), newcomers.begin(), newcomers.end());
   return newcomers;
 }
 
@@ -73,6 +60,19 @@ bool HasChildren() {
 std::vector<FoundProcess> ChildrenOfThisProcess() {
   if (!HasChildren()) return {};
   return DirectChildrenOf(getpid());
+}
+
+// A process that went on to run another program after it was passed the
+// signal (a shell running its last command in its own place) may have held
+// the signal back and lost it with the program it replaced: the new program
+// is passed it again.
+void PassOnToNewPrograms(std::vector<FoundProcess>& known, int signal_number) {
+  for (FoundProcess& process : known) {
+    const FoundProcess now = FindProcess(process.pid);
+    if (!Same(now, process) || now.name == process.name || !StillRunning(now)) continue;
+    process.name = now.name;
+    kill(process.pid, signal_number);
+  }
 }
 
 }  // namespace
@@ -129,6 +129,7 @@ void ChildTree::StopMembers(int signal_number, std::chrono::milliseconds grace) 
   const Clock::time_point deadline = Clock::now() + grace;
   while (AnyRunning(known) && Clock::now() < deadline) {
     Pause();
+    PassOnToNewPrograms(known, signal_number);
     // A process started during the grace time (a shell going on to its
     // next command, a daemon forking once more) is passed the signal too,
     // rather than left until the kill.

@@ -42,12 +42,11 @@ std::optional<ProcessStat> StatOf(pid_t pid) {
   std::string line;
   if (!std::getline(file, line)) return std::nullopt;
   const std::size_t name_end = line.rfind(')');
-  if (name_end == std::string::npos) return std::nullopt;
+  const std::size_t name_start = line.find('(');
+  if (name_end == std::string::npos || name_start == std::string::npos || name_start > name_end) return std::nullopt;
   std::istringstream rest(line.substr(name_end + 1));
   ProcessStat stat;
-  if (const std::size_t name_start = line.find('('); name_start != std::string::npos && name_start < name_end) {
-    stat.name = line.substr(name_start + 1, name_end - name_start - 1);
-  }
+  stat.name = line.substr(name_start + 1, name_end - name_start - 1);
   if (!(rest >> stat.state >> stat.parent)) return std::nullopt;
   // Fields 5 to 21 lie between the parent and the start time.
   std::string skipped;

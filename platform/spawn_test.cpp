@@ -382,6 +382,10 @@ TEST(ProcessSpawnerTest, AStopIsPassedOnToTheChildAndWhatItRuns) {
       {"ignores SIGTERM", "trap '' TERM; sleep 30 & echo $!; sleep 30", false, ChildEnd::kStopped, SIGKILL},
       {"ignores SIGTERM, in its group", "trap '' TERM; sleep 30 & echo $!; sleep 30", true, ChildEnd::kStopped,
        SIGKILL},
+      // The program a process runs in its own place after the signal came
+      // (as a shell runs its last command) is passed the signal again.
+      {"runs another program at SIGTERM", "trap 'exec sleep 30' TERM; echo $$; while :; do :; done", false,
+       ChildEnd::kStopped, SIGTERM},
   };
   constexpr auto kGrace = std::chrono::milliseconds(300);
   for (const Case& c : cases) {
@@ -490,21 +494,6 @@ TEST(ProcessSpawnerTest, ACommandStartedDuringTheGraceTimeIsStoppedToo) {
   EXPECT_EQ(result.end, ChildEnd::kStopped);
   EXPECT_EQ(result.signal, 0) << DescribeChildResult(result);
   EXPECT_EQ(result.exit_code, 128 + SIGTERM);
-}
-
-// A process that takes the stop signal and then runs another program (a
-// shell between its fork and the exec of a command, here a shell with a
-// trap that goes on to exec) is passed the signal again: the program it
-// runs now has not seen it.
-TEST(ProcessSpawnerTest, AProcessThatRunsAnotherProgramAfterTheStopIsPassedItAgain) {
-  Pipe out;
-  ChildRequest request = Shell("trap : TERM; echo ready; sleep 0.3; exec sleep 30");
-  request.stdout_fd = out.write_fd();
-  request.stop_signal = StopOnceReady(out);
-  request.stop_grace = std::chrono::seconds(10);
-  const ChildResult result = ProcessSpawner().Run(request);
-  EXPECT_EQ(result.end, ChildEnd::kStopped);
-  EXPECT_EQ(result.signal, SIGTERM) << DescribeChildResult(result) << " (a kill: the signal was not passed again)";
 }
 
 // Without a stop the watch changes nothing: the child runs to its end.

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -295,6 +296,11 @@ bool DoorProcess::Start(const DoorProcessOptions& options) {
     // holds no stray copy of the caller's end.
     for (int fd = 3; fd < 1024; ++fd) {
       if (!options.keep_fd || fd != *options.keep_fd) ::close(fd);
+    }
+    if (options.run_as) {
+      if (setgroups(0, nullptr) != 0 || setgid(options.run_as->second) != 0 || setuid(options.run_as->first) != 0) {
+        _exit(126);
+      }
     }
     execve(argv[0], argv.data(), envp.data());
     _exit(127);

@@ -120,6 +120,9 @@ struct DoorProcessOptions {
   std::vector<std::string> unset_env{};
   std::optional<int> keep_fd{};   // stays open in the child under its own number
   std::optional<int> stdio_fd{};  // becomes the child's standard input and output
+  // The user and group the child runs as (a door's user other than root);
+  // none: the test's own.
+  std::optional<std::pair<uid_t, gid_t>> run_as{};
 };
 
 class DoorProcess {

@@ -52,6 +52,10 @@ class DoorEndToEndTest : public ::testing::Test {
     options.working_dir = (scratch_.path() / "DOORS").string();
     options.set_env = board_.Environment();
     options.set_env.emplace_back("KELVANE_CONSOLE", "none");
+    // A variable of the test's own takes the board's place.
+    for (const auto& [name, value] : extra_env_) {
+      std::erase_if(options.set_env, [&name](const auto& entry) { return entry.first == name; });
+    }
     options.set_env.insert(options.set_env.end(), extra_env_.begin(), extra_env_.end());
     return options;
   }
@@ -114,34 +118,74 @@ TEST_F(DoorEndToEndTest, StartErrorsEndWithTheirCodesAndMessages) {
     std::vector<std::string> args;
     std::function<void()> damage;
     int code;
-    std::string log;
+    std::string error;  // on standard error
+    std::string log;    // the end of the log's last line: where the door looked
   };
   const fs::path doors = scratch_.path() / "DOORS";
+  const std::string ra = (scratch_.path() / "RA").string();
   const std::vector<Case> cases = {
-      {"a word without prefix", {"/C1", "LIST"}, [] {}, 102, "Error: Incorrect commandline\n"},
+      {"a word without prefix",
+       {"/C1", "LIST"},
+       [] {},
+       102,
+       "Error: Incorrect commandline\n",
+       "end 102 (bad command line) \"/C1 LIST\": Incorrect commandline"},
       {"no configuration",
        {"/LIST"},
        [&] { fs::remove(doors / "KELVANE.CFG"); },
        199,
-       "Error: Configurationfile not found !! \"KELVANE.CFG\"\n"},
+       "Error: Configurationfile not found !! \"KELVANE.CFG\"\n",
+       ": Configurationfile not found !! \"KELVANE.CFG\" (looked for " + (doors / "KELVANE.CFG").string() + ")"},
       {"no language file",
        {"/LIST"},
        [&] { fs::remove(doors / "KELVANE.TXT"); },
        199,
-       "Error: Language file KELVANE.TXT not found ... (looked for " + (doors / "KELVANE.TXT").string() + ")\n"},
+       "Error: Language file KELVANE.TXT not found ... (looked for " + (doors / "KELVANE.TXT").string() + ")\n",
+       ": Language file KELVANE.TXT not found ... (looked for " + (doors / "KELVANE.TXT").string() + ")"},
       {"no EXITINFO.BBS",
        {"/LIST"},
        [&] { fs::remove(board_.SessionHostDir(0) / "EXITINFO.BBS"); },
        103,
-       "Error: Exitinformation not found\n"},
+       "Error: Exitinformation not found\n",
+       ": Exitinformation not found (no exitinfo.bbs or EXITINFO.BBS (in any case) in " + ra + ")"},
+      {"no FILES.RA",
+       {"/LIST"},
+       [&] { fs::remove(scratch_.path() / "RA" / "FILES.RA"); },
+       199,
+       "Error: Unable to open FILES.RA\n",
+       ": Unable to open FILES.RA (" + ra + "/FILES.RA: File not found)"},
+      {"neither RA nor ELEBBS",
+       {"/LIST"},
+       [&] {
+         extra_env_.insert(extra_env_.end(), {{"RA", ""}, {"ELEBBS", ""}});
+       },
+       199,
+       "Error: Neither RA nor ELEBBS is set: the door needs the BBS's system directory\n",
+       "(RA names it for RemoteAccess, ELEBBS for EleBBS; set one in the door's environment)"},
+      {"an /H descriptor that is not open",
+       {"/LIST", "/H9"},
+       [] {},
+       199,
+       "Error: /H9: descriptor 9 is not open\n",
+       ": /H9: descriptor 9 is not open (the BBS hands the caller's connection over on the descriptor /H names)"},
   };
   for (const Case& c : cases) {
+    extra_env_ = {{"KELVANE_LOG", (scratch_.path() / "door.log").string()},
+                  {"KELVANE_TIME_SCALE", "100"}};  // no second of closing screen per case
+    fs::remove(scratch_.path() / "door.log");
     WriteBoard(Kelvane());
     c.damage();
     testsupport::DoorProcess door;
     ASSERT_TRUE(door.Start(Options(c.args)));
     EXPECT_EQ(door.Wait(), c.code) << c.name;
-    EXPECT_NE(door.StandardError().find(c.log), std::string::npos) << c.name << ": " << door.StandardError();
+    EXPECT_NE(door.StandardError().find(c.error), std::string::npos) << c.name << ": " << door.StandardError();
+    const testsupport::Bytes log_bytes = testsupport::ReadHostFile(scratch_.path() / "door.log");
+    std::string log(log_bytes.begin(), log_bytes.end());
+    ASSERT_FALSE(log.empty()) << c.name;
+    log.pop_back();
+    const std::string last = log.substr(log.find_last_of('\n') + 1);
+    EXPECT_TRUE(last.size() >= c.log.size() && last.compare(last.size() - c.log.size(), c.log.size(), c.log) == 0)
+        << c.name << ": " << last;
   }
 }
 
