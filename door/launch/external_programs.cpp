@@ -12,6 +12,7 @@
 #include "door/session/key_input.h"
 #include "door/session/node_watch.h"
 #include "door/session/status_line.h"
+#include "door/session/terminal_output.h"
 #include "door/session/text/text_helpers.h"
 #include "door/session/time_guard.h"
 #include "platform/dos_path.h"
@@ -114,6 +115,8 @@ class ChildAway {
   // `line_lent`: the child gets the caller's line as its streams;
   // `callers_program`: it is the caller's (the chat program, a viewer).
   ChildAway(DoorSession& door, bool line_lent, bool callers_program) : door_(door) {
+    // What the door drew goes to the caller before the child gets the line.
+    FlushRemote(door);
     timer_was_installed_ = door.host.ticks != nullptr && door.host.ticks->installed();
     RemoveTimer(door);
     if (!door.switches.keep_port) ClosePort(door);
