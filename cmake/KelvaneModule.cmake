@@ -12,9 +12,10 @@
 # kelvane_benchmarks(<library> [LIBS <targets...>])
 #   One Google Benchmark binary per *_bench.cpp (only with KELVANE_BENCHMARKS).
 #
-# kelvane_fuzzers(<library> [LIBS <targets...>])
+# kelvane_fuzzers(<library> [STANDALONE] [LIBS <targets...>])
 #   One libFuzzer target per *_fuzzer.cpp (only with KELVANE_FUZZ and clang),
-#   linked with the library and test support, put in build/fuzz/;
+#   linked with the library and test support (not with STANDALONE, for a
+#   program that links nothing of the others), put in build/fuzz/;
 #   tools/fuzz.sh builds and runs them.
 
 function(kelvane_library name)
@@ -74,14 +75,18 @@ function(kelvane_fuzzers library)
   if(NOT KELVANE_FUZZ OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "STANDALONE" "" "LIBS" ${ARGN})
+  set(support kelvane_testsupport)
+  if(ARG_STANDALONE)
+    set(support)
+  endif()
   file(GLOB fuzzers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_fuzzer.cpp)
   foreach(fuzzer_source ${fuzzers})
     get_filename_component(stem ${fuzzer_source} NAME_WE)
     add_executable(${stem} ${fuzzer_source})
     target_compile_options(${stem} PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_options(${stem} PRIVATE -fsanitize=fuzzer,address,undefined)
-    target_link_libraries(${stem} PRIVATE ${library} ${ARG_LIBS} kelvane_testsupport)
+    target_link_libraries(${stem} PRIVATE ${library} ${ARG_LIBS} ${support})
     set_target_properties(${stem} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   endforeach()
 endfunction()

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -47,9 +48,12 @@ class FuzzInput {
   std::size_t at_ = 0;
 };
 
-// A broken rule of the code under test: stops the run.
-inline void Require(bool condition) {
-  if (!condition) __builtin_trap();
+// A broken rule of the code under test: stops the run, naming the rule's
+// line.
+inline void Require(bool condition, const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+  if (condition) return;
+  std::fprintf(stderr, "broken rule at %s:%d\n", file, line);
+  __builtin_trap();
 }
 
 }  // namespace testsupport

@@ -2,8 +2,8 @@
 # Builds the libFuzzer targets with clang (libFuzzer, ASan and UBSan) in
 # build-fuzz/ and runs each one for a bounded time, several at once: the
 # archive readers on seeds made from the shared fixtures and from archives
-# the installed archivers make, every other target on the seeds in
-# tools/fuzz_seeds/<name>/ (a target without seeds starts from nothing).
+# the installed archivers make, WIDEVIEW's font decoder on Debian's console
+# fonts, every other target on the seeds in tools/fuzz_seeds/<name>/.
 # A crash, a hang, running out of memory or a sanitizer report fails the
 # script, and the input that caused it is kept in build-fuzz/artifacts/.
 # The corpus each target grows stays in build-fuzz/corpus/<target>/, so a
@@ -33,7 +33,10 @@ formats=(zip arj lha arc rar rar5 seven_zip)
 archive_targets=(archive_detection)
 # The other targets: NAME_fuzzer on tools/fuzz_seeds/NAME/.
 parsers=(area_loader area_selection_lists exit_info tag_list language help_screen setup_help config_file menu_state
-  caller_key_decoder lsar_index)
+  caller_key_decoder lsar_index archiver_names screen_file screen_share key_decoder command_line)
+# Targets whose seeds are files of installed packages: NAME_fuzzer on
+# build-fuzz/seeds/NAME/, made below.
+installed_targets=(psf_font)
 
 # Every target by its short name, with its seed directory.
 declare -A seeds_of=()
@@ -49,6 +52,10 @@ done
 for parser in "${parsers[@]}"; do
   names+=("$parser")
   seeds_of[$parser]="tools/fuzz_seeds/$parser"
+done
+for target in "${installed_targets[@]}"; do
+  names+=("$target")
+  seeds_of[$target]="$build/seeds/$target"
 done
 
 # What to run: every target, or those named, with their times.
@@ -80,6 +87,12 @@ cmake --build "$build" -j"$jobs" --target "${targets[@]}"
 
 rm -rf "$build/seeds"
 "$build/fuzz/archive_fuzz_seeds" ../shared/fixtures/archives "$build/seeds"
+# WIDEVIEW's font decoder starts from Debian's console fonts, unpacked: PSF1
+# with a table, PSF1 with sequences, and a PSF2 of another size.
+mkdir -p "$build/seeds/psf_font"
+for font in default8x16 Uni2-Fixed16 CyrAsia-Terminus12x6; do
+  zcat "/usr/share/consolefonts/$font.psf.gz" >"$build/seeds/psf_font/$font.psf"
+done
 mkdir -p "$build/artifacts"
 
 # fuzz NAME: runs build-fuzz/fuzz/NAME_fuzzer on its corpus and its seeds;

@@ -1,6 +1,7 @@
 // Listing a 200-entry archive of each format: the readers, which read the
-// headers only, against the same listing by an external lister run as a
-// process on the same file (unzip -l for ZIP, lsar -l for the others). The
+// headers only (the one packed header of a 7z archive unpacked), against
+// the same listing by an external lister run as a process on the same file
+// (unzip -l for ZIP, lsar -l for the others). The
 // readers' rows also report the system calls one listing makes per entry
 // (syscalls_per_entry), counted by tracing one listing in a child process.
 #include <benchmark/benchmark.h>
@@ -13,6 +14,7 @@
 #include "door/archive/archive_listing.h"
 #include "door/archive/testing/archivers.h"
 #include "door/archive/testing/handmade_archives.h"
+#include "door/archive/testing/rar5_writer.h"
 #include "door/archive/testing/syscall_count.h"
 #include "door/archive/testing/tool_runner.h"
 
@@ -22,7 +24,7 @@ namespace fs = std::filesystem;
 using namespace kelvane;
 using namespace kelvane::archive_testing;
 
-enum class Format { kZip, kArj, kLha, kArc, kRar };
+enum class Format { kZip, kArj, kLha, kArc, kRar, kRar5, kSevenZip };
 
 struct Archives {
   TempDirectory directory;
@@ -38,12 +40,12 @@ const Archives& BenchArchives() {
     const std::vector<std::pair<Format, Archiver>> archivers = {{Format::kZip, Archiver::kZip},
                                                                 {Format::kArj, Archiver::kArj},
                                                                 {Format::kLha, Archiver::kLhaLevel1},
-                                                                {Format::kArc, Archiver::kArc}};
-    const std::map<Format, std::string> names = {{Format::kZip, "BENCH.ZIP"},
-                                                 {Format::kArj, "BENCH.ARJ"},
-                                                 {Format::kLha, "BENCH.LZH"},
-                                                 {Format::kArc, "BENCH.ARC"},
-                                                 {Format::kRar, "BENCH.RAR"}};
+                                                                {Format::kArc, Archiver::kArc},
+                                                                {Format::kSevenZip, Archiver::kSevenZip}};
+    const std::map<Format, std::string> names = {{Format::kZip, "BENCH.ZIP"},    {Format::kArj, "BENCH.ARJ"},
+                                                 {Format::kLha, "BENCH.LZH"},    {Format::kArc, "BENCH.ARC"},
+                                                 {Format::kRar, "BENCH.RAR"},    {Format::kRar5, "BENCH5.RAR"},
+                                                 {Format::kSevenZip, "BENCH.7Z"}};
     for (const auto& [format, archiver] : archivers) {
       if (ToolInstalled(ArchiverProgram(archiver)) &&
           RunArchiver(archiver, made->directory.path(), names.at(format), PathsOf(files)).empty()) {
@@ -56,6 +58,12 @@ const Archives& BenchArchives() {
     rar += RarEndBlock();
     WriteBytes(made->directory / names.at(Format::kRar), rar);
     made->paths[Format::kRar] = made->directory / names.at(Format::kRar);
+    std::string rar5(kRar5Marker);
+    rar5 += Rar5MainHeader();
+    for (const SourceFile& file : files) rar5 += Rar5File({file.path, file.content});
+    rar5 += Rar5EndBlock();
+    WriteBytes(made->directory / names.at(Format::kRar5), rar5);
+    made->paths[Format::kRar5] = made->directory / names.at(Format::kRar5);
     return made;
   }();
   return *archives;
@@ -109,5 +117,9 @@ BENCHMARK_CAPTURE(BM_ReaderListing, arc, Format::kArc)->Unit(benchmark::kMicrose
 BENCHMARK_CAPTURE(BM_ExternalListing, arc_lsar, Format::kArc)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_ReaderListing, rar, Format::kRar)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_ExternalListing, rar_lsar, Format::kRar)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ReaderListing, rar5, Format::kRar5)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ExternalListing, rar5_lsar, Format::kRar5)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ReaderListing, seven_zip, Format::kSevenZip)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ExternalListing, seven_zip_lsar, Format::kSevenZip)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -49,6 +49,12 @@ std::vector<std::string> ListFileNames(std::string_view contents) {
   return names;
 }
 
+std::string ListFileLine(std::string_view name) {
+  std::string line(name);
+  line += "\r\n";
+  return line;
+}
+
 std::optional<ArchiverArgs> ReadArchiverArgs(std::span<const std::string> words, bool with_command, char list_marker) {
   ArchiverArgs args;
   std::size_t i = 0;

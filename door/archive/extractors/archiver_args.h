@@ -35,6 +35,8 @@ std::optional<ArchiverArgs> ReadArchiverArgs(std::span<const std::string> words,
 
 // The names of a list file's contents.
 std::vector<std::string> ListFileNames(std::string_view contents);
+// The list file the door writes for one entry: its name and CR LF.
+std::string ListFileLine(std::string_view name);
 
 // Whether a name can be passed on: not empty, no byte below 32 and no DEL.
 bool NameIsPlain(std::string_view name);

@@ -276,6 +276,18 @@ TEST_F(ArchiverWrappers, SevenZipExtractsOnlyTheEntryOfThatWholePath) {
   }
 }
 
+// A symlink entry (7-Zip stores one with -snl) gives nothing.
+TEST_F(ArchiverWrappers, SevenZipLeavesASymlinkEntryBehind) {
+  if (!ToolInstalled("7zz")) GTEST_SKIP() << "7zz is not installed (tools/deps.sh test installs it)";
+  using namespace kelvane::archive_testing;
+  const fs::path made = dir_ / "made";
+  fs::create_directories(made);
+  fs::create_symlink("/etc/passwd", made / "README.TXT");
+  ASSERT_EQ(RunArchiver(Archiver::kSevenZip, made, "LINK.7Z", {"README.TXT"}, {"-snl"}), "");
+  Extract("7Z", {"E", "-y"}, made / "LINK.7Z", '@', "README.TXT");
+  ExpectOnly("", "");
+}
+
 // The wrapper ends the way unzip ended: killed by SIGXFSZ at the file-size
 // limit, so whoever started it sees the limit.
 TEST_F(ArchiverWrappers, AFileSizeLimitStopsTheWrapperWithSigxfsz) {

@@ -30,8 +30,7 @@ std::string ArchiverDir(const DoorSession& door, const ExtractionSettings& setti
 // Writes the list file; false when it cannot be written (which is not
 // reported: the archiver then does not run).
 bool WriteListFile(const platform::ResolvedPath& path, std::string_view entry_name) {
-  std::string line(entry_name);
-  line += "\r\n";
+  const std::string line = extractors::ListFileLine(entry_name);
   platform::DosFile file;
   if (platform::DosFile::Create(path, file) != platform::DosError::kNone) return false;
   const bool written = file.Write(std::span(reinterpret_cast<const std::uint8_t*>(line.data()), line.size())) ==

@@ -12,6 +12,7 @@
 
 #include "door/archive/testing/archivers.h"
 #include "door/archive/testing/listing_checks.h"
+#include "door/archive/testing/rar5_writer.h"
 #include "door/archive/testing/zip_writer.h"
 #include "door/archive/viewer/archive_view.h"
 #include "door/archive/viewer/extract_entry.h"
@@ -188,18 +189,25 @@ TEST_F(ExtractionTest, ARarEntryIsExtractedWithUnar) {
   EXPECT_EQ(screens_[1][2].substr(0, 4), "Test");
 }
 
-TEST_F(ExtractionTest, ARar5EntryIsExtractedWithUnar) {
+TEST_F(ExtractionTest, Rar5EntriesAreExtractedWithUnar) {
   if (!archive_testing::ToolInstalled("unar") && !archive_testing::ToolInstalled("unrar")) {
     GTEST_SKIP() << "neither unar nor unrar is installed";
   }
-  const std::string rar = archive_testing::ReadBytes(archive_testing::FixturePath("rar/testfile.rar5.rar"));
-  AddArea({AreaFile("TEST5.RAR", rar)});
+  const std::string real = archive_testing::ReadBytes(archive_testing::FixturePath("rar/testfile.rar5.rar"));
+  const std::string utf8 = archive_testing::Rar5StoredArchive({{"docs/caf\xC3\xA9.txt", "Caf\xC3\xA9 au lait\r\n"}});
+  AddArea({AreaFile("TEST5.RAR", real), AreaFile("UTF8.RAR", utf8)});
   StartViewer();
   View("TEST5.RAR", {"\r", "\r", "q"});
   ASSERT_EQ(screens_.size(), 3u);
   EXPECT_EQ(screens_[0][3].substr(0, 14), "  testfile.txt");
   EXPECT_EQ(screens_[1][0], "Viewing file: ...\\testfile.txt");
   EXPECT_EQ(screens_[1][2], "Testing 123");
+  screens_.clear();
+  View("UTF8.RAR", {"\r", "\r", "q"});
+  ASSERT_EQ(screens_.size(), 3u);
+  EXPECT_EQ(screens_[0][3].substr(0, 10), "  caf\x82.txt");
+  EXPECT_EQ(screens_[1][0], "Viewing file: ...\\caf\x82.txt");
+  EXPECT_EQ(screens_[1][2], "Caf\xC3\xA9 au lait");
 }
 
 // A 7z archive made by Debian's 7-Zip inside a ZIP: listed in its turn,

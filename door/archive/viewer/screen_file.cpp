@@ -49,6 +49,11 @@ bool RestoreScreenFile(DoorSession& door, const platform::ResolvedPath& path) {
   }
   platform::DeleteDosFile(path);
   if (!complete) return false;
+  return RestoreScreenFromBytes(door, bytes);
+}
+
+bool RestoreScreenFromBytes(DoorSession& door, std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < kScreenFileSize) return false;
   door.saved_cursor.column = LoadLe16(bytes, kCursorColumnOffset);
   door.saved_cursor.row = LoadLe16(bytes, kCursorRowOffset);
   platform::ScreenImage screen{};

@@ -44,5 +44,8 @@ void SaveScreenFile(DoorSession& door, const platform::ResolvedPath& file);
 // cannot be opened, or is shorter than a screen file (it is deleted then,
 // and the screens are left as they are).
 bool RestoreScreenFile(DoorSession& door, const platform::ResolvedPath& file);
+// The same from the file's bytes, read already: false, with the screens left
+// as they are, when they are fewer than a screen file.
+bool RestoreScreenFromBytes(DoorSession& door, std::span<const std::uint8_t> bytes);
 
 }  // namespace kelvane
