@@ -51,4 +51,8 @@ void DrawStatusLine(DoorSession& door) {
   if (!same) DirectWrite(door, 1, kStatusRow, kStatusFg, kStatusBg, text);
 }
 
+void DrawChildStatusLine(DoorSession& door) {
+  DirectWrite(door, 1, kStatusRow, kStatusFg, kStatusBg, PadRight(std::string(kChildStatusText), 80));
+}
+
 }  // namespace kelvane
