@@ -68,6 +68,8 @@ function(kelvane_benchmarks library)
     add_executable(${target} ${bench_source})
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
     target_link_libraries(${target} PRIVATE ${library} ${ARG_LIBS} kelvane_testsupport benchmark::benchmark benchmark::benchmark_main)
+    # For the benchmarks that run a program of the build as a whole process.
+    target_compile_definitions(${target} PRIVATE KELVANE_BINARY_DIR="${CMAKE_BINARY_DIR}")
   endforeach()
 endfunction()
 

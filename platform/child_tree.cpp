@@ -62,6 +62,19 @@ std::vector<FoundProcess> ChildrenOfThisProcess() {
   return DirectChildrenOf(getpid());
 }
 
+// A process that went on to run another program after it was passed the
+// signal (a shell running its last command in its own place) may have held
+// the signal back and lost it with the program it replaced: the new program
+// is passed it again.
+void PassOnToNewPrograms(std::vector<FoundProcess>& known, int signal_number) {
+  for (FoundProcess& process : known) {
+    const FoundProcess now = FindProcess(process.pid);
+    if (!Same(now, process) || now.name == process.name || !StillRunning(now)) continue;
+    process.name = now.name;
+    kill(process.pid, signal_number);
+  }
+}
+
 }  // namespace
 
 void BecomeSubreaper() {
@@ -116,6 +129,7 @@ void ChildTree::StopMembers(int signal_number, std::chrono::milliseconds grace) 
   const Clock::time_point deadline = Clock::now() + grace;
   while (AnyRunning(known) && Clock::now() < deadline) {
     Pause();
+    PassOnToNewPrograms(known, signal_number);
     // A process started during the grace time (a shell going on to its
     // next command, a daemon forking once more) is passed the signal too,
     // rather than left until the kill.

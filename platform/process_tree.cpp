@@ -31,6 +31,7 @@ std::vector<pid_t> NumberedEntries(const std::string& dir) {
 // What /proc/<pid>/stat says of a process: "pid (name) state ppid ...", the
 // name possibly holding blanks and brackets, the start time the 22nd field.
 struct ProcessStat {
+  std::string name;
   char state = '?';
   pid_t parent = 0;
   std::uint64_t start_ticks = 0;
@@ -41,9 +42,11 @@ std::optional<ProcessStat> StatOf(pid_t pid) {
   std::string line;
   if (!std::getline(file, line)) return std::nullopt;
   const std::size_t name_end = line.rfind(')');
-  if (name_end == std::string::npos) return std::nullopt;
+  const std::size_t name_start = line.find('(');
+  if (name_end == std::string::npos || name_start == std::string::npos || name_start > name_end) return std::nullopt;
   std::istringstream rest(line.substr(name_end + 1));
   ProcessStat stat;
+  stat.name = line.substr(name_start + 1, name_end - name_start - 1);
   if (!(rest >> stat.state >> stat.parent)) return std::nullopt;
   // Fields 5 to 21 lie between the parent and the start time.
   std::string skipped;
@@ -133,7 +136,7 @@ std::vector<FoundProcess> DescendantsOf(pid_t pid) {
 FoundProcess FindProcess(pid_t pid) {
   const std::optional<ProcessStat> stat = StatOf(pid);
   if (!stat) return {};
-  return {pid, stat->start_ticks};
+  return {pid, stat->start_ticks, stat->name};
 }
 
 bool StillRunning(const FoundProcess& process) {

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -15,6 +16,7 @@ namespace platform {
 struct FoundProcess {
   pid_t pid = 0;
   std::uint64_t start_ticks = 0;  // clock ticks after boot
+  std::string name{};             // the program it runs (its command name), which exec changes
 };
 
 // pid's descendants that are still there, parents before their children.

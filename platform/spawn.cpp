@@ -1,11 +1,17 @@
-// fork and execve with everything the child needs prepared beforehand: only
-// async-signal-safe calls are made between the two. A pipe that closes on
-// exec tells the parent whether the execve happened or, if not, its errno.
+// A child is made with posix_spawn, which starts it without copying the
+// door's memory (the kernel's vfork under it) and sets up its streams,
+// descriptors, directory, signals and process group with file actions and
+// attributes. A child with a file-size limit is made with fork and execve
+// instead, since posix_spawn cannot set a limit for the child alone: with
+// everything prepared beforehand, only async-signal-safe calls are made
+// between the two, and a pipe that closes on exec tells the parent whether
+// the execve happened or, if not, its errno.
 #include "platform/spawn.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -251,6 +257,97 @@ int ReadChildError(int fd) {
   return got == sizeof error ? error : 0;
 }
 
+// The descriptors of the child's streams are first moved above every
+// descriptor named in the plan, so that moving one onto 0, 1 or 2 cannot
+// overwrite another that is still to be moved.
+int FirstAbove(const ChildPlan& plan) {
+  int above = plan.lowest_free;
+  for (const int fd : plan.stdio) above = std::max(above, fd + 1);
+  return above;
+}
+
+// Starts the child of `plan` with posix_spawn: 0 and its pid, or the errno
+// of what failed (the execve, a file action, or making the process).
+int SpawnChild(const ChildPlan& plan, pid_t& pid) {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  if (const int error = posix_spawn_file_actions_init(&actions); error != 0) return error;
+  if (const int error = posix_spawnattr_init(&attributes); error != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    return error;
+  }
+  int error = 0;
+  const auto add = [&error](int result) {
+    if (error == 0) error = result;
+  };
+  // First, while the descriptor is still open under its number.
+  if (plan.working_directory_fd >= 0) {
+    add(posix_spawn_file_actions_addfchdir_np(&actions, plan.working_directory_fd));
+  }
+  const int moved = FirstAbove(plan);
+  for (int i = 0; i < 3; ++i) add(posix_spawn_file_actions_adddup2(&actions, plan.stdio[i], moved + i));
+  for (int i = 0; i < 3; ++i) add(posix_spawn_file_actions_adddup2(&actions, moved + i, i));
+  // A descriptor put onto itself loses its close-on-exec flag.
+  for (std::size_t i = 0; i < plan.keep_count; ++i) {
+    add(posix_spawn_file_actions_adddup2(&actions, plan.keep[i], plan.keep[i]));
+  }
+  std::size_t next_kept = 0;
+  for (int fd = 3; fd < plan.lowest_free; ++fd) {
+    while (next_kept < plan.keep_count && plan.keep[next_kept] < fd) ++next_kept;
+    if (next_kept < plan.keep_count && plan.keep[next_kept] == fd) continue;
+    add(posix_spawn_file_actions_addclose(&actions, fd));
+  }
+  add(posix_spawn_file_actions_addclosefrom_np(&actions, plan.lowest_free));
+  if (plan.working_directory != nullptr) add(posix_spawn_file_actions_addchdir_np(&actions, plan.working_directory));
+
+  short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (const int signal_number : kDefaultInChild) sigaddset(&defaults, signal_number);
+  sigset_t none;
+  sigemptyset(&none);
+  add(posix_spawnattr_setsigdefault(&attributes, &defaults));
+  add(posix_spawnattr_setsigmask(&attributes, &none));
+  if (plan.own_group) {
+    flags |= POSIX_SPAWN_SETPGROUP;
+    add(posix_spawnattr_setpgroup(&attributes, 0));
+  }
+  add(posix_spawnattr_setflags(&attributes, flags));
+  if (error == 0) error = posix_spawn(&pid, plan.program, &actions, &attributes, plan.argv, plan.envp);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  return error;
+}
+
+int WaitForExit(pid_t pid);
+
+// Starts the child of `plan` with fork and execve (RunChild), for what
+// posix_spawn cannot do: 0 and its pid, or the errno of what failed.
+// `made` tells whether a process was made (and then has been waited for).
+int ForkChild(ChildPlan plan, std::vector<int> keep, pid_t& pid, bool& made) {
+  made = false;
+  std::array<int, 2> error_pipe{-1, -1};
+  if (pipe2(error_pipe.data(), O_CLOEXEC) != 0) return errno;
+  OwnedFd error_read(error_pipe[0]);
+  OwnedFd error_write(error_pipe[1]);
+  keep.push_back(error_write.get());
+  std::sort(keep.begin(), keep.end());
+  plan.keep = keep.data();
+  plan.keep_count = keep.size();
+  plan.lowest_free = std::max(plan.lowest_free, keep.back() + 1);
+  plan.error_fd = error_write.get();
+  pid = fork();
+  if (pid < 0) return errno;
+  if (pid == 0) RunChild(plan);
+  made = true;
+  // Set on both sides, so that the group exists whichever runs first.
+  if (plan.own_group) setpgid(pid, pid);
+  error_write.Reset();
+  const int child_error = ReadChildError(error_read.get());
+  if (child_error != 0) WaitForExit(pid);
+  return child_error;
+}
+
 int WaitForExit(pid_t pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
@@ -381,21 +478,10 @@ ChildResult ProcessSpawner::Run(const ChildRequest& request) {
     null_fd.Reset(::open("/dev/null", O_RDWR | O_CLOEXEC));
     if (null_fd.get() < 0) return NotExecuted(errno);
   }
-  std::array<int, 2> error_pipe{-1, -1};
-  if (pipe2(error_pipe.data(), O_CLOEXEC) != 0) {
-    ChildResult result;
-    result.end = (errno == EMFILE || errno == ENFILE) ? ChildEnd::kNoResources : ChildEnd::kNotExecuted;
-    result.error = errno;
-    return result;
-  }
-  OwnedFd error_read(error_pipe[0]);
-  OwnedFd error_write(error_pipe[1]);
-
   std::vector<int> keep;
   for (const int fd : request.keep_fds) {
     if (fd > 2) keep.push_back(fd);
   }
-  keep.push_back(error_write.get());
   std::sort(keep.begin(), keep.end());
   keep.erase(std::unique(keep.begin(), keep.end()), keep.end());
 
@@ -408,8 +494,7 @@ ChildResult ProcessSpawner::Run(const ChildRequest& request) {
                 request.stderr_fd >= 0 ? request.stderr_fd : null_fd.get()};
   plan.keep = keep.data();
   plan.keep_count = keep.size();
-  plan.lowest_free = std::max(3, keep.back() + 1);
-  plan.error_fd = error_write.get();
+  plan.lowest_free = keep.empty() ? 3 : std::max(3, keep.back() + 1);
   plan.working_directory = request.working_directory.empty() ? nullptr : request.working_directory.c_str();
   plan.working_directory_fd = request.working_directory_fd;
   if (plan.working_directory_fd >= 0) plan.working_directory = nullptr;
@@ -429,24 +514,20 @@ ChildResult ProcessSpawner::Run(const ChildRequest& request) {
   const Clock::time_point started = Clock::now();
   BecomeSubreaper();
   ChildTree tree;
-  const pid_t pid = fork();
-  if (pid < 0) {
+  pid_t pid = -1;
+  bool made = false;
+  const int start_error = plan.limit_file_size ? ForkChild(plan, keep, pid, made) : SpawnChild(plan, pid);
+  if (start_error != 0) {
     ChildResult result;
-    result.error = errno;
-    result.end = (errno == EAGAIN || errno == ENOMEM) ? ChildEnd::kNoResources : ChildEnd::kNotExecuted;
+    result.error = start_error;
+    // A process that was made and could not run the program is reported so;
+    // one that could not be made for lack of resources as not started.
+    const bool no_resources =
+        !made && (start_error == EAGAIN || start_error == ENOMEM || start_error == EMFILE || start_error == ENFILE);
+    result.end = no_resources ? ChildEnd::kNoResources : ChildEnd::kNotExecuted;
     return result;
   }
-  if (pid == 0) RunChild(plan);
-
-  // Set on both sides, so that the group exists whichever runs first.
-  if (plan.own_group) setpgid(pid, pid);
   tree.SetRoot(pid, plan.own_group);
-  error_write.Reset();
-  const int child_error = ReadChildError(error_read.get());
-  if (child_error != 0) {
-    WaitForExit(pid);
-    return NotExecuted(child_error);
-  }
 
   bool timed_out = false;
   if (request.time_limit || request.stop_signal || request.line_dropped) {

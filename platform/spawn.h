@@ -1,8 +1,8 @@
 // Child processes: one program run to its end while the parent waits, the
 // way a DOS program runs another with EXEC and carries on when it ends.
 //
-// ChildSpawner::Run starts the program with fork and execve (no shell in
-// between) and waits for it, restarting the wait when a signal interrupts
+// ChildSpawner::Run starts the program with posix_spawn (fork and execve
+// for a child with a file-size limit; no shell in between) and waits for it, restarting the wait when a signal interrupts
 // it. While the child runs the parent ignores SIGINT and SIGQUIT, as
 // system() does, so a Ctrl-C on the terminal reaches only the child (when
 // the request watches for a stop, a SIGINT sent by another process still

@@ -382,6 +382,10 @@ TEST(ProcessSpawnerTest, AStopIsPassedOnToTheChildAndWhatItRuns) {
       {"ignores SIGTERM", "trap '' TERM; sleep 30 & echo $!; sleep 30", false, ChildEnd::kStopped, SIGKILL},
       {"ignores SIGTERM, in its group", "trap '' TERM; sleep 30 & echo $!; sleep 30", true, ChildEnd::kStopped,
        SIGKILL},
+      // The program a process runs in its own place after the signal came
+      // (as a shell runs its last command) is passed the signal again.
+      {"runs another program at SIGTERM", "trap 'exec sleep 30' TERM; echo $$; while :; do :; done", false,
+       ChildEnd::kStopped, SIGTERM},
   };
   constexpr auto kGrace = std::chrono::milliseconds(300);
   for (const Case& c : cases) {

@@ -12,8 +12,6 @@ namespace testsupport {
 
 namespace fs = std::filesystem;
 
-namespace {
-
 std::optional<fs::path> FindOnPath(const std::string& name) {
   const char* path = std::getenv("PATH");
   std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
@@ -24,6 +22,8 @@ std::optional<fs::path> FindOnPath(const std::string& name) {
   }
   return std::nullopt;
 }
+
+namespace {
 
 void GiveTree(const fs::path& root, uid_t user, gid_t group) {
   [[maybe_unused]] const int top = ::lchown(root.c_str(), user, group);

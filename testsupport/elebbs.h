@@ -90,6 +90,9 @@ class EleBbs {
   bool system_temp_ = false;
 };
 
+// The host path of the program `name` on PATH; nothing when it is not there.
+std::optional<std::filesystem::path> FindOnPath(const std::string& name);
+
 // A ZIP archive of `files` (name, content) made by Debian's zip, for an
 // area's file; empty when zip is not installed.
 Bytes MakeZipWithZip(const std::vector<std::pair<std::string, std::string>>& files);

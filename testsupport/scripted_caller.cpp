@@ -118,6 +118,25 @@ ScriptedCaller::ScriptedCaller(CallerConnection connection, AnsiScreenModel::Cha
   }
 }
 
+std::unique_ptr<ScriptedCaller> ScriptedCaller::DialLoopback(int port, int guard_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(guard_ms);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return nullptr;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+      return std::unique_ptr<ScriptedCaller>(new ScriptedCaller(Connected{fd}));
+    }
+    ::close(fd);
+    // The listener is not there yet: it is starting up.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return nullptr;
+}
+
 ScriptedCaller::~ScriptedCaller() {
   CloseDoorEnd();
   if (caller_fd_ >= 0) ::close(caller_fd_);

@@ -18,6 +18,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,6 +55,11 @@ class ScriptedCaller {
                           AnsiScreenModel::Charset charset = AnsiScreenModel::Charset::kCp437);
   ~ScriptedCaller();
   ScriptedCaller(const ScriptedCaller&) = delete;
+  // A caller who dials 127.0.0.1:`port`, where a listener (socat, systemd)
+  // starts the door for each connection: tried until the listener answers,
+  // within the guard time; nothing when it never does. There is no door's
+  // end to hand over.
+  static std::unique_ptr<ScriptedCaller> DialLoopback(int port, int guard_ms = kGuardMs);
   ScriptedCaller& operator=(const ScriptedCaller&) = delete;
 
   // The door's end of the connection. Close it in the test process with
@@ -98,6 +104,11 @@ class ScriptedCaller {
   bool closed_by_door() const { return closed_by_door_; }
 
  private:
+  struct Connected {
+    int fd;
+  };
+  explicit ScriptedCaller(Connected connected) : caller_fd_(connected.fd) {}
+
   // Reads once (at most `limit` bytes), waiting up to timeout_ms; false when
   // nothing more can come.
   bool ReadOnce(int timeout_ms, std::size_t limit = 4096);

@@ -15,8 +15,9 @@ namespace wideview {
 class Monitor {
  public:
   virtual ~Monitor() = default;
-  // Shows one frame the adapter has just scanned.
-  virtual void ShowFrame(const FrameBuffer& frame) = 0;
+  // Shows one frame the adapter has just scanned. `changed` is false when
+  // it is the frame shown last, pixel for pixel: there is nothing to draw.
+  virtual void ShowFrame(const FrameBuffer& frame, bool changed) = 0;
 };
 
 class FrameClock {

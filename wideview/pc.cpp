@@ -4,7 +4,9 @@ namespace wideview {
 
 Pc::Pc(AdapterKind kind, const GlyphTable& rom_font, HostDevices devices)
     : bios_(vga_, kind, rom_font), devices_(devices), keyboard_vector_([](std::uint8_t) {}) {
-  vga_.SetRetraceHandler([this](const FrameBuffer& frame, const LatchedFrame& latched) { OnRetrace(frame, latched); });
+  vga_.SetRetraceHandler([this](const FrameBuffer& frame, const LatchedFrame& latched, bool changed) {
+    OnRetrace(frame, latched, changed);
+  });
   // The power-on self test leaves the machine in the colour text mode DOS
   // starts programs in.
   if (kind != AdapterKind::kNone) bios_.SetMode3();
@@ -19,8 +21,8 @@ void Pc::Print(std::string_view text) {
   if (devices_.console) devices_.console->Write(text);
 }
 
-void Pc::OnRetrace(const FrameBuffer& frame, const LatchedFrame& latched) {
-  if (devices_.monitor) devices_.monitor->ShowFrame(frame);
+void Pc::OnRetrace(const FrameBuffer& frame, const LatchedFrame& latched, bool changed) {
+  if (devices_.monitor) devices_.monitor->ShowFrame(frame, changed);
   if (devices_.clock) devices_.clock->WaitForFrame(latched.refresh_hz);
   if (devices_.keyboard) {
     incoming_.clear();

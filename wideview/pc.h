@@ -55,7 +55,7 @@ class Pc {
   void Print(std::string_view text);
 
  private:
-  void OnRetrace(const FrameBuffer& frame, const LatchedFrame& latched);
+  void OnRetrace(const FrameBuffer& frame, const LatchedFrame& latched, bool changed);
   void DeliverPendingKeys();
 
   VgaAdapter vga_;

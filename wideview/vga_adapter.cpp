@@ -38,6 +38,27 @@ LatchedFrame LatchRegisters(const VgaCrtc& crtc, const VgaAttributeController& a
   return l;
 }
 
+LatchedFrame WhatShows(const LatchedFrame& latched, const TextMemory& memory) {
+  LatchedFrame shows = latched;
+  bool blinking = false;
+  bool cursor_shown = false;
+  if (!latched.blanked && latched.cell_height != 0) {
+    // The cells a frame reads: one more per row than the visible columns.
+    const int rows = (latched.lines + latched.cell_height - 1) / latched.cell_height;
+    for (int row = 0; row < rows; ++row) {
+      const auto row_start = static_cast<std::uint16_t>(latched.start_address + row * latched.row_pitch);
+      for (int column = 0; column <= latched.columns; ++column) {
+        const auto address = static_cast<std::uint16_t>(row_start + column);
+        blinking = blinking || (memory[CellOffset(address) + 1] & 0x80) != 0;
+        cursor_shown = cursor_shown || address == latched.cursor_location;
+      }
+    }
+  }
+  if (!latched.blink_enabled || !blinking) shows.blink_visible = true;
+  if (!cursor_shown) shows.cursor_visible = false;
+  return shows;
+}
+
 bool VgaAdapter::IsCrtcPort(std::uint16_t port, std::uint16_t colour_port) const {
   return port == (misc_.ColourAddresses() ? colour_port : colour_port - kMonoOffset);
 }
@@ -102,9 +123,17 @@ std::uint8_t VgaAdapter::ReadInputStatus() {
 
 void VgaAdapter::BeginRetrace() {
   latched_ = LatchRegisters(crtc_, attribute_, sequencer_, misc_, frames_);
-  RenderFrame(latched_, memory_, glyphs_, frame_);
+  const LatchedFrame shows = WhatShows(latched_, memory_);
+  const bool changed = !drawn_ || !(shows == drawn_shows_) || memory_ != drawn_memory_ || glyphs_ != drawn_glyphs_;
+  if (changed) {
+    RenderFrame(latched_, memory_, glyphs_, frame_);
+    drawn_ = true;
+    drawn_shows_ = shows;
+    drawn_memory_ = memory_;
+    drawn_glyphs_ = glyphs_;
+  }
   ++frames_;
-  if (on_retrace_) on_retrace_(frame_, latched_);
+  if (on_retrace_) on_retrace_(frame_, latched_, changed);
 }
 
 }  // namespace wideview

@@ -4,7 +4,11 @@
 // Register writes change the raw registers only. The display takes the start
 // address, the panning and the rest once per frame, when the vertical retrace
 // begins: it latches them, draws the next frame with them and hands it to the
-// retrace handler, which shows it and paces the frames.
+// retrace handler, which shows it and paces the frames. A frame is drawn
+// only when something it shows differs from the frame before: the text
+// memory, the character generator, or a latched value that changes pixels
+// (a blink phase counts only while something on the screen blinks, the
+// cursor's only while the cursor is on the screen).
 //
 // There is no real beam here; time moves with the program's reads of the
 // input status register. Each read reports the phase the scan is in and moves
@@ -42,8 +46,9 @@ inline constexpr std::uint8_t kStatusRetrace = 0x08;
 
 class VgaAdapter {
  public:
-  // Called at the start of each vertical retrace with the frame just drawn.
-  using RetraceHandler = std::function<void(const FrameBuffer& frame, const LatchedFrame& latched)>;
+  // Called at the start of each vertical retrace with the frame just
+  // scanned; `changed` is false when it is the frame before, pixel for pixel.
+  using RetraceHandler = std::function<void(const FrameBuffer& frame, const LatchedFrame& latched, bool changed)>;
 
   void Out(std::uint16_t port, std::uint8_t value);
   std::uint8_t In(std::uint16_t port);
@@ -80,8 +85,18 @@ class VgaAdapter {
   std::uint32_t frames_ = 0;
   LatchedFrame latched_;
   FrameBuffer frame_;
+  // What frame_ was drawn from.
+  bool drawn_ = false;
+  LatchedFrame drawn_shows_;
+  TextMemory drawn_memory_{};
+  GlyphTable drawn_glyphs_{};
   RetraceHandler on_retrace_;
 };
+
+// The latched values as far as they change the pixels of a frame drawn from
+// `memory`: the blink phase and the cursor's are set to one value where
+// nothing shown blinks or the cursor is not on the screen.
+LatchedFrame WhatShows(const LatchedFrame& latched, const TextMemory& memory);
 
 // The register values the display would latch now.
 LatchedFrame LatchRegisters(const VgaCrtc& crtc, const VgaAttributeController& attribute, const VgaSequencer& sequencer,

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "wideview/video_bios.h"
@@ -93,7 +95,8 @@ TEST_F(ModeThree, RegistersTakeEffectOnlyAtTheRetrace) {
 
 TEST_F(ModeThree, InputStatusShowsOneRetracePerFrame) {
   std::vector<int> handed_over;
-  vga.SetRetraceHandler([&](const FrameBuffer& frame, const LatchedFrame&) { handed_over.push_back(frame.width); });
+  vga.SetRetraceHandler(
+      [&](const FrameBuffer& frame, const LatchedFrame&, bool) { handed_over.push_back(frame.width); });
   while (vga.In(kPortInputStatus) != 0) {
   }
   handed_over.clear();
@@ -103,6 +106,60 @@ TEST_F(ModeThree, InputStatusShowsOneRetracePerFrame) {
   EXPECT_EQ(status, (std::vector<int>{0, 1, 9, 1, 0, 1, 9, 1}));
   EXPECT_EQ(vga.FramesScanned() - before, 2u);
   EXPECT_EQ(handed_over, (std::vector<int>{720, 720}));
+}
+
+// A frame is drawn (and handed over as changed) only when something it shows
+// differs from the frame before; the frames go on all the same.
+TEST_F(ModeThree, AFrameIsDrawnOnlyWhenWhatItShowsChanges) {
+  std::vector<bool> changed;
+  vga.SetRetraceHandler([&](const FrameBuffer&, const LatchedFrame&, bool c) { changed.push_back(c); });
+  // How many of the next `frames` frames were drawn.
+  const auto drawn_in = [&](int frames) {
+    changed.clear();
+    for (int i = 0; i < frames; ++i) ScanOneFrame(vga);
+    EXPECT_EQ(changed.size(), static_cast<std::size_t>(frames));
+    return std::count(changed.begin(), changed.end(), true);
+  };
+  bios.SetCursorPosition(200, 0);  // off the screen, as the viewer puts it
+  drawn_in(1);
+  EXPECT_EQ(drawn_in(64), 0) << "a still screen with nothing blinking";
+
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"a character", [&] { vga.Memory()[2 * 81] = 'x'; }},
+      {"an attribute", [&] { vga.Memory()[2 * 81 + 1] = 0x1E; }},
+      {"a glyph", [&] { vga.CharacterGenerator()['x'][3] ^= 0xFF; }},
+      {"the start address", [&] { WriteCrtc(vga, VgaCrtc::kStartAddressLow, 0x01); }},
+      {"the panning",
+       [&] {
+         vga.In(kPortInputStatus);
+         vga.Out(kPortAttribute, VgaAttributeController::kHorizontalPanning | VgaAttributeController::kPaletteEnable);
+         vga.Out(kPortAttribute, 3);
+       }},
+  };
+  for (const Case& c : cases) {
+    c.change();
+    EXPECT_EQ(drawn_in(40), 1) << c.name;
+  }
+  // Text memory off the screen changes nothing shown, yet counts: the
+  // comparison is of the whole memory.
+  vga.Memory()[0x7000] = 'y';
+  EXPECT_EQ(drawn_in(40), 1);
+
+  // A blinking character on the screen: every blink phase, 16 frames each.
+  vga.Memory()[2 * 90 + 1] = 0x87;
+  EXPECT_EQ(drawn_in(1), 1);
+  EXPECT_EQ(drawn_in(64), 4);
+  vga.Memory()[2 * 90 + 1] = 0x07;
+  drawn_in(1);
+  // The cursor on the screen (which starts at cell 1 now): every cursor
+  // phase, 8 frames each.
+  bios.SetCursorPosition(2, 5);
+  drawn_in(1);
+  EXPECT_EQ(drawn_in(64), 8);
 }
 
 TEST_F(ModeThree, StatusReadPutsTheAttributeFlipFlopBackToIndex) {

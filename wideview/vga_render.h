@@ -44,6 +44,8 @@ struct LatchedFrame {
   std::uint8_t overscan_colour = 0;
   std::uint8_t palette[16] = {};  // attribute colour to 6-bit colour
   double refresh_hz = 70.0;
+
+  friend bool operator==(const LatchedFrame&, const LatchedFrame&) = default;
 };
 
 // The 24-bit colour of a 6-bit colour as the display's colour table holds it

@@ -40,15 +40,16 @@ class ScriptedHost : public Monitor, public FrameClock, public ScanCodeSource, p
     std::uint16_t cursor;
     std::uint8_t first_cell_char;
     std::uint8_t first_cell_attribute;
+    bool changed;
   };
 
   void SetPc(Pc* pc) { pc_ = pc; }
   void SendAt(int frame, std::vector<std::uint8_t> codes) { script_[frame] = std::move(codes); }
 
-  void ShowFrame(const FrameBuffer& frame) override {
+  void ShowFrame(const FrameBuffer& frame, bool changed) override {
     VgaAdapter& vga = pc_->Vga();
     shown.push_back({frame.width, vga.Latched(), vga.Sequencer().DotsPerCharacter(), vga.MiscOutput().Read(),
-                     vga.Crtc().RowPitch(), vga.Crtc().CursorLocation(), vga.Memory()[0], vga.Memory()[1]});
+                     vga.Crtc().RowPitch(), vga.Crtc().CursorLocation(), vga.Memory()[0], vga.Memory()[1], changed});
   }
   void WaitForFrame(double refresh_hz) override { waited_hz.push_back(refresh_hz); }
   void TakeScanCodes(std::vector<std::uint8_t>& codes) override {
@@ -168,6 +169,23 @@ TEST_F(WideView, EachFrameShowsTheScrollPositionAsColumnAndPanning) {
     EXPECT_EQ(l.start_address, c.start) << "frame " << c.frame;
     EXPECT_EQ(l.panning_shift, c.shift) << "frame " << c.frame;
   }
+}
+
+// While the picture stands still only its first frame is drawn; every frame
+// is still paced by the clock and shown as the one before. Moving draws
+// every frame.
+TEST_F(WideView, AStillPictureIsDrawnOnceAndTheFramesGoOn) {
+  host.SendAt(703, {kScanEsc});
+  RunWideView(Machine(AdapterKind::kVga), TestPicture());
+  ASSERT_EQ(host.shown.size(), 703u);
+  EXPECT_EQ(host.waited_hz.size(), host.shown.size());
+  // Frames 1 to 699 stand at position 0: the picture is drawn at the first.
+  const auto drawn = [&](int from, int to) {
+    return std::count_if(host.shown.begin() + from - 1, host.shown.begin() + to,
+                         [](const ScriptedHost::Shown& shown) { return shown.changed; });
+  };
+  EXPECT_EQ(drawn(2, 699), 0);
+  EXPECT_EQ(drawn(700, 703), 4) << "the automatic scroll moves every frame";
 }
 
 TEST_F(WideView, ArrowKeysSteerFrameByFrame) {

@@ -21,8 +21,11 @@ std::unique_ptr<AreaListing> AreaListing::Allocate() {
   listing->line_slots_.reset(new (std::nothrow) ListLine[kLineSlotCount]());
   // Not cleared: only what a read put there is ever looked at, and pages the
   // reads never reach (a small area's) cost no memory.
-  listing->desc_window_.reset(new (std::nothrow) DescWindow);
-  if (!listing->header_pool_ || !listing->line_slots_ || !listing->desc_window_) return nullptr;
+  listing->text_buffer_.reset(new (std::nothrow) TextBuffer);
+  listing->text_marks_.reset(new (std::nothrow) MarkWord[kTextBufferSize / 64 + 1]);
+  if (!listing->header_pool_ || !listing->line_slots_ || !listing->text_buffer_ || !listing->text_marks_) {
+    return nullptr;
+  }
   return listing;
 }
 

@@ -32,6 +32,12 @@
 
 namespace kelvane {
 
+// The CR and NUL bytes among 64 bytes of a description file, one bit a byte.
+struct MarkWord {
+  std::uint64_t cr = 0;
+  std::uint64_t nul = 0;
+};
+
 struct ListLine {
   std::uint16_t HeaderSlot = 0;  // the header slot (1 to 1000) of the line's file
   std::uint16_t RecordNo = 0;    // position of that file's record in HDR\FDBn.HDR, the first being 1
@@ -91,10 +97,11 @@ class AreaListing {
   }
 
  private:
-  // The loader reads descriptions through a window of the description file
-  // much larger than one description, so that an area whose descriptions
-  // follow one another costs a few large reads instead of one per file.
-  static constexpr std::size_t kDescWindowSize = 256 * 1024;
+  // The loader reads the part of the description file that the area's
+  // descriptions lie in with one read, into a buffer that holds the
+  // descriptions of 1000 files stored one after the other (2048 bytes each at
+  // most); pages that the reads never reach (a small area's) cost no memory.
+  static constexpr std::size_t kTextBufferSize = std::size_t{kHeaderSlotCount} * kDescBufferSize;
 
   // The pools the kernel reads into start on a page boundary: copies from
   // the page cache into a destination off a cache line's start run several
@@ -103,8 +110,8 @@ class AreaListing {
   struct alignas(kReadAlignment) HeaderPool {
     FileHeader slots[kHeaderSlotCount];
   };
-  struct alignas(kReadAlignment) DescWindow {
-    std::uint8_t bytes[kDescWindowSize];
+  struct alignas(kReadAlignment) TextBuffer {
+    std::uint8_t bytes[kTextBufferSize];
   };
 
   AreaListing() = default;
@@ -113,7 +120,9 @@ class AreaListing {
 
   std::unique_ptr<HeaderPool> header_pool_;
   std::unique_ptr<ListLine[]> line_slots_;
-  std::unique_ptr<DescWindow> desc_window_;
+  std::unique_ptr<TextBuffer> text_buffer_;
+  // The CR and NUL bytes of what the loader holds in the text buffer.
+  std::unique_ptr<MarkWord[]> text_marks_;
   std::uint16_t header_count_ = 0;
   std::uint16_t line_count_ = 0;
   std::array<std::uint8_t, kDescBufferSize> desc_buffer_{};

@@ -6,6 +6,13 @@
 #include <optional>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "door/filebase/folded_search.h"
 #include "door/session/text/text_helpers.h"
 
@@ -72,50 +79,268 @@ std::string MakeSearchKeyword(std::string_view typed) {
   return UpperStr(typed.substr(0, kSearchKeywordMax));
 }
 
+namespace {
+
+// The bytes [begin, begin + bytes.size()) of a description file, read in
+// one go; reaches_end when no byte of the file lies behind them.
+struct TextSpan {
+  std::uint64_t begin = 0;
+  std::span<const std::uint8_t> bytes;
+  bool reaches_end = false;
+};
+
+// Marks every CR and NUL byte of `bytes`, one bit a byte: word i / 64 holds
+// bit i % 64 for byte i. One pass over the bytes, in the widest blocks the
+// processor has, so that the descriptions are cut into lines from the marks.
+void MarkTailScalar(const std::uint8_t* data, std::size_t count, MarkWord& word) {
+  word = {};
+  for (std::size_t i = 0; i < count; ++i) {
+    word.cr |= std::uint64_t{data[i] == kCr} << i;
+    word.nul |= std::uint64_t{data[i] == kNul} << i;
+  }
+}
+
+#if defined(__SSE2__)
+std::size_t MarkBlocksSse2(const std::uint8_t* data, std::size_t size, MarkWord* words) {
+  const __m128i cr = _mm_set1_epi8(static_cast<char>(kCr));
+  const __m128i zero = _mm_setzero_si128();
+  std::size_t at = 0;
+  for (; at + 64 <= size; at += 64, ++words) {
+    std::uint64_t crs = 0;
+    std::uint64_t nuls = 0;
+    for (int part = 0; part < 4; ++part) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + 16 * part));
+      crs |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, cr)))} << (16 * part);
+      nuls |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, zero)))} << (16 * part);
+    }
+    words->cr = crs;
+    words->nul = nuls;
+  }
+  return at;
+}
+#endif
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) std::size_t MarkBlocksAvx2(const std::uint8_t* data, std::size_t size,
+                                                           MarkWord* words) {
+  const __m256i cr = _mm256_set1_epi8(static_cast<char>(kCr));
+  const __m256i zero = _mm256_setzero_si256();
+  std::size_t at = 0;
+  for (; at + 64 <= size; at += 64, ++words) {
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at + 32));
+    const auto cr_low = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, cr)));
+    const auto cr_high = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, cr)));
+    const auto nul_low = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, zero)));
+    const auto nul_high = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, zero)));
+    words->cr = cr_low | (std::uint64_t{cr_high} << 32);
+    words->nul = nul_low | (std::uint64_t{nul_high} << 32);
+  }
+  return at;
+}
+
+bool HasAvx2() {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
+}
+#endif
+
+void MarkCrAndNul(std::span<const std::uint8_t> bytes, MarkWord* words) {
+  std::size_t at = 0;
+#if defined(__x86_64__)
+  if (HasAvx2()) at = MarkBlocksAvx2(bytes.data(), bytes.size(), words);
+#endif
+#if defined(__SSE2__)
+  if (at == 0) at = MarkBlocksSse2(bytes.data(), bytes.size(), words);
+#endif
+  for (; at < bytes.size(); at += 64) {
+    MarkTailScalar(bytes.data() + at, std::min<std::size_t>(64, bytes.size() - at), words[at / 64]);
+  }
+}
+
+// The marks of a span in order, so that descriptions stored one after the
+// other are cut into lines in one pass over the marks.
+class MarkStream {
+ public:
+  MarkStream(const MarkWord* words, std::size_t size) : words_(words), size_(size) {}
+
+  // The next marks looked at are those at or behind `from`.
+  void Seek(std::size_t from) {
+    const std::size_t word = from / 64;
+    if (word != word_ || from < next_) {
+      word_ = word;
+      LoadWord();
+    }
+    const std::uint64_t keep = ~std::uint64_t{0} << (from % 64);
+    cr_ &= keep;
+    nul_ &= keep;
+    next_ = from;
+  }
+
+  // The next CR or NUL before `limit` (at most the span's size): its index
+  // and whether it is a NUL. False when there is none.
+  bool Next(std::size_t limit, std::size_t& at, bool& nul) {
+    for (;;) {
+      const std::uint64_t any = cr_ | nul_;
+      if (any != 0) {
+        at = word_ * 64 + static_cast<std::size_t>(__builtin_ctzll(any));
+        if (at >= limit) return false;
+        const std::uint64_t bit = any & (~any + 1);
+        nul = (nul_ & bit) != 0;
+        cr_ &= ~bit;
+        nul_ &= ~bit;
+        next_ = at + 1;
+        return true;
+      }
+      if ((word_ + 1) * 64 >= limit) return false;
+      ++word_;
+      LoadWord();
+    }
+  }
+
+ private:
+  void LoadWord() {
+    if (word_ * 64 >= size_) {
+      cr_ = 0;
+      nul_ = 0;
+      return;
+    }
+    cr_ = words_[word_].cr;
+    nul_ = words_[word_].nul;
+  }
+
+  const MarkWord* words_;
+  std::size_t size_;
+  std::size_t word_ = SIZE_MAX;  // the 64 bytes whose marks are held
+  std::size_t next_ = 0;         // marks before it are used up
+  std::uint64_t cr_ = 0;
+  std::uint64_t nul_ = 0;
+};
+
+// Where the descriptions are read from: the description file, or its bytes
+// whole.
+struct TextSource {
+  platform::DosFile* file = nullptr;
+  std::span<const std::uint8_t> memory;
+
+  // Up to `wanted` bytes at `offset`, fewer where the file ends; a file is
+  // read into `buffer`.
+  platform::FileFailure Get(std::uint64_t offset, std::size_t wanted, std::uint8_t* buffer,
+                            std::span<const std::uint8_t>& got) const {
+    if (file == nullptr) {
+      const std::size_t from = static_cast<std::size_t>(std::min<std::uint64_t>(offset, memory.size()));
+      got = memory.subspan(from, std::min(wanted, memory.size() - from));
+      return {};
+    }
+    std::size_t count = 0;
+    if (const platform::DosError error = file->ReadAt(offset, {buffer, ReadSize(*file, offset, wanted)}, count);
+        error != platform::DosError::kNone) {
+      return file->Failure(error, platform::FileOperation::kRead);
+    }
+    got = {buffer, count};
+    return {};
+  }
+
+  // The size of the file, when it is known: a regular file's when it was
+  // opened (a size of 0 is no guide: files of /proc and some network file
+  // systems say 0 and hold bytes).
+  std::optional<std::uint64_t> Size() const {
+    if (file == nullptr) return memory.size();
+    const std::optional<std::uint64_t> size = file->size_when_opened();
+    if (!size || *size == 0) return std::nullopt;
+    return size;
+  }
+};
+
+}  // namespace
+
 // The loader works inside the listing's pools; kept in a struct that the
 // listing befriends so the pools have no public writers.
 struct AreaLoader {
   AreaListing& listing;
-  platform::DosFile& text;
   std::string_view keyword;
   bool keyword_filter;
+  TextSource source;
 
-  // The description window: bytes [window_begin, window_begin + window_length)
-  // of the description file; window_at_end when they reach its end.
-  bool window_valid = false;
-  std::uint64_t window_begin = 0;
-  std::size_t window_length = 0;
-  bool window_at_end = false;
-  // With the keyword filter: whether any description served from the window
-  // may hold the keyword. Most windows of a search hold no match at all, and
+  // Where descriptions are served from: the span got in one go, or, for an
+  // area whose descriptions lie too far apart for one (per_file), a read of
+  // up to 2048 bytes at each DescPtr.
+  TextSpan span{};
+  bool per_file = false;
+  // With the keyword filter: the first position of the span at or after
+  // hit_from where the keyword may be found (NextPossibleHit).
+  std::size_t hit_from = SIZE_MAX;
+  std::size_t next_hit = 0;
+  // With the keyword filter: whether any description served from the span
+  // may hold the keyword. Most areas of a search hold no match at all, and
   // their files are settled without looking at each description.
-  bool window_may_hold = true;
+  bool span_may_hold = true;
 
-  // The description of one file: what a read of up to 2048 bytes at `desc_ptr`
-  // delivers, served from the window when the window holds all of it.
-  platform::FileFailure FetchDescription(std::uint32_t desc_ptr, std::span<const std::uint8_t>& description) {
-    const std::uint64_t start = desc_ptr;
-    const bool inside = window_valid && start >= window_begin &&
-                        (start + AreaListing::kDescBufferSize <= window_begin + window_length || window_at_end);
-    if (!inside) {
-      window_valid = false;
-      std::size_t count = 0;
-      if (const platform::DosError error = text.ReadAt(
-              start, {listing.desc_window_->bytes, ReadSize(text, start, AreaListing::kDescWindowSize)}, count);
-          error != platform::DosError::kNone) {
-        return text.Failure(error, platform::FileOperation::kRead);
-      }
-      window_valid = true;
-      window_begin = start;
-      window_length = count;
-      window_at_end = count < AreaListing::kDescWindowSize;
-      // A window starts where a description does, and every description
-      // served from it lies inside it.
-      window_may_hold = !keyword_filter || MayHoldKeyword(listing.desc_window_->bytes, count, keyword);
+  void UseSpan(TextSpan text) {
+    span = text;
+    span_may_hold = !keyword_filter || MayHoldKeyword(span.bytes.data(), span.bytes.size(), keyword);
+    if (span_may_hold) MarkCrAndNul(span.bytes, listing.text_marks_.get());
+  }
+
+  // Gets the description file whole, with one read, when its size is known
+  // and fits the text buffer. False when it is not got.
+  bool GetWholeText(platform::FileFailure& failure) {
+    const std::optional<std::uint64_t> size = source.Size();
+    if (!size || *size > AreaListing::kTextBufferSize) return false;
+    std::span<const std::uint8_t> got;
+    failure = source.Get(0, static_cast<std::size_t>(*size), listing.text_buffer_->bytes, got);
+    if (!failure.failed()) UseSpan({0, got, true});
+    return true;
+  }
+
+  // Else the part the accepted headers' descriptions lie in, from the first
+  // DescPtr to 2048 bytes behind the last, with one read when it fits; a read
+  // at each DescPtr when it does not.
+  platform::FileFailure GetTextOf(std::size_t header_count, bool date_filter, std::int32_t search_date) {
+    std::uint64_t low = UINT64_MAX;
+    std::uint64_t high = 0;
+    for (std::size_t index = 0; index < header_count; ++index) {
+      const FileHeader& header = listing.header_pool_->slots[index];
+      if (date_filter && FileDateValue(header) < search_date) continue;
+      low = std::min<std::uint64_t>(low, header.DescPtr());
+      high = std::max<std::uint64_t>(high, std::uint64_t{header.DescPtr()} + AreaListing::kDescBufferSize);
     }
-    const std::uint64_t offset = std::min<std::uint64_t>(start - window_begin, window_length);
-    const std::size_t available = window_length - static_cast<std::size_t>(offset);
-    description = {listing.desc_window_->bytes + offset, std::min(available, AreaListing::kDescBufferSize)};
+    if (low == UINT64_MAX) return {};  // no header accepted: nothing to read
+    const std::uint64_t wanted = high - low;
+    if (wanted > AreaListing::kTextBufferSize) {
+      per_file = true;
+      return {};
+    }
+    std::span<const std::uint8_t> got;
+    if (platform::FileFailure failure =
+            source.Get(low, static_cast<std::size_t>(wanted), listing.text_buffer_->bytes, got);
+        failure.failed()) {
+      return failure;
+    }
+    UseSpan({low, got, got.size() < wanted});
+    return {};
+  }
+
+  // The description of one file, what a read of up to 2048 bytes at
+  // `desc_ptr` delivers, and where it starts in the span.
+  platform::FileFailure FetchDescription(std::uint32_t desc_ptr, std::span<const std::uint8_t>& description,
+                                         std::size_t& offset) {
+    if (per_file) {
+      std::span<const std::uint8_t> got;
+      if (platform::FileFailure failure =
+              source.Get(desc_ptr, AreaListing::kDescBufferSize, listing.text_buffer_->bytes, got);
+          failure.failed()) {
+        return failure;
+      }
+      description = got;
+      return {};
+    }
+    // Every accepted DescPtr lies at or behind the span's start; what lies
+    // behind its end only where the file ends.
+    offset = static_cast<std::size_t>(std::min<std::uint64_t>(desc_ptr - span.begin, span.bytes.size()));
+    description = span.bytes.subspan(offset);
+    if (description.size() > AreaListing::kDescBufferSize)
+      description = description.first(AreaListing::kDescBufferSize);
     return {};
   }
 
@@ -182,6 +407,105 @@ struct AreaLoader {
     return FileLines::kListed;
   }
 
+  // Cuts the description at `offset` in the span into lines as
+  // ScanDescription does, from the span's marks. kNoRoom when its lines do
+  // not all fit: ScanDescription then settles the file.
+  FileLines StreamDescription(std::uint16_t slot, MarkStream& marks, std::size_t offset) {
+    const std::uint16_t roll_back = listing.line_count_;
+    std::size_t limit = std::min(span.bytes.size(), offset + AreaListing::kDescBufferSize);
+    const std::uint8_t* bytes = span.bytes.data() + offset;
+    if (keyword_filter) {
+      // Most files of a keyword search hold no match at all: those whose
+      // bytes hold nothing the keyword could be found at are settled
+      // without cutting them into lines. The search for that goes through
+      // the span once for all its files.
+      if (hit_from > offset || next_hit < offset) {
+        hit_from = offset;
+        next_hit = NextPossibleHit(span.bytes.data(), span.bytes.size(), offset, keyword);
+      }
+      if (next_hit >= limit) return FileLines::kRejected;
+      const void* nul = limit > offset ? std::memchr(bytes, kNul, limit - offset) : nullptr;
+      if (nul != nullptr) limit = offset + static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - bytes);
+      if (next_hit >= limit) return FileLines::kRejected;
+    }
+    if (!OpenLine(slot, 1, 1)) return FileLines::kNoRoom;
+    marks.Seek(offset);
+    std::size_t end = limit;
+    std::size_t at = 0;
+    bool nul = false;
+    bool matched = !keyword_filter;
+    std::size_t line_start = 0;
+    while (marks.Next(limit, at, nul)) {
+      if (nul) {
+        end = at;
+        break;
+      }
+      const std::size_t cr = at - offset;
+      // A line can hold the keyword only if something it could be found at
+      // lies in it; the next such place is looked for behind a line that
+      // did not hold it.
+      if (!matched && next_hit < at) {
+        matched = LineHolds(bytes + line_start, cr - line_start, keyword);
+        if (!matched) {
+          hit_from = at + 1;
+          next_hit = NextPossibleHit(span.bytes.data(), span.bytes.size(), hit_from, keyword);
+        }
+      }
+      EndLine(static_cast<std::uint32_t>(cr + 1));
+      if (!OpenLine(slot, static_cast<std::uint32_t>(cr + 2), 0)) {
+        listing.line_count_ = roll_back;
+        return FileLines::kNoRoom;
+      }
+      line_start = cr + 1;
+    }
+    EndLine(static_cast<std::uint32_t>(end - offset));
+    if (!matched && next_hit < end) matched = LineHolds(bytes + line_start, end - offset - line_start, keyword);
+    if (matched) return FileLines::kListed;
+    listing.line_count_ = roll_back;
+    return FileLines::kRejected;
+  }
+
+  static constexpr std::size_t kHeadersAhead = 8;
+
+  // Turns the `header_count` headers in the pool and their descriptions into
+  // the listing.
+  AreaLoadResult Build(std::size_t header_count, bool date_filter, std::int32_t search_date) {
+    std::span<const std::uint8_t> last_description;
+    bool read_any = false;
+    bool stopped = false;
+    MarkStream marks(listing.text_marks_.get(), span.bytes.size());
+    for (std::size_t index = 0; index < header_count && !stopped; ++index) {
+      const auto slot = static_cast<std::uint16_t>(index + 1);
+      listing.header_count_ = slot;
+      const FileHeader& header = listing.header_pool_->slots[index];
+      // The headers have left the cache by the time the descriptions are
+      // cut up: ask for the next ones early.
+      if (index + kHeadersAhead < header_count) {
+        __builtin_prefetch(reinterpret_cast<const std::uint8_t*>(&listing.header_pool_->slots[index + kHeadersAhead]) +
+                           FileHeader::kDescPtrOffset);
+      }
+      if (date_filter && FileDateValue(header) < search_date) continue;
+      std::span<const std::uint8_t> description;
+      std::size_t offset = 0;
+      if (platform::FileFailure failure = FetchDescription(header.DescPtr(), description, offset); failure.failed()) {
+        return Outcome(AreaLoadOutcome::kFailed, std::move(failure));
+      }
+      last_description = description;
+      read_any = true;
+      if (!span_may_hold) continue;  // rejected by the keyword filter
+      FileLines lines = per_file ? FileLines::kNoRoom : StreamDescription(slot, marks, offset);
+      if (lines == FileLines::kNoRoom) lines = ScanDescription(slot, description);
+      stopped = lines == FileLines::kNoRoom;
+    }
+    if (read_any) {
+      std::copy(last_description.begin(), last_description.end(), listing.desc_buffer_.begin());
+      listing.desc_bytes_ = static_cast<std::uint16_t>(last_description.size());
+    }
+    AreaLoadResult result = Outcome(AreaLoadOutcome::kLoaded);
+    result.stopped_at_line_limit = stopped;
+    return result;
+  }
+
   static AreaLoadResult Load(const FileBaseContext& context, const SearchFilters& filters, bool keyword_filter,
                              bool date_filter, AreaListing& listing) {
     listing.header_count_ = 0;
@@ -202,9 +526,14 @@ struct AreaLoader {
       return result;
     }
 
-    // The headers come in one read straight into the pool: at most 1000 of
-    // them are examined whatever the filters do with them, so the 1001st and
-    // later records are never read.
+    // The description file first, while the cache holds nothing else, and
+    // its marks; then the headers, in one read straight into the pool: at
+    // most 1000 of them are examined whatever the filters do with them, so
+    // the 1001st and later records are never read.
+    AreaLoader loader{listing, filters.SearchKeyword, keyword_filter, {.file = &text, .memory = {}}};
+    platform::FileFailure text_failure;
+    const bool text_got = loader.GetWholeText(text_failure);
+    if (text_failure.failed()) return Outcome(AreaLoadOutcome::kFailed, std::move(text_failure));
     std::size_t header_bytes = 0;
     const std::size_t header_room = std::size_t{AreaListing::kHeaderSlotCount} * FileHeader::kSize;
     if (const platform::DosError error = headers.Read(
@@ -215,44 +544,49 @@ struct AreaLoader {
     }
     // A part-record the file ends in is passed over.
     const std::size_t whole_headers = header_bytes / FileHeader::kSize;
-
-    AreaLoader loader{listing, text, filters.SearchKeyword, keyword_filter};
-    std::span<const std::uint8_t> last_description;
-    bool read_any = false;
-    bool stopped = false;
-    for (std::size_t index = 0; index < whole_headers && !stopped; ++index) {
-      const auto slot = static_cast<std::uint16_t>(index + 1);
-      listing.header_count_ = slot;
-      const FileHeader& header = listing.header_pool_->slots[index];
-      if (date_filter && FileDateValue(header) < filters.SearchDate) continue;
-      std::span<const std::uint8_t> description;
-      if (platform::FileFailure failure = loader.FetchDescription(header.DescPtr(), description); failure.failed()) {
+    if (!text_got) {
+      if (platform::FileFailure failure = loader.GetTextOf(whole_headers, date_filter, filters.SearchDate);
+          failure.failed()) {
         return Outcome(AreaLoadOutcome::kFailed, std::move(failure));
       }
-      last_description = description;
-      read_any = true;
-      if (!loader.window_may_hold) continue;  // rejected by the keyword filter
-      stopped = loader.ScanDescription(slot, description) == AreaLoader::FileLines::kNoRoom;
     }
-    if (read_any) {
-      std::copy(last_description.begin(), last_description.end(), listing.desc_buffer_.begin());
-      listing.desc_bytes_ = static_cast<std::uint16_t>(last_description.size());
-    }
+    AreaLoadResult result = loader.Build(whole_headers, date_filter, filters.SearchDate);
+    if (!result.ok()) return result;
     if (const platform::DosError error = headers.Close(); error != platform::DosError::kNone) {
       return Outcome(AreaLoadOutcome::kFailed, headers.Failure(error, platform::FileOperation::kClose));
     }
     if (const platform::DosError error = text.Close(); error != platform::DosError::kNone) {
       return Outcome(AreaLoadOutcome::kFailed, text.Failure(error, platform::FileOperation::kClose));
     }
-    AreaLoadResult result = Outcome(AreaLoadOutcome::kLoaded);
-    result.stopped_at_line_limit = stopped;
     return result;
+  }
+
+  static AreaLoadResult LoadFromBytes(std::span<const std::uint8_t> header_file,
+                                      std::span<const std::uint8_t> text_file, const SearchFilters& filters,
+                                      bool keyword_filter, bool date_filter, AreaListing& listing) {
+    listing.header_count_ = 0;
+    listing.line_count_ = 0;
+    const std::size_t whole_headers =
+        std::min<std::size_t>(header_file.size() / FileHeader::kSize, AreaListing::kHeaderSlotCount);
+    if (whole_headers > 0)
+      std::memcpy(listing.header_pool_->slots, header_file.data(), whole_headers * FileHeader::kSize);
+    AreaLoader loader{listing, filters.SearchKeyword, keyword_filter, {.file = nullptr, .memory = text_file}};
+    platform::FileFailure failure;
+    if (!loader.GetWholeText(failure)) failure = loader.GetTextOf(whole_headers, date_filter, filters.SearchDate);
+    if (failure.failed()) return Outcome(AreaLoadOutcome::kFailed, std::move(failure));
+    return loader.Build(whole_headers, date_filter, filters.SearchDate);
   }
 };
 
 AreaLoadResult LoadArea(const FileBaseContext& context, const SearchFilters& filters, bool keyword_filter,
                         bool date_filter, AreaListing& listing) {
   return AreaLoader::Load(context, filters, keyword_filter, date_filter, listing);
+}
+
+AreaLoadResult LoadAreaFromBytes(std::span<const std::uint8_t> header_file, std::span<const std::uint8_t> text_file,
+                                 const SearchFilters& filters, bool keyword_filter, bool date_filter,
+                                 AreaListing& listing) {
+  return AreaLoader::LoadFromBytes(header_file, text_file, filters, keyword_filter, date_filter, listing);
 }
 
 }  // namespace kelvane

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -70,5 +71,11 @@ struct AreaLoadResult {
 // last.
 AreaLoadResult LoadArea(const FileBaseContext& context, const SearchFilters& filters, bool keyword_filter,
                         bool date_filter, AreaListing& listing);
+
+// The same from the bytes of an area's header file and description file,
+// each whole, as LoadArea reads them.
+AreaLoadResult LoadAreaFromBytes(std::span<const std::uint8_t> header_file, std::span<const std::uint8_t> text_file,
+                                 const SearchFilters& filters, bool keyword_filter, bool date_filter,
+                                 AreaListing& listing);
 
 }  // namespace kelvane

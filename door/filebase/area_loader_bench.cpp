@@ -86,6 +86,24 @@ void BM_LoadArea(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadArea)->Unit(benchmark::kMicrosecond);
 
+// The same from the two files' bytes in memory: the loader's own work
+// without the reads.
+void BM_LoadAreaFromBytes(benchmark::State& state) {
+  Board& board = TheBoard();
+  const testsupport::BoardBuilder paths(board.dir.path());
+  const testsupport::Bytes headers =
+      testsupport::ReadHostFile(paths.HostPath(HeaderPath(board.context.FileBaseDir, 1)));
+  const testsupport::Bytes texts = testsupport::ReadHostFile(paths.HostPath(TextPath(board.context.FileBaseDir, 1)));
+  const SearchFilters filters;
+  for (auto _ : state) {
+    const AreaLoadResult result = LoadAreaFromBytes(headers, texts, filters, false, false, *board.listing);
+    if (!result.ok()) state.SkipWithError("load failed");
+    benchmark::DoNotOptimize(board.listing->LineCount());
+  }
+  state.counters["lines"] = board.listing->LineCount();
+}
+BENCHMARK(BM_LoadAreaFromBytes)->Unit(benchmark::kMicrosecond);
+
 void BM_LoadAreaKeyword(benchmark::State& state) {
   Board& board = TheBoard();
   SearchFilters filters;

@@ -8,6 +8,7 @@
 
 #include "testsupport/board_builder.h"
 #include "testsupport/host_files.h"
+#include "testsupport/large_board.h"
 
 namespace kelvane {
 namespace {
@@ -318,6 +319,75 @@ TEST_F(AreaLoaderTest, KeywordFilter) {
   EXPECT_EQ(ListedFiles().size(), 8u) << "the keyword is not looked at with the filter off";
 }
 
+// The keyword filter the plain way: the description read at DescPtr (2048
+// bytes, up to its NUL), cut at CR, LF dropped, a to z upper-cased, each line
+// held in 255 characters, and the keyword looked for in each.
+bool PlainKeywordMatch(std::string_view text_file, std::uint32_t desc_ptr, std::string_view keyword) {
+  if (keyword.empty() || desc_ptr >= text_file.size()) return false;
+  std::string_view read = text_file.substr(desc_ptr, 2048);
+  read = read.substr(0, read.find('\0'));
+  std::string line;
+  for (std::size_t i = 0; i <= read.size(); ++i) {
+    if (i == read.size() || read[i] == '\r') {
+      if (line.find(keyword) != std::string::npos) return true;
+      line.clear();
+    } else if (read[i] != '\n' && line.size() < 255) {
+      line += (read[i] >= 'a' && read[i] <= 'z') ? static_cast<char>(read[i] - 32) : read[i];
+    }
+  }
+  return false;
+}
+
+// The keyword filter lists the files a plain search finds, for every kind of
+// keyword: none matching, a rare match, a common word, a long near miss on
+// every line (its beginning, its end, or all but a middle letter), single
+// letters, the longest keyword, and the edge cases of the rules.
+TEST_F(AreaLoaderTest, KeywordFilterAgreesWithAPlainSearch) {
+  std::vector<FileSpec> files = testsupport::LargeAreaFiles(1, 300);
+  const std::string dots(240, '.');
+  files.push_back(RawFile("JOINED.ZIP", "un\nzip across an LF\r\nsecond\0"s));
+  files.push_back(RawFile("SPLIT.ZIP", "ends with UN\r\nZIP starts this\0"s));
+  files.push_back(RawFile("LATE.ZIP", dots + "a board, line 9 of the description\0"s));
+  files.push_back(RawFile("AFTERNUL.ZIP", "nothing\0UNZIP after the NUL"s));
+  files.push_back(RawFile("PAST2048.ZIP", std::string(2046, '-') + "UNZIP\0"s));
+  files.push_back(RawFile("ACCENT.ZIP", "\x82t\x82 \x84rger \x90T\x90\0"s));
+  files.push_back(RawFile("EMPTY.ZIP", "\0"s));
+  WriteArea(files);
+  const testsupport::AreaFileBytes encoded = testsupport::EncodeAreaFiles(files);
+  const std::string text_file(encoded.text_file.begin(), encoded.text_file.end());
+  const char* keywords[] = {
+      "NOWHERE TO BE FOUND",  // no match
+      "UNZIP",                // a rare match
+      "THE BOARD",            // on every line
+      "VIEWER",               // a common word
+      "OF THE DESCRIPTIOX",   // a near miss on every line, at its end
+      "XF THE DESCRIPTION",   // at its beginning
+      "OF THE DESCXIPTION",   // in its middle
+      "BOARDS",               // "board," on every line
+      "V",
+      "Q",
+      "-",
+      ".",                                // one character
+      "A BOARD, LINE 9 OF THE DESCRIPT",  // 30 characters (cut to them)
+      "N\nZ",
+      "UNZIP ACROSS",
+      "UNZIP AFTER",
+      "\x82T\x82",
+      "\x90T\x90",
+      "\x84RGER",
+      "\x8ERGER",
+  };
+  for (const char* typed : keywords) {
+    filters_.SearchKeyword = MakeSearchKeyword(typed);
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      if (PlainKeywordMatch(text_file, encoded.desc_ptrs[i], filters_.SearchKeyword)) expected.push_back(files[i].name);
+    }
+    ASSERT_TRUE(Load(true, false).ok());
+    EXPECT_EQ(ListedFiles(), expected) << typed;
+  }
+}
+
 TEST_F(AreaLoaderTest, BothFiltersMustPass) {
   FileSpec old_match = DatedFile("OLDMATCH.ZIP", 1995, 1, 1);
   old_match.description = {"a DOOR game"};
@@ -427,51 +497,100 @@ TEST_F(AreaLoaderTest, RejectedFilesDoNotStopTheLoad) {
   EXPECT_FALSE(result.stopped_at_line_limit);
 }
 
-// Descriptions in any order and spread over a description file much larger
-// than the loader's read window come out as a direct read at each DescPtr
-// gives them.
-TEST_F(AreaLoaderTest, DescriptionsInAnyOrderMatchDirectReads) {
+// Lays out `count` descriptions in a description file, each at the offset
+// `place` gives (from its index and the description), headers in a
+// scrambled order; returns the files and, in listing order, the lines a read
+// of 2048 bytes at each DescPtr gives, up to its NUL, cut at CR, LF dropped.
+struct SpreadArea {
+  std::vector<FileSpec> files;
+  std::vector<std::string> lines;
   std::string text_file;
+};
+
+template <typename Place>
+SpreadArea SpreadDescriptions(int count, Place place) {
+  SpreadArea area;
   std::vector<std::uint32_t> offsets;
-  for (int i = 0; i < 400; ++i) {
+  for (int i = 0; i < count; ++i) {
     std::string description;
     for (int line = 0; line <= (i * 7) % 9; ++line) {
       if (line) description += "\r\n";
       description += "file " + std::to_string(i) + " line " + std::to_string(line) + std::string((i * 13) % 60, '-');
     }
     if (i % 50 == 0) description += std::string(3000, '#');  // longer than one read
-    offsets.push_back(static_cast<std::uint32_t>(text_file.size()));
-    text_file += description + "\0"s;
+    const std::size_t at = std::max(area.text_file.size(), place(i));
+    area.text_file.resize(at, '\0');
+    offsets.push_back(static_cast<std::uint32_t>(at));
+    area.text_file += description + "\0"s;
   }
-  // Headers in a scrambled order of their descriptions; the first file
-  // carries the whole description file.
-  std::vector<FileSpec> files;
-  std::vector<std::vector<std::string>> expected_lines;
-  for (int k = 0; k < 400; ++k) {
-    const int i = (k * 173) % 400;
-    FileSpec file = RawFile("F" + std::to_string(i) + ".ZIP", k == 0 ? text_file : "");
+  // The first file carries the whole description file.
+  for (int k = 0; k < count; ++k) {
+    const int i = (k * 173) % count;
+    FileSpec file = RawFile("F" + std::to_string(i) + ".ZIP", k == 0 ? area.text_file : "");
     file.desc_ptr = offsets[i];
-    files.push_back(file);
-    // What a read of 2048 bytes at the DescPtr holds, up to its NUL, split
-    // at CR with LF dropped.
-    std::string read = text_file.substr(offsets[i], 2048);
+    area.files.push_back(file);
+    std::string read = area.text_file.substr(offsets[i], 2048);
     read = read.substr(0, read.find('\0'));
-    std::vector<std::string> lines(1);
+    area.lines.emplace_back();
     for (char c : read) {
       if (c == '\r') {
-        lines.emplace_back();
+        area.lines.emplace_back();
       } else if (c != '\n') {
-        lines.back() += c;
+        area.lines.back() += c;
       }
     }
-    expected_lines.push_back(lines);
   }
+  return area;
+}
+
+// However the descriptions lie in the description file (in any order, in a
+// file larger than the loader reads in one go, close together or far apart
+// in it), the lines come out as a direct read at each DescPtr gives them.
+TEST_F(AreaLoaderTest, DescriptionsMatchDirectReadsWhereverTheyLie) {
+  struct Layout {
+    const char* name;
+    std::size_t (*place)(int index);
+  };
+  const Layout layouts[] = {
+      {"one after the other", [](int) { return std::size_t{0}; }},
+      {"close together behind 3 MB of other bytes", [](int) { return std::size_t{3} << 20; }},
+      {"far apart", [](int i) { return static_cast<std::size_t>(i) * 9000; }},
+  };
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    const SpreadArea area = SpreadDescriptions(400, layout.place);
+    WriteArea(area.files);
+    ASSERT_TRUE(Load().ok());
+    ASSERT_EQ(ListedFiles().size(), 400u);
+    EXPECT_EQ(LineTexts(), area.lines);
+  }
+}
+
+// The loader on the two files' bytes in memory lists what it lists from
+// the files, filters included.
+TEST_F(AreaLoaderTest, LoadingFromBytesListsWhatLoadingTheFilesLists) {
+  const SpreadArea area = SpreadDescriptions(300, [](int i) { return static_cast<std::size_t>(i % 3) * 7000; });
+  std::vector<FileSpec> files = area.files;
+  for (std::size_t i = 0; i < files.size(); ++i)
+    files[i].date = testsupport::DosDateTime{1990 + static_cast<int>(i % 30), 1, 1, 0, 0, 0};
   WriteArea(files);
-  ASSERT_TRUE(Load().ok());
-  ASSERT_EQ(ListedFiles().size(), 400u);
-  std::vector<std::string> expected;
-  for (const auto& lines : expected_lines) expected.insert(expected.end(), lines.begin(), lines.end());
-  EXPECT_EQ(LineTexts(), expected);
+  const testsupport::Bytes header_file = testsupport::ReadHostFile(HostFile(testsupport::HeaderFileName(1)));
+  const testsupport::Bytes text_file = testsupport::ReadHostFile(HostFile(testsupport::TextFileName(1)));
+  filters_.SearchKeyword = "LINE 3";
+  filters_.SearchDate = 1050101;
+  for (const bool keyword : {false, true}) {
+    for (const bool date : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "keyword " << keyword << ", date " << date);
+      ASSERT_TRUE(Load(keyword, date).ok());
+      const std::vector<Span> spans = Spans();
+      const std::vector<std::string> names = ListedFiles();
+      const std::uint16_t headers = listing_->HeaderCount();
+      ASSERT_TRUE(LoadAreaFromBytes(header_file, text_file, filters_, keyword, date, *listing_).ok());
+      EXPECT_EQ(Spans(), spans);
+      EXPECT_EQ(ListedFiles(), names);
+      EXPECT_EQ(listing_->HeaderCount(), headers);
+    }
+  }
 }
 
 }  // namespace

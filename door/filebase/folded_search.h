@@ -26,6 +26,13 @@ bool ContainsFolded(const std::uint8_t* text, std::size_t length, std::string_vi
 // pass over the bytes settles both; an empty keyword occurs nowhere.
 bool MayHoldKeyword(const std::uint8_t* bytes, std::size_t length, std::string_view keyword);
 
+// The first position, at or after `from`, where MayHoldKeyword's rule
+// finds something in the first `length` bytes (a start at which the keyword
+// matches, or an LF inside a line), or `length` when there is none. A
+// description that lies in the bytes from position d up to e can hold the
+// keyword only if NextPossibleHit(d) is below e.
+std::size_t NextPossibleHit(const std::uint8_t* bytes, std::size_t length, std::size_t from, std::string_view keyword);
+
 // Which block loop MayHoldKeyword runs: by default the widest the processor
 // has (32 bytes with AVX2, else 16). Tests choose each in turn.
 enum class BlockLoop : std::uint8_t { kWidest, k16Bytes, kByteByByte };

@@ -33,12 +33,23 @@ TEST(ContainsFolded, MatchesLettersInEitherCaseAndOtherBytesExactly) {
 TEST(ContainsFolded, FindsTheKeywordAtEveryPositionOfLongTexts) {
   // Every start position and length around the 16-byte blocks, with the
   // match cut off by the text's end one byte short.
-  for (std::size_t length = 2; length <= 70; ++length) {
-    for (std::size_t at = 0; at + 3 <= length; ++at) {
-      std::string text(length, '.');
-      text.replace(at, 3, "uNz");
-      EXPECT_TRUE(Contains(text, "UNZ")) << length << " at " << at;
-      EXPECT_FALSE(Contains(std::string_view(text).substr(0, at + 2), "UNZ")) << length << " at " << at;
+  // A long keyword besides, and near misses of it that differ in one byte.
+  for (const std::string_view word : {std::string_view("uNz"), std::string_view("of tHe description #20")}) {
+    std::string keyword(word);
+    for (char& c : keyword) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+    for (std::size_t length = word.size(); length <= 70; ++length) {
+      for (std::size_t at = 0; at + word.size() <= length; ++at) {
+        std::string text(length, '.');
+        text.replace(at, word.size(), word);
+        EXPECT_TRUE(Contains(text, keyword)) << length << " at " << at;
+        EXPECT_FALSE(Contains(std::string_view(text).substr(0, at + word.size() - 1), keyword))
+            << length << " at " << at;
+        for (const std::size_t miss : {std::size_t{0}, word.size() / 2, word.size() - 1}) {
+          std::string near = text;
+          near[at + miss] = 'x';
+          EXPECT_FALSE(Contains(near, keyword)) << length << " at " << at << " miss " << miss;
+        }
+      }
     }
   }
 }
@@ -85,7 +96,7 @@ void ExpectTheSlowAnswerEverywhere() {
       with_lf[at] = '\n';
       if (at > 0) with_lf[at - 1] = 'x';
       for (const std::string& text : {lines, with_word, with_lf}) {
-        for (const char* keyword : {"UNZ", "U", "AB"}) {
+        for (const char* keyword : {"UNZ", "U", "AB", "AB.AB.AB.AB.AB.AB.AB"}) {
           EXPECT_EQ(MayHold(text, keyword), MayHoldSlowly(text, keyword)) << length << " at " << at << " " << keyword;
         }
       }
@@ -96,7 +107,7 @@ void ExpectTheSlowAnswerEverywhere() {
   for (int round = 0; round < 2000; ++round) {
     std::string text(random() % 120, '.');
     for (char& c : text) c = alphabet[random() % alphabet.size()];
-    for (const char* keyword : {"UNZ", "UN", "Z"}) {
+    for (const char* keyword : {"UNZ", "UN", "Z", "UNZ.UNZ.UNZ.UNZ.UNZ."}) {
       EXPECT_EQ(MayHold(text, keyword), MayHoldSlowly(text, keyword)) << text << " / " << keyword;
     }
   }

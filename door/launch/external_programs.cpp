@@ -10,6 +10,7 @@
 #include "door/launch/exec_swap.h"
 #include "door/session/door_link.h"
 #include "door/session/key_input.h"
+#include "door/session/terminal_output.h"
 #include "door/session/text/text_helpers.h"
 #include "door/session/time_guard.h"
 #include "platform/dos_path.h"
@@ -111,6 +112,8 @@ class ChildAway {
  public:
   // `line_lent`: the child gets the caller's line as its streams.
   ChildAway(DoorSession& door, bool line_lent) : door_(door) {
+    // What the door drew goes to the caller before the child gets the line.
+    FlushRemote(door);
     timer_was_installed_ = door.host.ticks != nullptr && door.host.ticks->installed();
     RemoveTimer(door);
     if (!door.switches.keep_port) ClosePort(door);

@@ -247,7 +247,23 @@ TEST_F(ExternalProgramsTest, AHangUpDuringTheChildEndsTheDoorAtTheNextSend) {
   fake->StartSession(/*local=*/false);
   fake->spawner.during = [&](const platform::ChildRequest&) { fake->link.DropCarrier(); };
   EXPECT_FALSE(EndCode([&] { RunCommand(fake->door, "chat"); }));
-  EXPECT_EQ(EndCode([&] { WriteText(fake->door, "back"); }), std::optional<int>(kExitCarrierLost));
+  EXPECT_EQ(EndCode([&] {
+              WriteText(fake->door, "back");
+              FlushRemote(fake->door);
+            }),
+            std::optional<int>(kExitCarrierLost));
+}
+
+// What the door drew reaches the caller before the child gets the line.
+TEST_F(ExternalProgramsTest, TheCallerHasTheScreenBeforeTheChildStarts) {
+  const auto fake = DoorWith({"/M1"});
+  fake->StartSession(/*local=*/false);
+  std::string seen_by_child;
+  fake->spawner.during = [&](const platform::ChildRequest&) { seen_by_child = fake->link.Delivered(); };
+  fake->link.ClearSent();
+  WriteAt(fake->door, 3, 4, "before the child");
+  RunCommand(fake->door, "chat");
+  EXPECT_EQ(seen_by_child, "\x1b[4;3Hbefore the child");
 }
 
 // While a child has the caller's line the line is watched: the caller's

@@ -1,7 +1,8 @@
 // DrawPage, page after page through an area of 1000 files with descriptions
 // of 1 to 6 lines (about 3500 lines, 184 pages), as the caller pages with
-// MORE: bytes sent and write calls per page. Every SendRemote string goes to
-// the kernel in one write, so the writes per page equal the strings per page.
+// MORE: bytes sent and write calls per page. The door collects what a page
+// sends (strings_per_page SendRemote strings) and hands it to the line at
+// the key wait that follows, in writes_per_page writes.
 //
 //   BM_DrawPage           over a socket to a reader that drains it
 //   BM_DrawPageKeyword    the same with a search keyword, so that every row
@@ -21,6 +22,7 @@
 #include "door/lister/list_screen.h"
 #include "door/lister/lister_state.h"
 #include "door/session/program_paths.h"
+#include "door/session/terminal_output.h"
 #include "door/session/testing/drained_connection.h"
 #include "door/session/testing/fake_door.h"
 #include "platform/link.h"
@@ -125,6 +127,7 @@ void MeasureOverSocket(benchmark::State& state, testing::FakeDoor& fake, const s
   std::uint64_t calls = 0;
   for (auto _ : state) {
     draw(fake.door);
+    FlushRemote(fake.door);  // as the key wait after the drawing does
     ++calls;
   }
   const platform::LinkCounters counters = link->counters();
@@ -142,6 +145,7 @@ void RunPages(benchmark::State& state, const std::string& keyword) {
   // Strings per page, counted on the recording line over one pass of the area.
   testing::FakeDoor counting;
   Prepare(counting, keyword, utf8);
+  counting.door.collect_remote = false;
   counting.link.ClearSent();
   int pages_counted = 0;
   do {
@@ -177,6 +181,7 @@ void BM_RedrawListScreen(benchmark::State& state) {
   const bool utf8 = state.range(0) != 0;
   testing::FakeDoor counting;
   Prepare(counting, "", utf8, 2);
+  counting.door.collect_remote = false;
   DrawPage(counting.door);
   counting.link.ClearSent();
   RedrawListScreen(counting.door);

@@ -307,6 +307,60 @@ TEST_F(ListerRunTest, AUtf8CallerSeesTheSysopsScreen) {
   EXPECT_EQ(testsupport::ReadHostFile(TagListFile()), utf8_tags);
 }
 
+// The door collects what a screen update sends and hands it to the line
+// at once: a LIST session (paging, tagging, the tag list, the help screen,
+// a message) sends the caller the same bytes in the same order as with one
+// send per string, in far fewer writes, and at every key wait the caller
+// has already been sent all of it: the terminal shows what the sysop sees.
+TEST_F(ListerRunTest, ACollectedSessionSendsTheSameBytesAndAllOfThemBeforeEachKey) {
+  AddArea(NumberedFiles(40, 4096), 1, "Utilities");
+  help_file = "~Help~ for callers\r\n";
+  const std::string down(ScriptedCaller::Down());
+  const std::string up(ScriptedCaller::Up());
+  const std::vector<std::string> keys = {"m",  "m", "b",  "f",  "\r", down, "\r", up,
+                                         "\r", "t", down, "\r", "?",  " ",  "q"};
+  config.language_file = "C:\\DOORS\\KELVANE.TXT";
+  testsupport::WriteHostFile(root() / "DOORS" / "KELVANE.CFG", testsupport::EncodeConfig(config));
+  testsupport::WriteHostFile(root() / "DOORS" / "KELVANE.TXT", language);
+  testsupport::WriteHostFile(root() / "DOORS" / "KELVANE.NFO", std::string_view(*help_file));
+  board.SetExitInfo(exit_info);
+
+  struct Session {
+    std::vector<std::string> at_keys;  // what had reached the line at each key wait
+    std::string all;
+    std::size_t writes = 0;
+  };
+  const auto run = [&](bool collect) {
+    Session session;
+    fs::remove(TagListFile());
+    board.Write();
+    fake = std::make_unique<testing::FakeDoor>(std::vector<std::string>{"/LIST"});
+    door().paths = DeriveProgramPaths("C:\\DOORS\\KELVANE.EXE", "C:\\RA", "C:\\TEMP");
+    door().collect_remote = collect;
+    WireLister(door());
+    for (const std::string& key : keys) {
+      fake->WhenIdle([&, key] {
+        session.at_keys.push_back(fake->link.Delivered());
+        testsupport::AnsiScreenModel caller;
+        caller.Feed(session.at_keys.back());
+        EXPECT_TRUE(testing::ScreensAgree(door().screen, caller)) << "before key " << session.at_keys.size();
+        fake->link.Type(key);
+      });
+    }
+    EXPECT_EQ(RunDoor(door()), 0);
+    EXPECT_FALSE(fake->link.HasInput());
+    session.all = fake->link.Delivered();
+    session.writes = fake->link.counters().write_calls;
+    return session;
+  };
+  const Session one_by_one = run(false);
+  const Session collected = run(true);
+  ASSERT_EQ(collected.at_keys.size(), keys.size());
+  EXPECT_EQ(collected.at_keys, one_by_one.at_keys);
+  EXPECT_EQ(collected.all, one_by_one.all);
+  EXPECT_LT(collected.writes * 10, one_by_one.writes) << collected.writes << " writes against " << one_by_one.writes;
+}
+
 TEST_F(ListerRunTest, SwitchesWithoutAModeRunOnlyTheClosingSteps) {
   AddArea(NumberedFiles(3));
   board.SetTagList({TagSpec{.name = "A.ZIP", .size = 10}, TagSpec{.name = "B.ZIP", .size = 20}});

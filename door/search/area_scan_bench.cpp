@@ -5,10 +5,17 @@
 // every file with 2 to 6 description lines, dated from 1990 to 2024. One file
 // in 97 has the word UNZIP in its description.
 //
-//   BM_ScanKeywordNoHits    the keyword scan for a word no description holds:
-//                           every line of every area is compared
-//   BM_ScanKeywordSomeHits  the keyword scan for UNZIP: the scan stops at
-//                           every area (about 10 hits each) and goes on
+//   BM_ScanKeyword/<kind>   the keyword scan for a table of keywords:
+//                           no_match      NOWHERE TO BE FOUND: every line of
+//                                         every area is compared
+//                           rare_match    UNZIP: the scan stops at every area
+//                                         (about 10 hits each) and goes on
+//                           common_word   VIEWER, on one line in four
+//                           near_miss     OF THE DESCRIPTIOX: all but its last
+//                                         letter on every line
+//                           near_miss_2   BOARDS: "board," on every line
+//                           one_letter    V, on every other line
+//                           one_letter_0  Q, on no line
 //   BM_ScanDate             the new-files scan for 01-01-16: about a quarter
 //                           of the files pass, the scan stops at every area
 //   BM_ScanCombined         both filters at once
@@ -99,15 +106,16 @@ AreaScanRequest DateRequest() {
   return request;
 }
 
-void BM_ScanKeywordNoHits(benchmark::State& state) {
-  Scan(state, KeywordRequest("NOWHERE TO BE FOUND"));
+void BM_ScanKeyword(benchmark::State& state, const char* keyword) {
+  Scan(state, KeywordRequest(keyword));
 }
-BENCHMARK(BM_ScanKeywordNoHits)->Unit(benchmark::kMillisecond);
-
-void BM_ScanKeywordSomeHits(benchmark::State& state) {
-  Scan(state, KeywordRequest("UNZIP"));
-}
-BENCHMARK(BM_ScanKeywordSomeHits)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ScanKeyword, no_match, "NOWHERE TO BE FOUND")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ScanKeyword, rare_match, "UNZIP")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ScanKeyword, common_word, "VIEWER")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ScanKeyword, near_miss, "OF THE DESCRIPTIOX")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ScanKeyword, near_miss_2, "BOARDS")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ScanKeyword, one_letter, "V")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ScanKeyword, one_letter_0, "Q")->Unit(benchmark::kMillisecond);
 
 void BM_ScanDate(benchmark::State& state) {
   Scan(state, DateRequest());

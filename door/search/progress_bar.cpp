@@ -17,11 +17,8 @@ void ProgressBar::Advance() {
 }
 
 void ProgressTick(DoorSession& door, ProgressBar& bar) {
-  // A search draws the bar twice an area: one write each.
-  RemoteBatch batch(door);
   SetColor(door, door.config.StatusHighColor, door.config.StatusBackColor);
   WriteAt(door, kProgressBarColumn, static_cast<std::uint8_t>(door.config.AreaStatusY.Get()), bar.Cells());
-  batch.Send();
   bar.Advance();
 }
 

@@ -1,6 +1,5 @@
 #include "door/search/searches.h"
 
-#include <optional>
 #include <string>
 
 #include "door/filebase/find_area.h"
@@ -132,19 +131,17 @@ ScanOutcome ScanAllAreas(DoorSession& door, SearchKind kind, ProgressBar& bar) {
                                 .date_filter = traits.asks_date,
                                 .security_level = door.exit_info.SecurityLevel()};
   // The bar moves at every record read and at every area loaded; what it
-  // draws goes to the caller in one write an area, once the area is loaded.
-  std::optional<RemoteBatch> drawing;
+  // draws goes to the caller in one write an area, once the area is loaded:
+  // that is the bar's step.
   const AreaScanHooks hooks{.record_read =
                                 [&] {
                                   lister.LeaveFlag = false;
-                                  if (!drawing) drawing.emplace(door);
                                   ProgressTick(door, bar);
                                 },
                             .area_loaded =
                                 [&] {
                                   ProgressTick(door, bar);
-                                  if (drawing) drawing->Send();
-                                  drawing.reset();
+                                  FlushRemote(door);
                                 }};
   FileBaseContext context = FileBaseContextOf(door);
   ScanOutcome outcome;
@@ -152,8 +149,7 @@ ScanOutcome ScanAllAreas(DoorSession& door, SearchKind kind, ProgressBar& bar) {
     const AreaScanResult result = scan.NextAreaWithHits(request, context, lister.Area, ListingOf(door), hooks);
     // Records passed over after the last area loaded (or the end of the file)
     // drew too.
-    if (drawing) drawing->Send();
-    drawing.reset();
+    FlushRemote(door);
     door.current_area = context.CurrentArea;
     EndOnScanFailure(result);
     if (result.outcome != AreaScanOutcome::kHits) break;

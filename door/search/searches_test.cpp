@@ -290,10 +290,15 @@ TEST_F(SearchFlowTest, TheProgressBarIsOneWriteAnAreaOfTheSameBytes) {
   const std::string colour = ColorSequence(door().config.StatusHighColor, door().config.StatusBackColor);
   std::string drawn;
   std::size_t writes = 0;
+  // The bar's drawings, in the writes that carry them (a write may begin
+  // with what the door drew before the scan, or end with what followed it).
+  const std::string tick = colour + place;
   for (const std::string& send : stops_[1].sends) {
-    if (send.rfind(colour + place, 0) != 0) continue;
+    if (send.find(tick) == std::string::npos) continue;
     ++writes;
-    drawn += send;
+    for (std::size_t at = send.find(tick); at != std::string::npos; at = send.find(tick, at + 1)) {
+      drawn += send.substr(at, tick.size() + kProgressBarCells);
+    }
   }
   ProgressBar bar;
   std::string ticks;

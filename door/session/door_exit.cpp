@@ -13,6 +13,7 @@
 #include "door/session/key_input.h"
 #include "door/session/session_info.h"
 #include "door/session/session_log.h"
+#include "door/session/terminal_output.h"
 #include "door/session/text/text_helpers.h"
 #include "door/session/time_guard.h"
 #include "platform/dos_file.h"
@@ -148,6 +149,12 @@ int DoorExit(DoorSession& door, int code) {
   }
 
   // Nothing below may end the door a second time: the exit routine runs once.
+  // What the door drew last goes to the caller before the line is given
+  // back (without waiting for a caller who stopped reading).
+  try {
+    FlushRemote(door);
+  } catch (const DoorEnd&) {
+  }
   try {
     // The caller's terminal is left in its own colours, for whatever it
     // shows next (the BBS, the telnet client's last line).

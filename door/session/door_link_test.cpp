@@ -52,7 +52,12 @@ TEST(StalledSend, TheCallersTimeAndLineDecideHowLongASendWaits) {
     fake.link.StallSends();
     for (int i = 1; i < 10; ++i) fake.WhenIdle([] {});
     fake.WhenIdle([&] { c.during_stall(fake); });
-    EXPECT_EQ(EndCode([&] { SendRemote(fake.door, "screen"); }), c.code) << c.name;
+    EXPECT_EQ(EndCode([&] {
+                SendRemote(fake.door, "screen");
+                FlushRemote(fake.door);
+              }),
+              c.code)
+        << c.name;
     EXPECT_EQ(MinutesUsed(fake.door), c.used) << c.name;
     EXPECT_EQ(MinutesLeft(fake.door), c.left) << c.name;
     EXPECT_EQ(fake.link.Sent(), c.code ? "" : "screen") << c.name;
@@ -65,7 +70,11 @@ TEST(StalledSend, TheLimitEndsTheWaitAtTheDoorMinute) {
   FakeDoor fake;
   fake.StartSession(/*local=*/false, RecordWith(0, 1));
   fake.link.StallSends();
-  EXPECT_EQ(EndCode([&] { WriteText(fake.door, "screen"); }), kExitTimeLimit);
+  EXPECT_EQ(EndCode([&] {
+              WriteText(fake.door, "screen");
+              FlushRemote(fake.door);
+            }),
+            kExitTimeLimit);
   const double waits_per_minute = kTicksPerDoorMinute / (platform::kTicksPerSecond * 0.05);
   EXPECT_NEAR(fake.link.stalled_waits(), waits_per_minute, 2);
   EXPECT_EQ(fake.door.time.inactivity_ticks.load(), kTicksPerDoorMinute);

@@ -235,8 +235,9 @@ TEST_F(DoorRunTest, EveryEndWritesTheRecordBack) {
   const std::vector<Case> cases = {
       {"carrier lost during a screen",
        [](FakeDoor& f) {
-         f.link.DropCarrierAfterSends(2);
+         f.link.DropCarrierAfterSends(1);
          for (std::uint8_t row = 1; row <= 24; ++row) WriteAt(f.door, 1, row, "row");
+         GetKey(f.door);
        },
        kExitCarrierLost, "\xFE Error: Carrier lost"},
       {"carrier lost while waiting for a key",

@@ -172,10 +172,13 @@ struct DoorSession {
   // at least kExitInfoStampStep later.
   std::optional<platform::FileTime> exit_info_stamp;
   TimeCounters time;
-  std::uint16_t current_area = 0;       // CurrentArea
-  std::string error_text;               // ErrorText: what ended the door (DoorEnd)
-  std::string error_detail;             // where on the host, for the log (DoorEnd)
-  std::string* remote_batch = nullptr;  // while a RemoteBatch collects (terminal_output.h)
+  std::uint16_t current_area = 0;  // CurrentArea
+  std::string error_text;          // ErrorText: what ended the door (DoorEnd)
+  std::string error_detail;        // where on the host, for the log (DoorEnd)
+  // What SendRemote has collected for the caller since the last FlushRemote
+  // (terminal_output.h); with collect_remote off each string goes at once.
+  std::string remote_pending;
+  bool collect_remote = true;
   // Error lines of the exit routine the sysop's terminal shows, for the log
   // once the terminal is given back (door_exit.h).
   std::vector<std::string> log_after_screen;

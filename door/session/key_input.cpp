@@ -117,11 +117,13 @@ bool LocalKeyWaiting(DoorSession& door) {
 }
 
 bool AnyKeyWaiting(DoorSession& door) {
+  FlushRemote(door);
   const bool remote = DecodeWaitingBytes(door);
   return LocalKeyWaiting(door) || remote;
 }
 
 void Present(DoorSession& door) {
+  FlushRemote(door);
   if (door.host.renderer != nullptr && door.host.renderer->IsOpen()) door.host.renderer->Refresh();
   ServeNodeWatchers(door);
 }
@@ -132,6 +134,9 @@ void Pause(DoorSession& door, std::uint32_t ms) {
 }
 
 std::uint8_t GetKey(DoorSession& door) {
+  // What the door drew goes to the caller before a key is taken, also one
+  // typed ahead.
+  FlushRemote(door);
   TimeCounters& time = door.time;
   for (;;) {
     time.inactivity_ticks.store(0);

@@ -52,10 +52,12 @@ std::string InputLine(DoorSession& door, std::uint8_t column, std::uint8_t row, 
 bool AnyKeyWaiting(DoorSession& door);
 bool LocalKeyWaiting(DoorSession& door);
 
-// Shows the local screen on the sysop's terminal, if there is one, and to
-// the sysops watching the node from elsewhere.
+// Brings both screens up to date: hands what the door collected for the
+// caller to the line (FlushRemote), and shows the local screen on the
+// sysop's terminal, if there is one (one refresh, drawing only what
+// changed), and to the sysops watching the node from elsewhere.
 void Present(DoorSession& door);
-// Waits ms milliseconds, with the sysop's terminal brought up to date first.
+// Waits ms milliseconds, with both screens brought up to date first.
 void Pause(DoorSession& door, std::uint32_t ms);
 
 }  // namespace kelvane

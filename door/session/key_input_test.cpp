@@ -255,7 +255,8 @@ TEST_F(InputLineTest, TheFirstPrintableKeyReplacesTheDefault) {
   fake_.link.ClearSent();
   fake_.link.Type("1\r");
   EXPECT_EQ(InputLine(door(), 3, 6, "01-01-96", 8), "1");
-  EXPECT_EQ(fake_.link.sends(), (std::vector<std::string>{"\x1b[6;3H01-01-96", "\x1b[6;3H        ", "\x1b[6;3H", "1"}));
+  // What each key draws goes to the caller in one write, before the next key.
+  EXPECT_EQ(fake_.link.sends(), (std::vector<std::string>{"\x1b[6;3H01-01-96", "\x1b[6;3H        \x1b[6;3H1"}));
   EXPECT_EQ(door().screen.RowText(6).substr(0, 12), "  1         ");
 }
 
@@ -268,8 +269,7 @@ TEST_F(InputLineTest, BackspaceFirstEditsTheDefault) {
   fake_.link.Type("\b\b7\r");
   fake_.link.ClearSent();
   EXPECT_EQ(InputLine(door(), 3, 6, "01-01-96", 8), "01-01-7");
-  EXPECT_EQ(fake_.link.sends(),
-            (std::vector<std::string>{"\x1b[6;3H01-01-96", "\b ", "\x1b[6;10H", "\b ", "\x1b[6;9H", "7"}));
+  EXPECT_EQ(fake_.link.sends(), (std::vector<std::string>{"\x1b[6;3H01-01-96", "\b \x1b[6;10H", "\b \x1b[6;9H", "7"}));
   EXPECT_EQ(door().screen.RowText(6).substr(2, 8), "01-01-7 ");
 }
 
@@ -292,7 +292,9 @@ TEST_F(InputLineTest, DelIsBackspace) {
   fake_.keyboard.Push({13, scan::kEnter});
   EXPECT_EQ(InputLine(door(), 3, 7, "", 20), "a");
 
-  fake_.link.Type("\x7f\x7f" "7\r");  // first, it edits the default
+  fake_.link.Type(
+      "\x7f\x7f"
+      "7\r");  // first, it edits the default
   EXPECT_EQ(InputLine(door(), 3, 8, "01-01-96", 8), "01-01-7");
 }
 

@@ -43,26 +43,25 @@ std::string CursorSequence(std::uint8_t column, std::uint8_t row) {
 
 void SendRemote(DoorSession& door, std::string_view s) {
   CheckTimeLimit(door);
-  if (door.remote_batch != nullptr) {
-    door.remote_batch->append(s);
+  if (door.switches.local_mode) return;
+  if (!door.collect_remote) {
+    SendBytes(door, s);
     return;
   }
-  SendBytes(door, s);
+  door.remote_pending += s;
+  if (door.remote_pending.size() >= kRemoteFlushBytes) FlushRemote(door);
 }
 
-RemoteBatch::RemoteBatch(DoorSession& door) : door_(door), outer_(door.remote_batch) {
-  door_.remote_batch = &bytes_;
-}
-
-RemoteBatch::~RemoteBatch() {
-  if (open_) door_.remote_batch = outer_;
-}
-
-void RemoteBatch::Send() {
-  if (!open_) return;
-  open_ = false;
-  door_.remote_batch = outer_;
-  SendRemote(door_, bytes_);
+void FlushRemote(DoorSession& door) {
+  if (door.remote_pending.empty()) return;
+  // Taken out first: a send that waits for a stalled caller shows the
+  // sysop's screen meanwhile, which flushes again and finds nothing.
+  std::string bytes;
+  bytes.swap(door.remote_pending);
+  SendBytes(door, bytes);
+  // The buffer is kept for the next update.
+  bytes.clear();
+  if (door.remote_pending.empty()) door.remote_pending.swap(bytes);
 }
 
 void WriteText(DoorSession& door, std::string_view s) {

@@ -6,7 +6,9 @@
 // 1; colours are the PC's 16 colour numbers (backgrounds 0 to 7).
 //
 // Every primitive first looks whether the time limit is reached and ends
-// the door with code 104 if it is; every send tests the carrier after it.
+// the door with code 104 if it is. What the primitives send is collected
+// and goes to the caller at the next flush (FlushRemote), which tests the
+// carrier after it.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +26,8 @@ std::string ColorSequence(std::uint8_t fg, std::uint8_t bg);
 // ESC [ row ; col H.
 std::string CursorSequence(std::uint8_t column, std::uint8_t row);
 
-// The string to the caller in one write; nothing locally.
+// The string to the caller, collected until the next FlushRemote; nothing
+// locally, and nothing at all in local mode.
 void SendRemote(DoorSession& door, std::string_view s);
 // s at the local cursor in the current colour, and to the caller.
 void WriteText(DoorSession& door, std::string_view s);
@@ -47,26 +50,16 @@ void DirectWrite(DoorSession& door, std::uint8_t column, std::uint8_t row, std::
 // Erases from the cursor to the end of the line on both screens (ESC [K).
 void ClearToEndOfLine(DoorSession& door);
 
-// One drawing made of several primitives, sent to the caller in one write:
-// while the batch lives, SendRemote collects the remote halves (the local
-// halves happen at once); Send hands them over, the bytes exactly as the
-// primitives would have sent them one by one. A batch that is not sent
-// (the door ends in between) sends nothing. Batches may nest: an inner one
-// sends into the outer.
-class RemoteBatch {
- public:
-  explicit RemoteBatch(DoorSession& door);
-  ~RemoteBatch();
-  RemoteBatch(const RemoteBatch&) = delete;
-  RemoteBatch& operator=(const RemoteBatch&) = delete;
+// Hands what SendRemote collected to the caller's line in one send (then
+// the carrier test). The door collects the remote halves of a whole screen
+// update and flushes them where the caller must see them: before every key
+// wait (GetKey, AnyKeyWaiting), delay and animation step (Present, Pause),
+// before a child program gets the line, and in the exit routine. The bytes
+// are the same, in the same order, as one send per string would give.
+void FlushRemote(DoorSession& door);
 
-  void Send();
-
- private:
-  DoorSession& door_;
-  std::string bytes_;
-  std::string* outer_;
-  bool open_ = true;
-};
+// Collected bytes beyond which SendRemote flushes by itself: a screen update
+// stays far below it.
+inline constexpr std::size_t kRemoteFlushBytes = 16 * 1024;
 
 }  // namespace kelvane

@@ -1,7 +1,7 @@
 // A full-screen redraw through the door's output primitives, as the file
-// list draws a page: bytes sent and write calls per redraw. Every
-// SendRemote string goes to the kernel in one write, so the writes per
-// redraw equal the strings per redraw.
+// list draws a page: bytes sent and write calls per redraw. The door
+// collects the redraw's strings_per_redraw SendRemote strings and hands them
+// to the line at the key wait that follows, in writes_per_redraw writes.
 //
 // The caller's session with sysops watching the node: the same redraws,
 // each shown on the local screen as a key wait shows it, without a
@@ -60,6 +60,7 @@ void BM_FullScreenRedraw(benchmark::State& state) {
   // The number of SendRemote strings, counted once on the recording line.
   testing::FakeDoor counting;
   counting.StartSession(/*local=*/false);
+  counting.door.collect_remote = false;
   counting.link.ClearSent();
   RedrawScreen(counting.door);
   const double strings = static_cast<double>(counting.link.sends().size());
@@ -71,6 +72,7 @@ void BM_FullScreenRedraw(benchmark::State& state) {
   std::uint64_t redraws = 0;
   for (auto _ : state) {
     RedrawScreen(fake.door);
+    FlushRemote(fake.door);  // as the key wait after the drawing does
     ++redraws;
   }
   const platform::LinkCounters counters = link->counters();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "door/session/door_end.h"
+#include "door/session/key_input.h"
 #include "door/session/status_line.h"
 #include "door/session/testing/fake_door.h"
 #include "testsupport/ansi_screen_model.h"
@@ -81,7 +82,7 @@ TEST_F(TerminalOutputTest, RestoreCursorAfterSaveCursorGivesBackPlaceAndColour) 
   SetColor(door(), 2, 0);
   fake_.link.ClearSent();
   RestoreCursor(door());
-  EXPECT_EQ(sends(), (std::vector<std::string>{Esc("[u"), Esc("[1;33;44m")}));
+  EXPECT_EQ(sends(), (std::vector<std::string>{Esc("[u") + Esc("[1;33;44m")}));
   EXPECT_EQ(door().screen.CursorColumn(), 10);
   EXPECT_EQ(door().screen.CursorRow(), 7);
   EXPECT_EQ(door().screen.Attribute(), 30);
@@ -127,13 +128,16 @@ TEST_F(TerminalOutputTest, DirectWriteFillsMemoryOnlyAndKeepsTheCursor) {
   EXPECT_EQ(door().screen.CursorRow(), 4);
 }
 
-TEST_F(TerminalOutputTest, EveryStringGoesToTheLineInOneSend) {
+TEST_F(TerminalOutputTest, TheStringsGoToTheLineTogetherAtTheNextKeyWait) {
   const std::string long_text(250, '\xDB');
   WriteText(door(), long_text);
   WriteLine(door(), "line");
   SendRemote(door(), "raw\xFF");
   SendRemote(door(), "");
-  EXPECT_EQ(sends(), (std::vector<std::string>{long_text, "line\r\n", "raw\xFF"}));
+  EXPECT_EQ(fake_.link.Delivered(), "");
+  AnyKeyWaiting(door());
+  EXPECT_EQ(fake_.link.Delivered(), long_text + "line\r\n" + "raw\xFF");
+  EXPECT_EQ(sends().size(), 1u);
 }
 
 // The caller's terminal, fed the byte stream, shows what the local screen
@@ -170,7 +174,7 @@ TEST_F(TerminalOutputTest, CallerSeesWhatTheSysopSees) {
 
 // With the UTF8 switch each string still goes in one write, its upper-half
 // bytes as UTF-8; the local screen is what it is without the switch.
-TEST(TerminalOutputUtf8, EachStringInOneWriteAsUtf8AndTheLocalScreenUnchanged) {
+TEST(TerminalOutputUtf8, TheDrawingInOneWriteAsUtf8AndTheLocalScreenUnchanged) {
   const auto draw = [](DoorSession& door) {
     ClearScreen(door);
     SetColor(door, 14, 1);
@@ -189,10 +193,12 @@ TEST(TerminalOutputUtf8, EachStringInOneWriteAsUtf8AndTheLocalScreenUnchanged) {
   draw(utf8.door);
 
   const std::vector<std::string>& sent = utf8.link.sends();
-  ASSERT_EQ(sent.size(), cp437.link.sends().size());
-  EXPECT_EQ(sent[2], Esc("[2;3H╔═╗ Café ░■"));
-  EXPECT_EQ(sent[3], " 50°\r\n");
-  EXPECT_EQ(sent[1], cp437.link.sends()[1]) << "escape sequences as they are";
+  ASSERT_EQ(sent.size(), 1u);
+  // The clearing sequences as they are, the text in UTF-8.
+  const std::string plain = cp437.link.Sent();
+  const std::string clearing = plain.substr(0, plain.find(Esc("[1;33;44m")));
+  EXPECT_EQ(sent[0], clearing + Esc("[1;33;44m") + Esc("[2;3H╔═╗ Café ░■") + " 50°\r\nok");
+  EXPECT_EQ(cp437.link.sends().size(), 1u);
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(utf8.door.screen.RowText(row), cp437.door.screen.RowText(row));
   EXPECT_EQ(utf8.door.screen.RowText(2).substr(2, 11), "\xC9\xCD\xBB Caf\x82 \xB0\xFE");
 }
@@ -210,38 +216,53 @@ TEST(TerminalOutputLocal, LocalModeNeverTouchesTheLine) {
   EXPECT_EQ(fake.link.operations(), 0);
 }
 
-TEST(TerminalOutputCarrier, CarrierLostInTheMiddleOfAScreenEndsAtThatSend) {
+// A hang-up while a screen is drawn ends the door when the screen goes to
+// the line, before the door waits for a key.
+TEST(TerminalOutputCarrier, CarrierLostWhileAScreenIsDrawnEndsAtItsSend) {
   FakeDoor fake;
   fake.StartSession(/*local=*/false);
   fake.link.ClearSent();
-  fake.link.DropCarrierAfterSends(3);
+  fake.link.DropCarrierAfterSends(1);
   int rows_written = 0;
+  bool waited = false;
   const auto code = EndCode([&] {
     for (std::uint8_t row = 1; row <= 24; ++row) {
       WriteAt(fake.door, 1, row, "row");
       ++rows_written;
     }
+    GetKey(fake.door);
+    waited = true;
   });
   EXPECT_EQ(code, kExitCarrierLost);
-  EXPECT_EQ(rows_written, 2);
+  EXPECT_EQ(rows_written, 24);
+  EXPECT_FALSE(waited);
 }
 
 TEST(TerminalOutputCarrier, NoCarrierTestWhileSettingUp) {
   FakeDoor fake;
   fake.link.DropCarrier();
   fake.door.setting_up = true;
-  EXPECT_EQ(EndCode([&] { WriteText(fake.door, "x"); }), std::nullopt);
+  EXPECT_EQ(EndCode([&] {
+              WriteText(fake.door, "x");
+              FlushRemote(fake.door);
+            }),
+            std::nullopt);
   fake.door.setting_up = false;
-  EXPECT_EQ(EndCode([&] { WriteText(fake.door, "x"); }), kExitCarrierLost);
+  EXPECT_EQ(EndCode([&] {
+              WriteText(fake.door, "x");
+              FlushRemote(fake.door);
+            }),
+            kExitCarrierLost);
 }
 
-// A batch sends the bytes the primitives would have sent one by one, in one
-// write; an inner batch sends into the outer; a batch not sent sends nothing.
-TEST(RemoteBatchTest, OneWriteOfTheSameBytes) {
+// What the primitives send is collected and goes to the line at the flush in
+// one write: the bytes one send per string gives, in the same order.
+TEST(FlushRemoteTest, OneWriteOfTheSameBytes) {
   FakeDoor one_by_one;
   one_by_one.StartSession(/*local=*/false);
-  FakeDoor batched;
-  batched.StartSession(/*local=*/false);
+  one_by_one.door.collect_remote = false;
+  FakeDoor collected;
+  collected.StartSession(/*local=*/false);
   const auto draw = [](DoorSession& door) {
     SetColor(door, 14, 1);
     WriteAt(door, 4, 3, "abc");
@@ -249,25 +270,27 @@ TEST(RemoteBatchTest, OneWriteOfTheSameBytes) {
   };
   one_by_one.link.ClearSent();
   draw(one_by_one.door);
-  batched.link.ClearSent();
-  {
-    RemoteBatch outer(batched.door);
-    {
-      RemoteBatch inner(batched.door);
-      draw(batched.door);
-      inner.Send();
-    }
-    EXPECT_TRUE(batched.link.sends().empty());
-    {
-      RemoteBatch dropped(batched.door);
-      WriteText(batched.door, "never sent");
-    }
-    outer.Send();
-  }
-  EXPECT_EQ(batched.link.sends(), std::vector<std::string>{one_by_one.link.Sent()});
+  collected.link.ClearSent();
+  draw(collected.door);
+  EXPECT_EQ(collected.link.Delivered(), "") << "nothing before the flush";
+  FlushRemote(collected.door);
+  EXPECT_EQ(collected.link.sends(), std::vector<std::string>{one_by_one.link.Sent()});
   EXPECT_EQ(one_by_one.link.sends().size(), 3u);
-  WriteText(batched.door, "after");
-  EXPECT_EQ(batched.link.sends().back(), "after");
+  FlushRemote(collected.door);
+  EXPECT_EQ(collected.link.sends().size(), 1u) << "nothing collected, nothing sent";
+}
+
+// A long drawing goes out in pieces of about kRemoteFlushBytes, never as
+// one unbounded buffer.
+TEST(FlushRemoteTest, ALongDrawingFlushesByItself) {
+  FakeDoor fake;
+  fake.StartSession(/*local=*/false);
+  fake.link.ClearSent();
+  const std::string row(80, 'x');
+  for (int i = 0; i < 1000; ++i) WriteText(fake.door, row);
+  EXPECT_GE(fake.link.Delivered().size(), 80000u - kRemoteFlushBytes);
+  EXPECT_LE(fake.door.remote_pending.size(), kRemoteFlushBytes);
+  EXPECT_EQ(fake.link.Sent(), std::string(80000, 'x'));
 }
 
 TEST(TerminalOutputTime, OutputAfterTheLimitEndsTheDoorWith104) {

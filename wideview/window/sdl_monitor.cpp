@@ -120,7 +120,8 @@ SdlMonitor::SdlMonitor(std::unique_ptr<Window> window) : window_(std::move(windo
 
 SdlMonitor::~SdlMonitor() = default;
 
-void SdlMonitor::ShowFrame(const FrameBuffer& frame) {
+void SdlMonitor::ShowFrame(const FrameBuffer& frame, bool changed) {
+  if (!changed && window_->texture) return;
   if (frame.width <= 0 || frame.height <= 0 || !window_->FitTexture(frame.width, frame.height)) return;
   SDL_UpdateTexture(window_->texture, nullptr, frame.pixels.data(), frame.width * 4);
   window_->Draw();
@@ -137,6 +138,15 @@ void SdlMonitor::TakeScanCodes(std::vector<std::uint8_t>& codes) {
         break;
       case SDL_QUIT:
         codes.push_back(kEscMake);
+        break;
+      case SDL_WINDOWEVENT:
+        // The window shows the last frame again where the desktop lost it.
+        if (window_->texture &&
+            (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+             event.window.event == SDL_WINDOWEVENT_RESTORED)) {
+          window_->Draw();
+          SDL_RenderPresent(window_->renderer);
+        }
         break;
       default:
         break;

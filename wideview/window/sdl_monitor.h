@@ -35,8 +35,10 @@ class SdlMonitor : public Monitor, public ScanCodeSource {
   SdlMonitor(const SdlMonitor&) = delete;
   SdlMonitor& operator=(const SdlMonitor&) = delete;
 
-  // Shows the frame; the window appears with the first one.
-  void ShowFrame(const FrameBuffer& frame) override;
+  // Shows the frame; the window appears with the first one. A frame that
+  // has not changed costs nothing: the window keeps the last one, and draws
+  // it again when the desktop asks (uncovered, resized).
+  void ShowFrame(const FrameBuffer& frame, bool changed) override;
   // The window's key events since the last call, as XT scan codes. Closing
   // the window counts as Esc.
   void TakeScanCodes(std::vector<std::uint8_t>& codes) override;

@@ -401,10 +401,16 @@ TEST_F(ExtractionTest, TwoNodesExtractingTheSameNameAtOnceKeepTheirOwnFiles) {
 TEST_F(ExtractionTest, ATempDirectoryThatCannotBeUsedEndsTheDoor) {
   AddArea({AreaFile("A.ZIP", MakeStoredZip({{"A.TXT", "a\r\n"}}))});
   testsupport::WriteHostFile(root() / "TEMP.TXT", std::string_view("not a directory"));
-  for (const char* temp : {"C:\\NO_SUCH_TEMP\\", "C:\\TEMP.TXT\\"}) {
-    SCOPED_TRACE(temp);
+  struct Case {
+    const char* temp;
+    std::string why;  // for the log
+  };
+  for (const Case& c : {Case{"C:\\NO_SUCH_TEMP\\", (root() / "NO_SUCH_TEMP").string() + " (TEMP) is missing"},
+                        Case{"C:\\TEMP.TXT\\", (root() / "TEMP.TXT").string() + " (TEMP) is not a directory"}}) {
+    SCOPED_TRACE(c.temp);
     StartViewer();
-    door().paths.TempDir = temp;
+    door().paths.TempDir = c.temp;
+    door().paths.temp_dir_variable = "TEMP";
     fake->link.Type("\r");
     std::optional<DoorEnd> end;
     try {
@@ -415,6 +421,7 @@ TEST_F(ExtractionTest, ATempDirectoryThatCannotBeUsedEndsTheDoor) {
     ASSERT_TRUE(end);
     EXPECT_EQ(end->code, kExitFatalError);
     EXPECT_EQ(end->error_text, "Could not change to temporary directory");
+    EXPECT_EQ(end->log_detail, "the temporary directory " + c.why);
   }
   EXPECT_EQ(testsupport::HostTree(root() / "FILES"), (std::set<std::string>{"AREA1", "AREA1/A.ZIP"}));
 }

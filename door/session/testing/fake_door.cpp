@@ -2,11 +2,17 @@
 
 #include "door/session/door_end.h"
 #include "door/session/status_line.h"
+#include "door/session/terminal_output.h"
 #include "door/session/time_guard.h"
 
 namespace kelvane::testing {
 
 std::string FakeLink::Sent() const {
+  if (before_reading) before_reading();
+  return Delivered();
+}
+
+std::string FakeLink::Delivered() const {
   std::string all;
   for (const std::string& s : sends_) all += s;
   return all;
@@ -70,6 +76,14 @@ FakeDoor::FakeDoor(std::vector<std::string> words)
     : door(DoorHost{&link, &keyboard, nullptr, &ticks, &delay, -1, &spawner}, std::move(words)) {
   door.host.log = &log;
   link.on_wait = [this](int timeout_ms) { OnWait(static_cast<std::uint32_t>(timeout_ms)); };
+  // A test that reads what was sent sees what the door collected too; a
+  // hang-up that flush finds ends nothing here: the door's next flush ends it.
+  link.before_reading = [this] {
+    try {
+      FlushRemote(door);
+    } catch (const DoorEnd&) {
+    }
+  };
   delay.on_sleep = [this](std::uint32_t ms) { OnWait(ms); };
 }
 

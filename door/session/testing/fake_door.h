@@ -51,11 +51,24 @@ class FakeLink final : public platform::CallerLink {
   bool HasInput() const { return carrier_ && input_pos_ < input_.size(); }
 
   // What the door sent: one entry per Send (none once sends are not kept).
-  const std::vector<std::string>& sends() const { return sends_; }
+  // The door collects its output until a flush (FlushRemote); these first
+  // hand over what it collected, through `before_reading`, so that a test
+  // sees what the door drew.
+  const std::vector<std::string>& sends() const {
+    if (before_reading) before_reading();
+    return sends_;
+  }
   // Sends are counted only, not kept: for a run of many screens nobody reads.
   void ForgetSends() { keep_sends_ = false; }
   std::string Sent() const;
-  void ClearSent() { sends_.clear(); }
+  void ClearSent() {
+    if (before_reading) before_reading();
+    sends_.clear();
+  }
+  // What reached the line so far, without a flush: what the caller has seen.
+  std::string Delivered() const;
+  // Set by FakeDoor: flushes what the door collected.
+  std::function<void()> before_reading;
   // How many times any operation was called; 0 when the door never touched the line.
   int operations() const { return operations_; }
   int open_calls() const { return open_calls_; }
