@@ -40,8 +40,9 @@ class LocalKeyboard {
   virtual bool InputEnded() const { return false; }
 
   // Lends the keyboard's terminal to a child program, in the modes it had
-  // before the keyboard took it, and takes it back. Nothing for a keyboard
-  // without a terminal.
+  // before the keyboard took it, and takes it back. What was typed while it
+  // was lent was the child's: Resume drops it rather than hand it to the
+  // program afterwards. Nothing for a keyboard without a terminal.
   virtual void Suspend() {}
   virtual void Resume() {}
 

@@ -178,6 +178,11 @@ BiosKey ScreenShareServer::TakeKey() {
   return key;
 }
 
+void ScreenShareServer::DropKeys() {
+  ReadKeys();
+  keys_.clear();
+}
+
 void ScreenShareServer::Close() {
   if (!listener_.ok()) return;
   const std::uint32_t now = Now();

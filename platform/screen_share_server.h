@@ -62,6 +62,10 @@ class ScreenShareServer {
   bool KeyWaiting() const { return !keys_.empty(); }
   // The oldest key not taken yet; Esc when there is none.
   BiosKey TakeKey();
+  // Reads what the watchers sent and drops every key not taken yet: keys
+  // typed while the owner could not take them (a child program had the
+  // caller) are not to be acted on afterwards.
+  void DropKeys();
 
   // Sends the screen as it stands one last time, as far as each socket takes
   // it at once, ends every connection and removes the socket file.

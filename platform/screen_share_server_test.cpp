@@ -95,6 +95,20 @@ TEST_F(ScreenShareServerTest, KeysComeInTheOrderTheyWereTyped) {
   EXPECT_EQ(server_->TakeKey().ch, 27);
 }
 
+TEST_F(ScreenShareServerTest, DroppedKeysAreGoneAndLaterOnesCome) {
+  ScreenWatcher watcher(path_);
+  server_->Serve();
+  watcher.SendKey({'a', 0x1E});
+  server_->ReadKeys();
+  watcher.SendKey({'t', 0x14});
+  server_->DropKeys();
+  EXPECT_FALSE(server_->KeyWaiting()) << "the key read before and the one still in the socket";
+  watcher.SendKey({0, scan::kAltC});
+  server_->ReadKeys();
+  EXPECT_EQ(server_->TakeKey(), (BiosKey{0, scan::kAltC}));
+  EXPECT_EQ(server_->WatcherCount(), 1u);
+}
+
 TEST_F(ScreenShareServerTest, AWatcherThatFallsBehindCatchesUpWithOneWholeScreen) {
   ScreenWatcher slow(path_, 4096);
   ScreenWatcher quick(path_);

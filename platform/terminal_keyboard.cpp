@@ -59,7 +59,8 @@ void TerminalKeyboard::Resume() {
   if (closed_ || !suspended_) return;
   termios raw = saved_modes_;
   SetRawMode(raw);
-  tcsetattr(fd_, TCSANOW, &raw);
+  // TCSAFLUSH: input the child left unread goes with the change of modes.
+  tcsetattr(fd_, TCSAFLUSH, &raw);
   suspended_ = false;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/terminal_keyboard.h"
 
+#include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -165,6 +166,32 @@ TEST(TerminalKeyboard, PutsATerminalIntoRawModeAndBackAsItWas) {
   EXPECT_EQ(after.c_iflag, before.c_iflag);
   EXPECT_EQ(after.c_oflag, before.c_oflag);
   EXPECT_EQ(after.c_cflag, before.c_cflag);
+  close(slave);
+  close(master);
+}
+
+// Keys typed while a child program had the terminal were the child's: they
+// are gone when the keyboard takes the terminal back.
+TEST(TerminalKeyboard, KeysTypedWhileSuspendedAreDroppedAtResume) {
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  {
+    TerminalKeyboard keyboard(slave);
+    ASSERT_EQ(write(master, "a", 1), 1);
+    EXPECT_TRUE(keyboard.KeyWaiting());
+    keyboard.Suspend();
+    ASSERT_EQ(write(master, "t\r", 2), 2);
+    // A pseudo-terminal passes the bytes on in the kernel's own time: the
+    // line is there once the terminal reports it readable.
+    pollfd ready{slave, POLLIN, 0};
+    ASSERT_EQ(poll(&ready, 1, 10000), 1);
+    keyboard.Resume();
+    ASSERT_EQ(write(master, "x", 1), 1);
+    EXPECT_EQ(keyboard.ReadBiosKey().ch, 'a') << "typed before the child";
+    EXPECT_EQ(keyboard.ReadBiosKey().ch, 'x');
+    EXPECT_FALSE(keyboard.KeyWaiting());
+  }
   close(slave);
   close(master);
 }

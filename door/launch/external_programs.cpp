@@ -10,6 +10,8 @@
 #include "door/launch/exec_swap.h"
 #include "door/session/door_link.h"
 #include "door/session/key_input.h"
+#include "door/session/node_watch.h"
+#include "door/session/status_line.h"
 #include "door/session/terminal_output.h"
 #include "door/session/text/text_helpers.h"
 #include "door/session/time_guard.h"
@@ -110,8 +112,9 @@ class BlockingLine {
 // launcher ends the door meanwhile.
 class ChildAway {
  public:
-  // `line_lent`: the child gets the caller's line as its streams.
-  ChildAway(DoorSession& door, bool line_lent) : door_(door) {
+  // `line_lent`: the child gets the caller's line as its streams;
+  // `callers_program`: it is the caller's (the chat program, a viewer).
+  ChildAway(DoorSession& door, bool line_lent, bool callers_program) : door_(door) {
     // What the door drew goes to the caller before the child gets the line.
     FlushRemote(door);
     timer_was_installed_ = door.host.ticks != nullptr && door.host.ticks->installed();
@@ -125,9 +128,18 @@ class ChildAway {
     Present(door);
     if (door.host.renderer != nullptr) door.host.renderer->Suspend();
     if (door.host.keyboard != nullptr) door.host.keyboard->Suspend();
+    // The sysops watching the node see that the caller is in the child;
+    // the sysop's terminal, lent to it, never shows this row.
+    if (callers_program) {
+      status_row_ = door.screen.Save();
+      DrawChildStatusLine(door);
+      ServeNodeWatchers(door);
+    }
   }
   ~ChildAway() {
+    // Keys typed at the console or by a watcher meanwhile are dropped here.
     if (door_.host.keyboard != nullptr) door_.host.keyboard->Resume();
+    if (status_row_) RestoreStatusRow(*status_row_);
     if (door_.host.renderer != nullptr) door_.host.renderer->Resume();
     line_.Restore();
     if (!door_.switches.keep_port) OpenPort(door_);
@@ -137,9 +149,19 @@ class ChildAway {
   ChildAway& operator=(const ChildAway&) = delete;
 
  private:
+  void RestoreStatusRow(const platform::ScreenImage& image) {
+    for (int column = 1; column <= platform::kScreenColumns; ++column) {
+      const auto cell = static_cast<std::size_t>((kStatusRow - 1) * platform::kScreenColumns + (column - 1)) * 2;
+      door_.screen.PutCell(column, kStatusRow, image[cell], image[cell + 1]);
+    }
+  }
+
+  static constexpr int kStatusRow = platform::kScreenRows;
+
   DoorSession& door_;
   bool timer_was_installed_ = false;
   BlockingLine line_;
+  std::optional<platform::ScreenImage> status_row_;  // the screen before the child's status row
 };
 
 // The streams and descriptors of the child; true when they are the caller's line.
@@ -219,7 +241,7 @@ ChildResult RunProgram(DoorSession& door, std::string_view program, std::string_
   // A caller who hangs up while a child has the line ends the child's whole
   // tree and the door at once, not when the child ends by itself.
   if (line_lent) child.line_dropped = [&door] { return !door.host.link->CarrierPresent(); };
-  const ChildAway away(door, line_lent);
+  const ChildAway away(door, line_lent, options.line == ChildLine::kCaller);
   return ExecSwap(door, program, args, std::move(child));
 }
 

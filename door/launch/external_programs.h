@@ -31,10 +31,14 @@
 //      minute, no inactivity, no carrier watch counts meanwhile;
 //   2. unless KeepPort, the caller's line is given back as found (ClosePort);
 //   3. the sysop's terminal is lent to the child (ncurses suspended, the
-//      keyboard's raw mode undone);
+//      keyboard's raw mode undone); for the caller's programs (chat,
+//      viewer) the status row the watchers see says that a child has the
+//      caller;
 //   4. the child runs;
-//   5. the sysop's terminal is taken back and fully repainted, the line
-//      opened again unless KeepPort, the tick handler put back.
+//   5. the sysop's terminal is taken back and fully repainted, what was
+//      typed there or at a watcher meanwhile dropped, the status row put
+//      back, the line opened again unless KeepPort, the tick handler put
+//      back.
 // While a child has the caller's line (kCaller), the line is watched: a
 // hang-up stops the child's whole tree (SIGTERM, SIGKILL after the grace
 // time) and ends the door with 101 at once. A hang-up while another child

@@ -15,6 +15,7 @@
 
 #include "door/session/command_line.h"
 #include "door/session/door_end.h"
+#include "door/session/status_line.h"
 #include "door/session/terminal_output.h"
 #include "door/session/testing/fake_door.h"
 #include "door/session/time_guard.h"
@@ -225,6 +226,29 @@ TEST_F(ExternalProgramsTest, StepsAroundTheChild) {
     EXPECT_TRUE(fake->ticks.installed());
     EXPECT_EQ(fake->link.open_calls(), keep_port ? opens : opens + 1);
     EXPECT_EQ(fake->link.close_calls(), keep_port ? 0 : 1);
+  }
+}
+
+// While a child has the caller, row 25 (what the sysops watching the node
+// see) says so; an archiver, which never has the caller, leaves it alone.
+// Afterwards the row is as it was.
+TEST_F(ExternalProgramsTest, WhileAChildHasTheCallerTheStatusRowSaysSo) {
+  for (const ChildLine line : {ChildLine::kCaller, ChildLine::kNone}) {
+    const auto fake = DoorWith({"/M1"});
+    fake->StartSession(/*local=*/false);
+    DrawStatusLine(fake->door);
+    const platform::ScreenImage before = fake->door.screen.Save();
+    std::string during;
+    fake->spawner.during = [&](const platform::ChildRequest&) { during = fake->door.screen.RowText(25); };
+    ChildOptions options;
+    options.line = line;
+    RunCommand(fake->door, "chat", options);
+    if (line == ChildLine::kCaller) {
+      EXPECT_EQ(during, std::string(kChildStatusText) + std::string(80 - kChildStatusText.size(), ' '));
+    } else {
+      EXPECT_EQ(during, StatusLineText(fake->door));
+    }
+    EXPECT_EQ(fake->door.screen.Save(), before);
   }
 }
 

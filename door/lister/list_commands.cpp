@@ -236,14 +236,14 @@ void RunSpotLoop(DoorSession& door, const SpotAction& action) {
   state.MenuKey = 0;
 
   if (!PageHasSpots(door)) {
-    state.MenuKey = static_cast<std::uint8_t>(UpCase(static_cast<char>(GetKey(door))));
+    state.MenuKey = ReadMenuKey(door);
   } else {
     do {
       if (!PageHasSpots(door)) break;
       if (state.SpotCursor < 1 || state.SpotCursor > state.SpotCount) state.SpotCursor = 1;
       const FileSpot spot = state.Spot(state.SpotCursor);
       DrawSpotName(door, spot, true);
-      state.MenuKey = static_cast<std::uint8_t>(UpCase(static_cast<char>(GetKey(door))));
+      state.MenuKey = ReadMenuKey(door);
       DrawSpotName(door, spot, false);
       if (state.MenuKey == kKeyEnter) {
         if (action) action(door, state.SpotCursor);

@@ -103,6 +103,10 @@ TEST_F(ListerEndToEndTest, ACallerPagesTagsReviewsReadsTheHelpAndQuits) {
   EXPECT_EQ(Row(4).substr(0, 12), "  FILE20.ZIP");
   Press("b", "FILE19.ZIP");
   EXPECT_EQ(Row(22).substr(0, 12), "  FILE19.ZIP");
+  // PgDn as xterm sends it, PgUp as an ANSI-BBS terminal does.
+  Press("\x1b[6~", "[end of area]");
+  EXPECT_EQ(Row(4).substr(0, 12), "  FILE20.ZIP");
+  Press("\x1b[V", "FILE19.ZIP");
 
   // FLAG: tag FILE1 and FILE2, then take FILE2's tag away again.
   Press("f\r", "[6    ] kb in [2  ] files tagged [494  ] kb left");

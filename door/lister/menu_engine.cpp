@@ -60,6 +60,14 @@ void SelectByKey(DoorSession& door) {
   }
 }
 
+// The hot key of the running menu's item bound to `action`; 0 when none is.
+std::uint8_t HotKeyOf(const ListerState& state, MenuAction action) {
+  for (std::uint8_t i = 1; i <= state.MenuItemCount; ++i) {
+    if (state.Item(i).Handler() == action) return state.Item(i).HotKey();
+  }
+  return 0;
+}
+
 bool EndsTheMenu(MenuAction action) {
   return action == MenuAction::kQuit || action == MenuAction::kNext;
 }
@@ -93,6 +101,12 @@ bool MakesWorkingMenu(const std::array<MenuItem, kMenuSlotCount>& items, std::ui
 }
 
 }  // namespace
+
+std::uint8_t ReadMenuKey(DoorSession& door) {
+  const ListerState& state = Lister(door);
+  const CallerPageKeys page_keys(door, HotKeyOf(state, MenuAction::kMore), HotKeyOf(state, MenuAction::kBack));
+  return static_cast<std::uint8_t>(UpCase(static_cast<char>(GetKey(door))));
+}
 
 std::uint8_t LoadMenuTable(DoorSession& door, MenuTable table) {
   ListerState& state = Lister(door);
@@ -146,7 +160,7 @@ void RunMenu(DoorSession& door, std::uint8_t count, std::uint8_t first) {
     if (!InMenu(state, state.CurrentItem)) state.CurrentItem = 1;  // a restored state may name any slot
     DrawMenuItem(door, state.CurrentItem, true);
     do {
-      state.MenuKey = static_cast<std::uint8_t>(UpCase(static_cast<char>(GetKey(door))));
+      state.MenuKey = ReadMenuKey(door);
     } while (state.ValidKeys.find(static_cast<char>(state.MenuKey)) == std::string::npos);
     DrawMenuItem(door, state.CurrentItem, false);
 

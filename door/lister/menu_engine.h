@@ -44,6 +44,12 @@ std::uint8_t LoadMenuTable(DoorSession& door, MenuTable table);
 // until a handler sets LeaveFlag.
 void RunMenu(DoorSession& door, std::uint8_t count, std::uint8_t first);
 
+// The next key for the running menu and the key loops of its FLAG and VIEW
+// items, upper-cased. The caller's PgDn and PgUp give the hot keys of the
+// menu's MORE and BACK items, where it has them (the list and the search
+// menus); anywhere else they are dropped.
+std::uint8_t ReadMenuKey(DoorSession& door);
+
 // Draws item n of the active menu, selected or not.
 void DrawMenuItem(DoorSession& door, std::uint8_t n, bool selected);
 // Draws items 1 to MenuItemCount unselected (after a full-screen program

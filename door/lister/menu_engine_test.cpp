@@ -12,6 +12,7 @@
 #include "door/lister/list_screen.h"
 #include "door/lister/testing/lister_fixture.h"
 #include "door/session/door_end.h"
+#include "door/session/key_input.h"
 #include "door/session/terminal_output.h"
 #include "testsupport/scripted_caller.h"
 
@@ -106,6 +107,14 @@ TEST_F(MenuEngineTest, KeysAndWhatTheyRun) {
       {"Right on END! selects MORE", MenuTable::kNewFilesBrowse, kRight + "\r" + "e", {"MORE", "QUIT"}, 8, 8},
       {"NEXT! ends the scan's menu with the continue flag", MenuTable::kCombiBrowse, "n", {"NEXT"}, 6},
       {"the final menu starts on AGAIN", MenuTable::kKeywordFinal, "\r", {"NEXT"}, 6, 6},
+      {"the caller's PgDn and PgUp run MORE and BACK",
+       MenuTable::kList,
+       "\x1b[6~\x1b[5~q",
+       {"MORE", "BACK", "QUIT"},
+       9},
+      {"so do the ANSI-BBS forms", MenuTable::kList, "\x1b[U\x1b[Vq", {"MORE", "BACK", "QUIT"}, 9},
+      {"PgDn from FLAG's key loop runs MORE", MenuTable::kList, "f\x1b[6~q", {"MORE", "QUIT"}, 9},
+      {"PgDn and PgUp in a search menu", MenuTable::kKeywordBrowse, "\x1b[6~\x1b[Ve", {"MORE", "BACK", "QUIT"}, 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -114,6 +123,14 @@ TEST_F(MenuEngineTest, KeysAndWhatTheyRun) {
     EXPECT_TRUE(lister().LeaveFlag);
     EXPECT_TRUE(Agree());
   }
+}
+
+// Outside the menu's own key reads (a handler waiting for a key of its
+// own) PgDn and PgUp are dropped whole, as every other sequence is.
+TEST_F(MenuEngineTest, PageKeysAreDroppedWhereAHandlerReadsKeys) {
+  BindMenuAction(door(), MenuAction::kHelp,
+                 [this](DoorSession& d) { ran_.push_back(std::string("key ") + static_cast<char>(GetKey(d))); });
+  EXPECT_EQ(Run(MenuTable::kList, "?\x1b[6~\x1b[Uxq"), (std::vector<std::string>{"key x", "QUIT"}));
 }
 
 TEST_F(MenuEngineTest, NextSetsTheContinueFlagAndQuitDoesNot) {

@@ -1,5 +1,7 @@
 #include "door/session/caller_key_decoder.h"
 
+#include <algorithm>
+
 #include "door/session/key_input.h"
 #include "platform/cp437.h"
 
@@ -37,7 +39,27 @@ std::optional<std::uint8_t> CursorKey(std::uint8_t final_byte) {
   }
 }
 
+constexpr int kParameterCap = 1000;
+constexpr int kPageUpParameter = 5;    // ESC [ 5 ~
+constexpr int kPageDownParameter = 6;  // ESC [ 6 ~
+
 }  // namespace
+
+std::optional<std::uint8_t> CallerKeyDecoder::ControlSequenceKey(std::uint8_t final_byte) const {
+  const auto page_key = [](std::uint8_t key) { return key != 0 ? std::optional<std::uint8_t>(key) : std::nullopt; };
+  switch (final_byte) {
+    case '~':
+      if (first_parameter_ == kPageDownParameter) return page_key(page_down_);
+      if (first_parameter_ == kPageUpParameter) return page_key(page_up_);
+      return std::nullopt;
+    case 'U':
+      return page_key(page_down_);
+    case 'V':
+      return page_key(page_up_);
+    default:
+      return CursorKey(final_byte);
+  }
+}
 
 std::optional<std::uint8_t> CallerKeyDecoder::Feed(std::uint8_t byte) {
   switch (state_) {
@@ -57,6 +79,8 @@ std::optional<std::uint8_t> CallerKeyDecoder::Feed(std::uint8_t byte) {
         state_ = State::kCsi;
         cursor_form_ = true;
         csi_empty_ = true;
+        first_parameter_ = 0;
+        first_parameter_done_ = false;
       } else if (byte == 'O') {
         state_ = State::kSs3;
       } else if (byte != kKeyEsc) {
@@ -75,6 +99,11 @@ std::optional<std::uint8_t> CallerKeyDecoder::Feed(std::uint8_t byte) {
       csi_empty_ = false;
       if (IsParameterByte(byte)) {
         if (IsPrivateMarker(byte)) cursor_form_ = false;
+        if (byte >= '0' && byte <= '9' && !first_parameter_done_) {
+          first_parameter_ = std::min(first_parameter_ * 10 + (byte - '0'), kParameterCap);
+        } else {
+          first_parameter_done_ = true;
+        }
         return std::nullopt;
       }
       if (IsIntermediateByte(byte)) {
@@ -82,7 +111,7 @@ std::optional<std::uint8_t> CallerKeyDecoder::Feed(std::uint8_t byte) {
         return std::nullopt;
       }
       state_ = State::kGround;
-      if (IsFinalByte(byte)) return cursor_form_ ? CursorKey(byte) : std::nullopt;
+      if (IsFinalByte(byte)) return cursor_form_ ? ControlSequenceKey(byte) : std::nullopt;
       return Feed(byte);  // broken off: the byte counts on its own
 
     case State::kLinuxFunction:

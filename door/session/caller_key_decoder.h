@@ -15,8 +15,11 @@
 // Escape sequences are read whole, to their final byte, and never typed:
 //  - a control sequence, ESC [ parameters final byte: the cursor keys
 //    ESC [ A to D, with or without parameters (ESC [ 1 ; 5 A, Ctrl-Up, is
-//    plain Up), and nothing for any other (PgUp ESC [ 5 ~, F5 ESC [ 1 5 ~, a
-//    cursor-position report ESC [ 2 ; 40 R);
+//    plain Up); PgDn and PgUp, ESC [ 6 ~ and ESC [ 5 ~ (modifiers after a
+//    ";" as for the cursor keys) and the ANSI-BBS forms ESC [ U and ESC [ V
+//    of SyncTERM and its kind, as the keys SetPageKeys gives them, else
+//    nothing; and nothing for any other (F5 ESC [ 1 5 ~, a cursor-position
+//    report ESC [ 2 ; 40 R);
 //  - ESC [ [ and one more byte (F1 to F5 of the Linux console, ESC [ [ A
 //    to ESC [ [ E): nothing;
 //  - ESC O and a final byte (the cursor keys in application mode, SS3): A to
@@ -44,6 +47,11 @@ class CallerKeyDecoder {
 
   // How bytes of 80h and up are read; CP437 unless set.
   void SetCharset(Charset charset) { charset_ = charset; }
+  // The keys PgDn and PgUp give; 0 (as unless set) drops them whole.
+  void SetPageKeys(std::uint8_t page_down, std::uint8_t page_up) {
+    page_down_ = page_down;
+    page_up_ = page_up;
+  }
 
   // Takes one byte; the key it completes, if any (at most one a byte).
   std::optional<std::uint8_t> Feed(std::uint8_t byte);
@@ -69,6 +77,8 @@ class CallerKeyDecoder {
   };
 
   std::optional<std::uint8_t> FeedUtf8(std::uint8_t byte);
+  // The key of a control sequence in the cursor form ended by `final_byte`.
+  std::optional<std::uint8_t> ControlSequenceKey(std::uint8_t final_byte) const;
 
   Charset charset_ = Charset::kCp437;
   State state_ = State::kGround;
@@ -78,6 +88,12 @@ class CallerKeyDecoder {
   bool cursor_form_ = true;
   // Nothing has come yet after ESC [.
   bool csi_empty_ = false;
+  // The control sequence's first parameter while its digits come (capped),
+  // and whether it has ended.
+  int first_parameter_ = 0;
+  bool first_parameter_done_ = false;
+  std::uint8_t page_down_ = 0;
+  std::uint8_t page_up_ = 0;
 };
 
 }  // namespace kelvane

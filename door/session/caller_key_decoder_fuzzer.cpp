@@ -1,7 +1,8 @@
 // The caller's bytes as keys, from arbitrary input, plain or telnet: the
-// first byte picks telnet (the filter takes its commands off first) and the
-// UTF-8 charset; then each byte either is a byte from the line or, when it
-// is 0xFF after a 0xFE marker, the escape delay passing. Every key is one a
+// first byte picks telnet (the filter takes its commands off first), the
+// UTF-8 charset and keys for PgDn and PgUp; then each byte either is a
+// byte from the line or, when it is 0xFF after a 0xFE marker, the escape
+// delay passing. Every key is one a
 // key wait can return, and no sequence is left half read for ever: a lone
 // ESC is always settled by the delay.
 #include <string>
@@ -17,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool telnet = (data[0] & 1) != 0;
   kelvane::CallerKeyDecoder decoder;
   if ((data[0] & 2) != 0) decoder.SetCharset(kelvane::CallerKeyDecoder::Charset::kUtf8);
+  if ((data[0] & 4) != 0) decoder.SetPageKeys('M', 'B');
   platform::TelnetFilter filter;
   std::string line;
   std::string replies;

@@ -33,9 +33,11 @@ Keys Decode(CallerKeyDecoder& decoder, std::string_view bytes) {
 
 // Each case is sent whole and followed by "k", which must come out as the
 // last key: no sequence swallows the byte after it or leaves a byte typed.
-void ExpectKeys(CallerKeyDecoder::Charset charset, const Case& c) {
+void ExpectKeys(CallerKeyDecoder::Charset charset, const Case& c, std::uint8_t page_down = 0,
+                std::uint8_t page_up = 0) {
   CallerKeyDecoder decoder;
   decoder.SetCharset(charset);
+  decoder.SetPageKeys(page_down, page_up);
   Keys expected = c.keys;
   expected.push_back('k');
   EXPECT_EQ(Decode(decoder, c.bytes + "k"), expected);
@@ -86,6 +88,32 @@ const Case kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, CallerKeyDecoderCases, ::testing::ValuesIn(kCases), testsupport::CaseName());
+
+// Where PgDn and PgUp have keys to give (M and B here), the forms
+// terminals send for them give those; every other sequence still gives
+// nothing.
+class CallerKeyDecoderPageCases : public ::testing::TestWithParam<Case> {};
+TEST_P(CallerKeyDecoderPageCases, KeysOfTheBytes) {
+  ExpectKeys(CallerKeyDecoder::Charset::kCp437, GetParam(), 'M', 'B');
+}
+
+const Case kPageCases[] = {
+    {"pgdn_and_pgup", "\x1b[6~\x1b[5~", {'M', 'B'}},
+    {"ansi_bbs_pgdn_and_pgup", "\x1b[U\x1b[V", {'M', 'B'}},
+    {"ansi_bbs_with_a_count", "\x1b[2U", {'M'}},
+    {"with_modifiers", "\x1b[6;5~\x1b[5;2~", {'M', 'B'}},
+    {"leading_zero", "\x1b[06~", {'M'}},
+    {"cursor_keys_as_ever", "\x1b[A\x1b[1;5B", {kKeyUp, kKeyDown}},
+    {"f5_and_f6_dropped", "\x1b[15~\x1b[17~", {}},
+    {"other_numbers_dropped", "\x1b[56~\x1b[65~\x1b[2;6~\x1b[~", {}},
+    {"a_huge_number_dropped", "\x1b[" + std::string(500, '6') + "~", {}},
+    {"private_marker_dropped", "\x1b[?6~\x1b[>U", {}},
+    {"intermediate_dropped", "\x1b[6 ~", {}},
+    {"ss3_u_dropped", "\x1bOU", {}},
+    {"broken_off_by_enter", "\x1b[6\r", {13}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, CallerKeyDecoderPageCases, ::testing::ValuesIn(kPageCases), testsupport::CaseName());
 
 // From a UTF-8 terminal.
 const Case kUtf8Cases[] = {

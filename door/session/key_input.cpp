@@ -63,11 +63,15 @@ std::uint32_t CallerEscapeDelayMs(const DoorSession& door) {
 struct CallerKeys {
   CallerKeyDecoder decoder;
   std::optional<std::uint8_t> ready;
+  // The keys the caller's PgDn and PgUp give now (CallerPageKeys).
+  std::uint8_t page_down = 0;
+  std::uint8_t page_up = 0;
 };
 
 CallerKeys& CallerKeysOf(DoorSession& door) {
   CallerKeys& keys = door.State<CallerKeys>();
   keys.decoder.SetCharset(door.switches.utf8 ? CallerKeyDecoder::Charset::kUtf8 : CallerKeyDecoder::Charset::kCp437);
+  keys.decoder.SetPageKeys(keys.page_down, keys.page_up);
   return keys;
 }
 
@@ -111,6 +115,18 @@ bool IsPrintable(std::uint8_t key) {
 }
 
 }  // namespace
+
+CallerPageKeys::CallerPageKeys(DoorSession& door, std::uint8_t page_down, std::uint8_t page_up) : door_(door) {
+  CallerKeys& keys = door.State<CallerKeys>();
+  previous_down_ = std::exchange(keys.page_down, page_down);
+  previous_up_ = std::exchange(keys.page_up, page_up);
+}
+
+CallerPageKeys::~CallerPageKeys() {
+  CallerKeys& keys = door_.State<CallerKeys>();
+  keys.page_down = previous_down_;
+  keys.page_up = previous_up_;
+}
 
 bool LocalKeyWaiting(DoorSession& door) {
   return door.host.keyboard != nullptr && door.host.keyboard->KeyWaiting();

@@ -10,7 +10,8 @@
 // keys locally and from the caller's terminal).
 //
 // The caller's bytes become keys in CallerKeyDecoder (caller_key_decoder.h):
-// whole escape sequences, of which only the cursor keys make keys. A lone
+// whole escape sequences, of which only the cursor keys make keys, and the
+// caller's PgDn and PgUp while a CallerPageKeys scope gives them keys. A lone
 // ESC is Esc once no further byte has come within the escape delay: 100 ms,
 // longer on a slow line (the time eight bytes take at the caller's speed on
 // top, up to 250 ms).
@@ -37,6 +38,22 @@ inline constexpr std::uint16_t kIdleTicks = 136;
 
 // Waits for one key from either source.
 std::uint8_t GetKey(DoorSession& door);
+
+// While one lives, the caller's PgDn and PgUp give these keys (a menu's
+// MORE and BACK hot keys); 0 drops them whole, as they are everywhere
+// else. The keys in force before come back when it goes.
+class CallerPageKeys {
+ public:
+  CallerPageKeys(DoorSession& door, std::uint8_t page_down, std::uint8_t page_up);
+  ~CallerPageKeys();
+  CallerPageKeys(const CallerPageKeys&) = delete;
+  CallerPageKeys& operator=(const CallerPageKeys&) = delete;
+
+ private:
+  DoorSession& door_;
+  std::uint8_t previous_down_;
+  std::uint8_t previous_up_;
+};
 
 // Edits one line at (column, row) starting from `default_text`; returns it
 // when Enter is pressed. The first printable key replaces the default.

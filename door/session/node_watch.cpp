@@ -22,11 +22,13 @@ class SysopKeyboard final : public platform::LocalKeyboard {
   // Watchers come and go; whether keys can still come is the console's say.
   bool InputEnded() const override { return console_ == nullptr || console_->InputEnded(); }
   // A child program gets the console's terminal; the watchers keep theirs.
+  // What they typed meanwhile is dropped with what was typed at the console.
   void Suspend() override {
     if (console_ != nullptr) console_->Suspend();
   }
   void Resume() override {
     if (console_ != nullptr) console_->Resume();
+    watchers_.DropKeys();
   }
 
  protected:

@@ -16,8 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/bios_keys.h"
 #include "platform/testing/screen_watcher.h"
 #include "testsupport/board_builder.h"
+#include "testsupport/config_writer.h"
 #include "testsupport/host_files.h"
 #include "testsupport/scripted_caller.h"
 #include "testsupport/tmux_server.h"
@@ -230,6 +232,49 @@ TEST_F(NodeWatchInTerminalTest, AnotherUserIsRefusedAndTheCallerGoesOn) {
   caller.Send("q");
   EXPECT_EQ(door.Wait(caller), 0);
   EXPECT_EQ(ExitInfoNow(), testsupport::EncodeExitInfo(testsupport::ExitInfoSpec{}));
+}
+
+// While the chat program has the caller, the watcher's status row says so,
+// and what is typed there is dropped, not acted on when the chat ends: a
+// "t" would have opened the tag list, a PgDn taken a minute.
+TEST_F(NodeWatchEndToEndTest, KeysTypedAtAWatcherWhileTheChatRunsAreDropped) {
+  const fs::path go = scratch_.path() / "go";
+  testsupport::ConfigSpec config = board_.MatchingConfig();
+  config.chat_command = "printf 'CHAT RUNNING\\r\\n'; while [ ! -e '" + go.string() + "' ]; do sleep 0.05; done";
+  testsupport::WriteHostFile(program_.parent_path() / "KELVANE.CFG", testsupport::EncodeConfig(config));
+  testsupport::ScriptedCaller caller;
+  testsupport::DoorProcess door;
+  StartDoor(door, caller);
+  platform::testing::ScreenWatcher watcher(SocketPath().string());
+  ASSERT_TRUE(watcher.ok());
+  const auto row = [&watcher](int n) { return watcher.screen().RowText(n); };
+  ASSERT_TRUE(TmuxServer::Soon([&] { return watcher.ReadAvailable() && row(24).find("QUIT") != std::string::npos; }));
+  const std::string status_before = row(25);
+
+  watcher.SendKey({0, platform::scan::kAltC});
+  ASSERT_TRUE(caller.WaitForBytes("CHAT RUNNING"));
+  EXPECT_TRUE(TmuxServer::Soon([&] {
+    return watcher.ReadAvailable() &&
+           row(25).starts_with(" A child program has the caller: keys typed here are dropped until it ends");
+  })) << row(25);
+  watcher.SendKey({'t', 0x14});
+  watcher.SendKey({0, platform::scan::kPgDn});
+  const std::size_t chat_output = caller.received().find("CHAT RUNNING");
+  testsupport::WriteHostFile(go, std::string_view("go"));
+  ASSERT_TRUE(TmuxServer::Soon([&] {
+    caller.Poll();
+    return caller.received().find("\x1b[u", chat_output) != std::string::npos;
+  })) << "the screen painted back";
+  EXPECT_TRUE(TmuxServer::Soon([&] { return watcher.ReadAvailable() && row(25) == status_before; })) << row(25);
+
+  caller.TakeNew();
+  watcher.SendKey({0, platform::scan::kPgUp});
+  EXPECT_TRUE(TmuxServer::Soon([&] { return watcher.ReadAvailable() && row(25).find(" T46 ") != std::string::npos; }))
+      << row(25);
+  caller.Poll();
+  EXPECT_EQ(caller.TakeNew(), "") << "nothing reached the caller after the chat";
+  caller.Send("q");
+  EXPECT_EQ(door.Wait(caller), 0);
 }
 
 TEST_F(NodeWatchEndToEndTest, NoDoorOnTheNodeIsAClearMessageAndExitCodeOne) {

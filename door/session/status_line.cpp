@@ -97,4 +97,8 @@ void DrawStatusLine(DoorSession& door) {
   shown.change_count = door.screen.ChangeCount();
 }
 
+void DrawChildStatusLine(DoorSession& door) {
+  DirectWrite(door, 1, kStatusRow, kStatusFg, kStatusBg, PadRight(std::string(kChildStatusText), 80));
+}
+
 }  // namespace kelvane

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "door/session/door_session.h"
 
@@ -15,5 +16,12 @@ std::string StatusLineText(const DoorSession& door);
 
 // Writes the status line when row 25 does not already hold it.
 void DrawStatusLine(DoorSession& door);
+
+// Row 25 while a child program has the caller (the chat program, an
+// external viewer): what a sysop watching the node sees instead of figures
+// that stand still, in the status line's colours.
+inline constexpr std::string_view kChildStatusText =
+    " A child program has the caller: keys typed here are dropped until it ends";
+void DrawChildStatusLine(DoorSession& door);
 
 }  // namespace kelvane
