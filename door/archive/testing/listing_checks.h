@@ -19,6 +19,7 @@
 #include "door/archive/testing/archivers.h"
 #include "door/archive/testing/lsar_listing.h"
 #include "door/archive/testing/tool_runner.h"
+#include "testsupport/shared_archives.h"
 
 namespace kelvane::archive_testing {
 
@@ -37,9 +38,11 @@ struct DetectedFile {
   Archive* reader;
 };
 
-// A file of the shared real-world archives, e.g. "rar/testfile.rar3.rar".
+// A file of the shared real-world archives, e.g. "rar/testfile.rar3.rar";
+// a test that reads one skips without them first
+// (KELVANE_SKIP_WITHOUT_SHARED_ARCHIVES, testsupport/shared_archives.h).
 inline std::filesystem::path FixturePath(std::string_view relative) {
-  return std::filesystem::path(KELVANE_SHARED_DIR) / "fixtures" / "archives" / relative;
+  return testsupport::SharedArchive(relative);
 }
 
 // Makes the archive in the directory from the tree, or skips the test when
