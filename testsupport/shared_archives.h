@@ -21,7 +21,7 @@ namespace testsupport {
 // The corpus's directory. KELVANE_SHARED_DIR is set for every test binary
 // (cmake/KelvaneModule.cmake).
 inline std::filesystem::path SharedArchivesDir() {
-  return std::filesystem::path(KELVANE_SHARED_DIR) / "fixtures" / "archives";
+  return (std::filesystem::path(KELVANE_SHARED_DIR) / "fixtures" / "archives").lexically_normal();
 }
 
 // A file of the corpus, e.g. "rar/testfile.rar3.rar".
