@@ -7,16 +7,19 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -310,22 +313,45 @@ TEST(ProcessSpawnerTest, InterruptAndQuitReachTheChildButNotTheParent) {
   }
 }
 
+// Whether thread `tid` of this process is blocked in waitpid (wait4).
+bool BlockedInWait(pid_t tid) {
+  std::ifstream syscall_file("/proc/self/task/" + std::to_string(tid) + "/syscall");
+  long number = -1;
+  return static_cast<bool>(syscall_file >> number) && number == SYS_wait4;
+}
+
+// Whether `signal_number` sent to thread `tid` still waits to be taken.
+bool SignalPending(pid_t tid, int signal_number) {
+  std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigPnd:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (signal_number - 1)) & 1;
+  }
+  return false;
+}
+
+// Signals that interrupt the wait never end it: the wait goes on until the
+// child ends. Each is sent once the parent is blocked in its wait, the next
+// once the thread has taken it; each is another signal, so that none merges
+// with one still to be handled (a sanitizer may hold handlers back until
+// the wait returns).
 TEST(ProcessSpawnerTest, TheWaitGoesOnWhenASignalInterruptsIt) {
-  const CountingHandler handler(SIGUSR1);
+  constexpr std::array<int, 5> kSignals = {SIGUSR1, SIGUSR2, SIGALRM, SIGWINCH, SIGURG};
+  std::vector<std::unique_ptr<CountingHandler>> handlers;
+  for (const int signal_number : kSignals) handlers.push_back(std::make_unique<CountingHandler>(signal_number));
   Pipe release;
   Pipe ready;
   ChildRequest request = Shell("echo ready; read line; exit 4");
   request.stdin_fd = release.read_fd();
   request.stdout_fd = ready.write_fd();
   const pthread_t waiter = pthread_self();
+  const pid_t waiter_id = gettid();
   std::thread interrupter([&] {
     char byte = 0;
     if (read(ready.read_fd(), &byte, 1) != 1) return;
-    // The parent is waiting for the child now; interrupt it a few times.
-    for (int i = 0; i < 5; ++i) {
-      const int before = g_signals_seen.load();
-      pthread_kill(waiter, SIGUSR1);
-      while (g_signals_seen.load() == before) std::this_thread::yield();
+    for (const int signal_number : kSignals) {
+      while (!BlockedInWait(waiter_id)) std::this_thread::yield();
+      pthread_kill(waiter, signal_number);
+      while (SignalPending(waiter_id, signal_number)) std::this_thread::yield();
     }
     [[maybe_unused]] const ssize_t n = write(release.write_fd(), "go\n", 3);
   });
@@ -333,7 +359,7 @@ TEST(ProcessSpawnerTest, TheWaitGoesOnWhenASignalInterruptsIt) {
   interrupter.join();
   EXPECT_EQ(result.end, ChildEnd::kExited);
   EXPECT_EQ(result.exit_code, 4);
-  EXPECT_EQ(g_signals_seen.load(), 5);
+  EXPECT_EQ(g_signals_seen.load(), static_cast<int>(kSignals.size()));
 }
 
 TEST(ProcessSpawnerTest, AWritePastTheFileSizeLimitStopsTheChild) {
