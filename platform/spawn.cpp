@@ -266,6 +266,13 @@ int FirstAbove(const ChildPlan& plan) {
   return above;
 }
 
+// Whether the three descriptors from `first` on lie within the process's
+// limit of descriptors; when they do not, the child lacks descriptors
+// (EMFILE) as surely as if none were free.
+bool RoomForStreamsFrom(int first) {
+  return first + 2 < getdtablesize();
+}
+
 // Starts the child of `plan` with posix_spawn: 0 and its pid, or the errno
 // of what failed (the execve, a file action, or making the process).
 int SpawnChild(const ChildPlan& plan, pid_t& pid) {
@@ -285,6 +292,7 @@ int SpawnChild(const ChildPlan& plan, pid_t& pid) {
     add(posix_spawn_file_actions_addfchdir_np(&actions, plan.working_directory_fd));
   }
   const int moved = FirstAbove(plan);
+  if (!RoomForStreamsFrom(moved)) add(EMFILE);
   for (int i = 0; i < 3; ++i) add(posix_spawn_file_actions_adddup2(&actions, plan.stdio[i], moved + i));
   for (int i = 0; i < 3; ++i) add(posix_spawn_file_actions_adddup2(&actions, moved + i, i));
   // A descriptor put onto itself loses its close-on-exec flag.
@@ -336,6 +344,7 @@ int ForkChild(ChildPlan plan, std::vector<int> keep, pid_t& pid, bool& made) {
   plan.keep_count = keep.size();
   plan.lowest_free = std::max(plan.lowest_free, keep.back() + 1);
   plan.error_fd = error_write.get();
+  if (!RoomForStreamsFrom(plan.lowest_free)) return EMFILE;
   pid = fork();
   if (pid < 0) return errno;
   if (pid == 0) RunChild(plan);
@@ -421,7 +430,31 @@ ChildResult NotExecuted(int error) {
   return result;
 }
 
+// A child that did not get to run its program: for lack of resources, or
+// because the program could not be executed.
+ChildResult NotStarted(int error) {
+  ChildResult result = NotExecuted(error);
+  if (IsResourceError(error)) result.end = ChildEnd::kNoResources;
+  return result;
+}
+
 }  // namespace
+
+bool IsResourceError(int error) {
+  return error == EAGAIN || error == ENOMEM || error == EMFILE || error == ENFILE;
+}
+
+std::string_view LackingResource(int error) {
+  switch (error) {
+    case ENOMEM:
+      return "memory";
+    case EMFILE:
+    case ENFILE:
+      return "descriptor";
+    default:
+      return "process";
+  }
+}
 
 std::string FindProgram(const std::string& program, const std::string& path) {
   if (program.empty()) return {};
@@ -476,7 +509,7 @@ ChildResult ProcessSpawner::Run(const ChildRequest& request) {
   OwnedFd null_fd;
   if (request.stdin_fd < 0 || request.stdout_fd < 0 || request.stderr_fd < 0) {
     null_fd.Reset(::open("/dev/null", O_RDWR | O_CLOEXEC));
-    if (null_fd.get() < 0) return NotExecuted(errno);
+    if (null_fd.get() < 0) return NotStarted(errno);
   }
   std::vector<int> keep;
   for (const int fd : request.keep_fds) {
@@ -517,16 +550,10 @@ ChildResult ProcessSpawner::Run(const ChildRequest& request) {
   pid_t pid = -1;
   bool made = false;
   const int start_error = plan.limit_file_size ? ForkChild(plan, keep, pid, made) : SpawnChild(plan, pid);
-  if (start_error != 0) {
-    ChildResult result;
-    result.error = start_error;
-    // A process that was made and could not run the program is reported so;
-    // one that could not be made for lack of resources as not started.
-    const bool no_resources =
-        !made && (start_error == EAGAIN || start_error == ENOMEM || start_error == EMFILE || start_error == ENFILE);
-    result.end = no_resources ? ChildEnd::kNoResources : ChildEnd::kNotExecuted;
-    return result;
-  }
+  // No process, pipe or descriptor to be had, also in a process made that
+  // ran out of them before the program ran, is a lack of resources; any
+  // other failure a program that could not be executed.
+  if (start_error != 0) return NotStarted(start_error);
   tree.SetRoot(pid, plan.own_group);
 
   bool timed_out = false;

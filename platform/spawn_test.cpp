@@ -4,8 +4,10 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -211,6 +213,53 @@ TEST(ProcessSpawnerTest, AProgramThatCannotBeExecutedIsReportedSo) {
     EXPECT_EQ(result.end, ChildEnd::kNotExecuted) << c.program;
     EXPECT_EQ(result.error, c.error) << c.program;
   }
+}
+
+// Runs `request` in a process of its own whose limit of descriptors leaves
+// none free (RLIMIT_NOFILE 3, with 0 to 2 open): the result's end and
+// error as the exit code 10 * end + (error == EMFILE).
+int RunWithoutFreeDescriptors(const ChildRequest& request) {
+  const pid_t helper = fork();
+  if (helper == 0) {
+    ProcessSpawner spawner;
+    // A first call while descriptors are free: the undefined-behaviour
+    // sanitizer's check of the call needs one, once.
+    spawner.Run(ChildRequest{});
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = 3;
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(99);
+    const ChildResult result = spawner.Run(request);
+    _exit(10 * static_cast<int>(result.end) + (result.error == EMFILE ? 1 : 0));
+  }
+  int status = 0;
+  waitpid(helper, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Without a free descriptor the child lacks what it needs, whichever of
+// them runs out: the streams it is given moved above the kept descriptors,
+// /dev/null for a stream not given, the pipe of a forked child.
+TEST(ProcessSpawnerTest, NoFreeDescriptorIsALackOfResources) {
+  struct Case {
+    const char* name;
+    ChildRequest request;
+  };
+  ChildRequest given = Shell("exit 0");
+  given.stdin_fd = 0;
+  given.stdout_fd = 1;
+  given.stderr_fd = 2;
+  ChildRequest forked = given;
+  forked.file_size_limit = 1 << 20;
+  const std::vector<Case> cases = {
+      {"streams given", given},
+      {"a stream from /dev/null", Shell("exit 0")},
+      {"a forked child", forked},
+  };
+  constexpr int kNoResourcesWithEmfile = 10 * static_cast<int>(ChildEnd::kNoResources) + 1;
+  for (const Case& c : cases) EXPECT_EQ(RunWithoutFreeDescriptors(c.request), kNoResourcesWithEmfile) << c.name;
+  EXPECT_EQ(LackingResource(EMFILE), "descriptor");
+  EXPECT_EQ(LackingResource(EAGAIN), "process");
 }
 
 TEST(ProcessSpawnerTest, AChildKilledByASignalIsReportedSo) {

@@ -33,7 +33,7 @@ formats=(zip arj lha arc rar rar5 seven_zip)
 archive_targets=(archive_detection)
 # The other targets: NAME_fuzzer on tools/fuzz_seeds/NAME/.
 parsers=(area_loader area_selection_lists exit_info tag_list language help_screen setup_help config_file menu_state
-  caller_key_decoder lsar_index archiver_names screen_file screen_share key_decoder command_line)
+  caller_key_decoder lsar_index archiver_names screen_file screen_share key_decoder command_line area_scan)
 # Targets whose seeds are files of installed packages: NAME_fuzzer on
 # build-fuzz/seeds/NAME/, made below.
 installed_targets=(psf_font)
