@@ -82,9 +82,14 @@ enum class LsarCheck : std::uint8_t { kFull, kMayFail, kNamesAndSizes, kNone };
 inline void ExpectListingAgreesWithLsar(const std::filesystem::path& archive, const ArchiveListing& listing,
                                         LsarCheck check = LsarCheck::kFull) {
   if (!ToolInstalled("lsar") || check == LsarCheck::kNone) return;
-  const std::optional<std::vector<LsarEntry>> listed = LsarList(archive);
+  std::string why;
+  const std::optional<std::vector<LsarEntry>> listed = LsarList(archive, &why);
   if (!listed) {
-    if (check != LsarCheck::kMayFail) ADD_FAILURE() << "lsar cannot list " << archive;
+    if (check != LsarCheck::kMayFail) {
+      std::error_code size_error;
+      ADD_FAILURE() << "lsar cannot list " << archive << " (" << std::filesystem::file_size(archive, size_error)
+                    << " bytes): " << why;
+    }
     return;
   }
   std::vector<LsarEntry> files;
