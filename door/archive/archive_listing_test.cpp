@@ -311,6 +311,7 @@ TEST_P(FormatTest, An250EntryArchiveListsItsFirst200Entries) {
   for (std::uint16_t number = 1; number <= listing->count(); ++number) {
     EXPECT_EQ(listing->entry(number).full_name, files[number - 1].path);
   }
+  EXPECT_EQ(listing->listing_end(), (ListingEnd{EndReason::kListingFull, {}}));
   ExpectListingAgreesWithLsar(ArchivePath(), *listing);
 }
 
@@ -385,6 +386,7 @@ class FailingSource final : public ArchiveSource {
     return failing ? 0 : memory_.ReadAt(offset, bytes);
   }
   std::optional<std::uint64_t> Size() const override { return memory_.Size(); }
+  bool ReadFailed() const override { return failing; }
   bool failing = false;
 
  private:

@@ -117,6 +117,7 @@ TEST_P(SevenZipArchiverTest, A1000EntryArchiveListsItsFirst200Entries) {
   const std::optional<ArchiveListing> listing = Make(archive_testing::NumberedFiles(1000, "F"));
   ASSERT_TRUE(listing.has_value()) << made_;
   EXPECT_EQ(listing->count(), kMaxListedEntries);
+  EXPECT_EQ(listing->listing_end(), (ListingEnd{EndReason::kListingFull, {}}));
   archive_testing::ExpectListingAgreesWithLsar(Archive(), *listing);
 }
 
