@@ -36,7 +36,7 @@ void Archive::Prescan() {
   const std::int32_t saved_position = reading_position_;
   quiet_ = true;
   FindFirst();
-  while (!at_end_) FindNext();
+  while (!at_end()) FindNext();
   quiet_ = false;
   reading_position_ = saved_position;
   ResumeWalk();
@@ -80,7 +80,6 @@ bool Archive::AdvanceTo(std::uint64_t next) {
 }
 
 void Archive::EndWalk(EndReason reason, std::string_view check) {
-  at_end_ = true;
   listing_end_ = source().ReadFailed() ? ListingEnd{EndReason::kUnreadableFile, {}} : ListingEnd{reason, check};
 }
 
@@ -97,7 +96,6 @@ void Archive::EndAtShortRead(std::size_t bytes_read, std::string_view check) {
 }
 
 void Archive::ResumeWalk() {
-  at_end_ = false;
   listing_end_ = ListingEnd();
 }
 

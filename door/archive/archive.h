@@ -3,8 +3,8 @@
 // One reader object per archive format derives from Archive. A reader is
 // re-initialised by Detect for each archive it recognises, then walks the
 // archive's headers one entry per FindFirst/FindNext call, keeping only its
-// reading position, the entry just read, two flags and why its walk ended
-// between calls. It
+// reading position, the entry just read, its quiet flag and why its walk
+// ended (its end flag) between calls. It
 // reads its bytes from the ArchiveSource attached to it for one listing
 // (the archive file, opened once, or bytes in memory) and opens nothing
 // itself. GetEntry turns the entry just read into the ArchiveEntry record
@@ -104,7 +104,8 @@ class Archive {
   void Attach(ArchiveSource* source) { source_ = source; }
   ExtractorKind extractor_kind() const { return extractor_kind_; }
   std::int32_t reading_position() const { return reading_position_; }
-  bool at_end() const { return at_end_; }
+  // The end flag: set, with its reason, where the walk ends.
+  bool at_end() const { return listing_end_.reason != EndReason::kNotEnded; }
   // Why the walk ended; kNotEnded while the end flag is clear.
   const ListingEnd& listing_end() const { return listing_end_; }
   bool quiet() const { return quiet_; }
@@ -124,7 +125,7 @@ class Archive {
   // read further and the walk ends. Returns whether it moved.
   bool AdvanceTo(std::uint64_t next);
 
-  // Sets the end flag for `reason`; `check` names the check that fired (a
+  // Ends the walk for `reason`; `check` names the check that fired (a
   // string literal). Once a read of the source has failed the end is put
   // down to that, whatever check the bytes it left then fail.
   void EndWalk(EndReason reason, std::string_view check = {});
@@ -155,7 +156,7 @@ class Archive {
   const ExtractorKind extractor_kind_;
   std::int32_t reading_position_ = 0;
   EntryRecord current_entry_;
-  bool at_end_ = false;
+  // Why the walk ended, which is the end flag too: no end without its reason.
   ListingEnd listing_end_;
   bool quiet_ = false;
 };

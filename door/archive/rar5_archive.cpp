@@ -102,7 +102,7 @@ void Rar5Archive::ReadToNextFileHeader() {
   // Every pass moves the reading position forward by at least a block's
   // CRC and size, or ends, so the walk ends at the latest at the end of
   // the file.
-  while (!at_end_) {
+  while (!at_end()) {
     const auto position = static_cast<std::uint64_t>(reading_position_);
     std::array<std::uint8_t, kBlockReadSize> buffer{};
     const std::span<const std::uint8_t> read(buffer.data(), file.ReadAt(position, buffer));

@@ -64,7 +64,7 @@ void RarArchive::ReadToNextFileHeader() {
   ArchiveSource& file = source();
   // Every pass moves the reading position forward by at least a block head
   // or ends, so the walk ends at the latest at the end of the file.
-  while (!at_end_) {
+  while (!at_end()) {
     const auto position = static_cast<std::uint64_t>(reading_position_);
     // One read takes the block head, a file header's fields and the first
     // 255 bytes of its name.

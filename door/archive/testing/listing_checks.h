@@ -25,6 +25,10 @@
 
 namespace kelvane {
 
+inline void PrintTo(EndReason reason, std::ostream* out) {
+  *out << EndReasonText(reason);
+}
+
 inline void PrintTo(const ListingEnd& end, std::ostream* out) {
   *out << end.Text();
 }
