@@ -291,7 +291,7 @@ TEST_F(DosFileTest, AReplacementKilledMidwayIsCleanedUpAfter) {
   for (std::uint64_t call = 1; !finished; ++call) {
     SCOPED_TRACE("killed at system call " + std::to_string(call));
     const std::optional<testsupport::KilledChildEnd> end = testsupport::RunKilledAtSystemCall(
-        [&] { static_cast<void>(ReplaceFileAtomically("D:\\NODE1\\EXITINFO.BBS", content)); }, call);
+        [&] { IgnoreDosError(ReplaceFileAtomically("D:\\NODE1\\EXITINFO.BBS", content)); }, call);
     if (!end && call == 1) GTEST_SKIP() << "this system does not let a test trace its child (ptrace)";
     ASSERT_TRUE(end.has_value());
     ASSERT_LT(call, 10000u) << "the replacement never finished";
