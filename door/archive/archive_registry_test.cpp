@@ -31,8 +31,8 @@ using archive_testing::WriteBytes;
 class FakeReader : public Archive {
  public:
   FakeReader(bool answer, int* asked) : Archive(ExtractorKind::kNone), answer_(answer), asked_(asked) {}
-  void FindFirst() override { at_end_ = true; }
-  void FindNext() override { at_end_ = true; }
+  void FindFirst() override { EndWalk(EndReason::kEndOfArchive); }
+  void FindNext() override { EndWalk(EndReason::kEndOfArchive); }
   bool Detect(std::span<const std::uint8_t>, std::size_t) override {
     Reinitialise();
     if (asked_ != nullptr) ++*asked_;

@@ -1,6 +1,7 @@
 // Checks shared by the archive tests (GoogleTest only): the fixtures'
-// place, listings compared with what lsar lists for the same file, and
-// making archives with the real archivers or skipping when one is missing.
+// place, listings compared with what lsar lists for the same file, making
+// archives with the real archivers or skipping when one is missing, and
+// why a walk ended printed as its text.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,9 +18,22 @@
 #include "door/archive/archive_listing.h"
 #include "door/archive/archive_registry.h"
 #include "door/archive/archive_source.h"
+#include "door/archive/listing_end.h"
 #include "door/archive/testing/archivers.h"
 #include "door/archive/testing/lsar_listing.h"
 #include "door/archive/testing/tool_runner.h"
+
+namespace kelvane {
+
+inline void PrintTo(EndReason reason, std::ostream* out) {
+  *out << EndReasonText(reason);
+}
+
+inline void PrintTo(const ListingEnd& end, std::ostream* out) {
+  *out << end.Text();
+}
+
+}  // namespace kelvane
 
 namespace kelvane::archive_testing {
 
