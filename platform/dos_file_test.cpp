@@ -287,7 +287,8 @@ TEST_F(DosFileTest, AReplacementKilledMidwayIsCleanedUpAfter) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      for (;;) ReplaceFileAtomically("D:\\NODE1\\EXITINFO.BBS", content);
+      // Killed at some moment of a replacement: no result is ever looked at.
+      for (;;) IgnoreDosError(ReplaceFileAtomically("D:\\NODE1\\EXITINFO.BBS", content));
     }
     usleep(static_cast<useconds_t>(1000 + round * 500));
     kill(child, SIGKILL);
