@@ -73,7 +73,10 @@ void PrintTo(const FixtureCase& c, std::ostream* out) {
   *out << c.file;
 }
 
-class FixtureListingTest : public ::testing::TestWithParam<FixtureCase> {};
+class FixtureListingTest : public ::testing::TestWithParam<FixtureCase> {
+ protected:
+  void SetUp() override { KELVANE_SKIP_WITHOUT_SHARED_ARCHIVES(); }
+};
 
 TEST_P(FixtureListingTest, ListsTheFilesOfTheArchive) {
   const FixtureCase& c = GetParam();

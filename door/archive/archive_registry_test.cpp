@@ -216,6 +216,7 @@ std::string ArjMainHeader(const std::string& archive) {
 
 TEST_P(SfxWindowTest, FindsTheArchiveOnlyInsideItsWindow) {
   const SfxCase& c = GetParam();
+  if (c.format == ExtractorKind::kRar) KELVANE_SKIP_WITHOUT_SHARED_ARCHIVES();
   const std::string archive = ArchiveOf(c.format);
   if (archive.empty()) GTEST_SKIP() << "the archiver of this format is not installed";
   const std::string bytes = c.whole_archive ? archive : ArjMainHeader(archive);
@@ -320,6 +321,7 @@ struct LarcCase {
 class LarcSfxTest : public DetectionTest, public ::testing::WithParamInterface<LarcCase> {};
 
 TEST_P(LarcSfxTest, FindsTheLzHeader) {
+  KELVANE_SKIP_WITHOUT_SHARED_ARCHIVES();
   const std::string archive = ReadBytes(archive_testing::FixturePath("lzh/larc333/lz4.lzs"));
   ASSERT_FALSE(archive.empty());
   archive_testing::DetectedFile detected(registry_, Write("LARC.COM", GetParam().stub + archive).string());

@@ -41,6 +41,7 @@ class LhaStepTest : public ::testing::TestWithParam<StepCase> {};
 TEST_P(LhaStepTest, TheNextHeaderFollowsTheDataOfThisOne) {
   const StepCase& c = GetParam();
   TempDirectory directory;
+  if (!c.archiver) KELVANE_SKIP_WITHOUT_SHARED_ARCHIVES();
   fs::path archive = FixturePath(c.fixture);
   if (c.archiver) {
     archive_testing::WriteTree(directory.path(), {{"STEP.TXT", std::string(2000, 's')}});

@@ -170,6 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The real-world RAR 5 archive, and the same behind a DOS program stub
 // inside and outside the window of RAR's self-extractors.
 TEST(Rar5ArchiveTest, SelfExtractingFormsAreFoundInTheirWindow) {
+  KELVANE_SKIP_WITHOUT_SHARED_ARCHIVES();
   const std::string archive = archive_testing::ReadBytes(archive_testing::FixturePath("rar/testfile.rar5.rar"));
   const ArchiveRegistry registry = MakeStandardRegistry();
   for (const auto& [offset, found] :

@@ -22,6 +22,7 @@
 #include "door/archive/testing/archivers.h"
 #include "door/archive/testing/lsar_listing.h"
 #include "door/archive/testing/tool_runner.h"
+#include "testsupport/shared_archives.h"
 
 namespace kelvane {
 
@@ -52,9 +53,11 @@ struct DetectedFile {
   Archive* reader;
 };
 
-// A file of the shared real-world archives, e.g. "rar/testfile.rar3.rar".
+// A file of the shared real-world archives, e.g. "rar/testfile.rar3.rar";
+// a test that reads one skips without them first
+// (KELVANE_SKIP_WITHOUT_SHARED_ARCHIVES, testsupport/shared_archives.h).
 inline std::filesystem::path FixturePath(std::string_view relative) {
-  return std::filesystem::path(KELVANE_SHARED_DIR) / "fixtures" / "archives" / relative;
+  return testsupport::SharedArchive(relative);
 }
 
 // Makes the archive in the directory from the tree, or skips the test when
@@ -94,9 +97,14 @@ enum class LsarCheck : std::uint8_t { kFull, kMayFail, kNamesAndSizes, kNone };
 inline void ExpectListingAgreesWithLsar(const std::filesystem::path& archive, const ArchiveListing& listing,
                                         LsarCheck check = LsarCheck::kFull) {
   if (!ToolInstalled("lsar") || check == LsarCheck::kNone) return;
-  const std::optional<std::vector<LsarEntry>> listed = LsarList(archive);
+  std::string why;
+  const std::optional<std::vector<LsarEntry>> listed = LsarList(archive, &why);
   if (!listed) {
-    if (check != LsarCheck::kMayFail) ADD_FAILURE() << "lsar cannot list " << archive;
+    if (check != LsarCheck::kMayFail) {
+      std::error_code size_error;
+      ADD_FAILURE() << "lsar cannot list " << archive << " (" << std::filesystem::file_size(archive, size_error)
+                    << " bytes): " << why;
+    }
     return;
   }
   std::vector<LsarEntry> files;
