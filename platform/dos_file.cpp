@@ -454,7 +454,8 @@ DosError ReplaceFileAtomically(const ResolvedPath& target, std::span<const std::
     error = StampFlushAndClose(fd, error, options);
     failure = errno;
   } else {
-    StampFlushAndClose(fd, error, options);
+    // The write's failure is the one to report; the temporary goes below.
+    IgnoreDosError(StampFlushAndClose(fd, error, options));
   }
   if (error != DosError::kNone) {
     ::unlink(temporary.c_str());

@@ -377,14 +377,15 @@ std::optional<WaitEnd> Watched(const ChildRequest& request) {
 // Waits until the child has ended, the deadline has passed or one of the
 // request's watches fires, without reaping the child (so its process group
 // stays valid).
-WaitEnd WaitForEnd(pid_t pid, Clock::time_point deadline, const ChildRequest& request) {
-  const bool watched = request.stop_signal || request.line_dropped;
+WaitEnd WaitForEnd(pid_t pid, Clock::time_point deadline, const ChildRequest& request, const ChildClock& clock) {
+  // A clock of the caller's may jump: it is read as often as the watches.
+  const bool watched = request.stop_signal || request.line_dropped || request.clock;
   const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   if (pidfd >= 0) {
     OwnedFd owned(pidfd);
     for (;;) {
       if (const std::optional<WaitEnd> fired = Watched(request)) return *fired;
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock()).count();
       if (left <= 0) return WaitEnd::kDeadline;
       long long timeout = left + 1;
       if (watched) timeout = std::min<long long>(timeout, kStopLookMs);
@@ -401,7 +402,7 @@ WaitEnd WaitForEnd(pid_t pid, Clock::time_point deadline, const ChildRequest& re
       return WaitEnd::kEnded;
     }
     if (const std::optional<WaitEnd> fired = Watched(request)) return *fired;
-    if (Clock::now() >= deadline) return WaitEnd::kDeadline;
+    if (clock() >= deadline) return WaitEnd::kDeadline;
     timespec pause{0, kPollIntervalNs};
     nanosleep(&pause, nullptr);
   }
@@ -544,9 +545,10 @@ ChildResult ProcessSpawner::Run(const ChildRequest& request) {
   }
 
   const ParentSignals signals(/*watched=*/static_cast<bool>(request.stop_signal));
-  const Clock::time_point started = Clock::now();
+  const ChildClock clock = request.clock ? request.clock : ChildClock([] { return Clock::now(); });
+  const Clock::time_point started = clock();
   BecomeSubreaper();
-  ChildTree tree;
+  ChildTree tree(clock);
   pid_t pid = -1;
   bool made = false;
   const int start_error = plan.limit_file_size ? ForkChild(plan, keep, pid, made) : SpawnChild(plan, pid);
@@ -559,7 +561,7 @@ ChildResult ProcessSpawner::Run(const ChildRequest& request) {
   bool timed_out = false;
   if (request.time_limit || request.stop_signal || request.line_dropped) {
     const Clock::time_point deadline = request.time_limit ? started + *request.time_limit : Clock::time_point::max();
-    const WaitEnd end = WaitForEnd(pid, deadline, request);
+    const WaitEnd end = WaitForEnd(pid, deadline, request, clock);
     if (end == WaitEnd::kStop || end == WaitEnd::kHungUp) {
       const int asked = end == WaitEnd::kStop ? request.stop_signal() : 0;
       const int status = tree.Stop(asked != 0 ? asked : SIGTERM, request.stop_grace);

@@ -81,6 +81,10 @@ struct ChildRequest {
   std::function<bool()> line_dropped;
   // How long a child passed the stop signal has to end before SIGKILL.
   std::chrono::milliseconds stop_grace{kDefaultStopGrace};
+  // The clock the time limit and the grace times are measured on. Empty:
+  // the steady clock. Tests give one of their own, which ends a limit or a
+  // grace time at the moment they choose (it is read on the waiting thread).
+  std::function<std::chrono::steady_clock::time_point()> clock;
 
   static constexpr std::chrono::milliseconds kDefaultStopGrace{3000};
 };

@@ -47,15 +47,36 @@ TEST(TimerTicks, TicksUntilRemovedAndAgainWhenReinstalled) {
   EXPECT_EQ(count.load(), after_remove);
 }
 
+// Removing a source that was never installed changes nothing, and the
+// source still installs afterwards; removing twice is as safe. Destroying a
+// source while its thread ticks removes the handler for real: once the
+// destructor returns no call is under way (every call that started has
+// ended), so what the handler touches may go with it.
 TEST(TimerTicks, RemoveWithoutInstallAndDestructionWhileInstalledAreSafe) {
-  TimerTicks ticks;
+  TimerTicks ticks(2000.0);
   ticks.Remove();
-  std::atomic<int> count{0};
+  EXPECT_FALSE(ticks.installed());
+  std::atomic<int> early{0};
+  EXPECT_EQ(ticks.Install([&] { early.fetch_add(1); }), 0);
+  while (early.load() < 1) std::this_thread::yield();
+  ticks.Remove();
+  ticks.Remove();
+  EXPECT_FALSE(ticks.installed());
+
+  std::atomic<int> entered{0};
+  std::atomic<int> left{0};
   {
-    TimerTicks running(1000.0);
-    EXPECT_EQ(running.Install([&] { count.fetch_add(1); }), 0);
+    TimerTicks running(2000.0);
+    EXPECT_EQ(running.Install([&] {
+      entered.fetch_add(1);
+      // Long enough for the destructor to come while a call is under way.
+      for (int i = 0; i < 1000; ++i) std::this_thread::yield();
+      left.fetch_add(1);
+    }),
+              0);
+    while (entered.load() < 2) std::this_thread::yield();
   }
-  SUCCEED();
+  EXPECT_EQ(left.load(), entered.load()) << "a call was still under way after the destructor";
 }
 
 // With no thread to be had (a user at its process limit) the real source

@@ -44,6 +44,9 @@ long RealUserOf(pid_t pid) {
 
 TEST(NoResourcesEndToEndTest, NoProcessForTheViewerEndsTheDoorThroughItsExitRoutine) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run the door as a user of its own under a process limit";
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer's own thread in the door takes the room the limit leaves for the timer's";
+#endif
   if (!fs::exists("/usr/bin/setpriv") || !fs::exists("/usr/bin/prlimit")) {
     GTEST_SKIP() << "needs setpriv and prlimit (util-linux)";
   }

@@ -194,6 +194,7 @@ TEST_F(ArchiverWrappers, ArjNeverTakesAStoredWildcardForAPattern) {
 }
 
 TEST_F(ArchiverWrappers, RarExtractsRegularFilesOnly) {
+  KELVANE_SKIP_WITHOUT_SHARED_ARCHIVES();
   if (!ToolInstalled("unar") && !ToolInstalled("unrar")) GTEST_SKIP() << "neither unar nor unrar is installed";
   struct Case {
     std::string archive, name, file;  // file: what is left, empty for nothing
