@@ -2,6 +2,7 @@
 #include "platform/text_screen.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace platform {
@@ -22,17 +23,16 @@ bool OnScreen(int column, int row) {
   return column >= 1 && column <= kScreenColumns && row >= 1 && row <= kScreenRows;
 }
 
-// Stores `count` cells of one character and attribute from `first` on: the
-// first cell by hand, then the filled part copied after itself, so a whole
-// screen takes a dozen block copies instead of a store per cell.
+// Stores `count` cells of one character and attribute from `first` on,
+// four cells to a word: the door blanks whole rows of the window at a time.
 void FillCells(std::uint8_t* first, std::size_t count, std::uint8_t ch, std::uint8_t attribute) {
-  if (count == 0) return;
-  first[0] = ch;
-  first[1] = attribute;
-  for (std::size_t filled = 1; filled < count;) {
-    const std::size_t step = std::min(filled, count - filled);
-    std::memcpy(first + filled * 2, first, step * 2);
-    filled += step;
+  const std::array<std::uint8_t, 8> four = {ch, attribute, ch, attribute, ch, attribute, ch, attribute};
+  std::uint8_t* cell = first;
+  std::uint8_t* const whole_words_end = first + count / 4 * 8;
+  for (; cell != whole_words_end; cell += 8) std::memcpy(cell, four.data(), four.size());
+  for (std::uint8_t* const end = first + count * 2; cell != end; cell += 2) {
+    cell[0] = ch;
+    cell[1] = attribute;
   }
 }
 

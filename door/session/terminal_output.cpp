@@ -23,32 +23,61 @@ std::uint8_t AttributeOf(std::uint8_t fg, std::uint8_t bg) {
   return static_cast<std::uint8_t>(fg + 16 * bg);
 }
 
-// A number from 0 to 255 in decimal, without leading zeros.
-void AppendNumber(std::string& out, unsigned value) {
-  if (value >= 100) out += static_cast<char>('0' + value / 100);
-  if (value >= 10) out += static_cast<char>('0' + value / 10 % 10);
-  out += static_cast<char>('0' + value % 10);
+// A number from 0 to 255 in decimal, without leading zeros, at `at`;
+// returns the place after it.
+constexpr char* PutNumber(char* at, unsigned value) {
+  if (value >= 100) *at++ = static_cast<char>('0' + value / 100);
+  if (value >= 10) *at++ = static_cast<char>('0' + value / 10 % 10);
+  *at++ = static_cast<char>('0' + value % 10);
+  return at;
 }
 
+// One colour sequence: at most ESC "[1;5;37;47m".
+struct ColorBytes {
+  std::array<char, 12> bytes{};
+  std::size_t size = 0;
+};
+
+// The sequence of every foreground (0 to 31) and background (0 to 7),
+// worked out once: the door sends one for every change of colour, up to one
+// per cell when it repaints a screen.
+constexpr std::array<ColorBytes, 256> MakeColorTable() {
+  std::array<ColorBytes, 256> table{};
+  for (unsigned fg = 0; fg < 32; ++fg) {
+    for (unsigned bg = 0; bg < 8; ++bg) {
+      ColorBytes& entry = table[fg * 8 + bg];
+      char* at = entry.bytes.data();
+      *at++ = kEsc;
+      *at++ = '[';
+      for (const char c : kIntensityPrefix[fg / 8]) *at++ = c;
+      at = PutNumber(at, static_cast<unsigned>(kAnsiForeground[fg % 8]));
+      *at++ = ';';
+      at = PutNumber(at, static_cast<unsigned>(kAnsiForeground[bg] + 10));
+      *at++ = 'm';
+      entry.size = static_cast<std::size_t>(at - entry.bytes.data());
+    }
+  }
+  return table;
+}
+
+constexpr std::array<ColorBytes, 256> kColorTable = MakeColorTable();
+
 void AppendColorSequence(std::string& out, std::uint8_t fg, std::uint8_t bg) {
-  fg %= 32;
-  bg %= 8;
-  out += kEsc;
-  out += '[';
-  out += kIntensityPrefix[fg / 8];
-  AppendNumber(out, static_cast<unsigned>(kAnsiForeground[fg % 8]));
-  out += ';';
-  AppendNumber(out, static_cast<unsigned>(kAnsiForeground[bg] + 10));
-  out += 'm';
+  const ColorBytes& entry = kColorTable[static_cast<std::size_t>(fg % 32) * 8 + bg % 8];
+  out.append(entry.bytes.data(), entry.size);
 }
 
 void AppendCursorSequence(std::string& out, std::uint8_t column, std::uint8_t row) {
-  out += kEsc;
-  out += '[';
-  AppendNumber(out, row);
-  out += ';';
-  AppendNumber(out, column);
-  out += 'H';
+  // At most ESC "[255;255H".
+  std::array<char, 10> bytes{};
+  char* at = bytes.data();
+  *at++ = kEsc;
+  *at++ = '[';
+  at = PutNumber(at, row);
+  *at++ = ';';
+  at = PutNumber(at, column);
+  *at++ = 'H';
+  out.append(bytes.data(), static_cast<std::size_t>(at - bytes.data()));
 }
 
 // SendRemote of the bytes `build` appends to a string. They are built
