@@ -157,6 +157,16 @@ void SetColor(DoorSession& door, std::uint8_t fg, std::uint8_t bg) {
   SendRemoteBuilt(door, [fg, bg](std::string& out) { AppendColorSequence(out, fg, bg); });
 }
 
+void WriteTextInColor(DoorSession& door, std::uint8_t fg, std::uint8_t bg, std::string_view s) {
+  door.screen.SetAttribute(AttributeOf(fg, bg));
+  door.caller_colours_set = true;
+  SendRemoteBuilt(door, [fg, bg, s](std::string& out) {
+    AppendColorSequence(out, fg, bg);
+    out += s;
+  });
+  door.screen.Write(s);
+}
+
 void ClearScreen(DoorSession& door) {
   // The PC's own attribute 7, light grey on black, not the terminal's
   // default colours (black on white on many terminals): terminals with

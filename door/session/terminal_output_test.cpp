@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "door/session/door_end.h"
@@ -65,6 +66,33 @@ TEST_F(TerminalOutputTest, ColourSequences) {
     SetColor(door(), c.fg, c.bg);
     EXPECT_EQ(sends(), std::vector<std::string>{Esc(c.remote)}) << int{c.fg} << "," << int{c.bg};
     EXPECT_EQ(door().screen.Attribute(), c.attribute) << int{c.fg} << "," << int{c.bg};
+  }
+}
+
+TEST_F(TerminalOutputTest, TextInColourIsTheColourThenTheTextInOneSend) {
+  // Foregrounds past 31 and backgrounds past 7 wrap as SetColor's do.
+  for (const auto& [fg, bg] : {std::pair<std::uint8_t, std::uint8_t>{14, 1}, {20, 2}, {45, 12}}) {
+    FakeDoor apart;
+    apart.StartSession(/*local=*/false);
+    WriteAt(apart.door, 78, 3, "");
+    SetColor(apart.door, fg, bg);
+    WriteText(apart.door,
+              "ab\x01"
+              "cd");
+    fake_.link.ClearSent();
+    WriteAt(door(), 78, 3, "");
+    WriteTextInColor(door(), fg, bg,
+                     "ab\x01"
+                     "cd");
+    EXPECT_EQ(sends().back(), ColorSequence(fg, bg) +
+                                  "ab\x01"
+                                  "cd")
+        << int{fg} << "," << int{bg};
+    EXPECT_EQ(fake_.link.Sent(), apart.link.Sent().substr(apart.link.Sent().size() - fake_.link.Sent().size()));
+    EXPECT_EQ(door().screen.Save(), apart.door.screen.Save()) << int{fg} << "," << int{bg};
+    EXPECT_EQ(door().screen.Attribute(), apart.door.screen.Attribute());
+    EXPECT_EQ(door().screen.CursorColumn(), apart.door.screen.CursorColumn());
+    EXPECT_EQ(door().screen.CursorRow(), apart.door.screen.CursorRow());
   }
 }
 
