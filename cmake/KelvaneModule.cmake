@@ -49,7 +49,7 @@ function(kelvane_tests library)
     target_compile_definitions(${target} PRIVATE
       KELVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       KELVANE_BINARY_DIR="${CMAKE_BINARY_DIR}"
-      KELVANE_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared")
+      KELVANE_SHARED_DIR="${KELVANE_SHARED_DIR}")
     # A parameterised test is named by its row's name generator alone; the
     # row's printed value would put its raw bytes into the name.
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 120)

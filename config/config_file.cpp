@@ -68,7 +68,8 @@ ConfigLoadResult LoadConfig(std::string_view dos_path, ConfigRecord& record, Con
   std::size_t count = 0;
   const platform::DosError read_error = file.Read(bytes, count);
   if (read_error != platform::DosError::kNone) return {ConfigLoadOutcome::kReadFailed, read_error};
-  file.Close();
+  // The bytes are in: the close of a file only read loses nothing.
+  platform::IgnoreDosError(file.Close());
   ApplyConfigBytes(std::span(bytes).first(count), record);
   return {ConfigLoadOutcome::kLoaded, platform::DosError::kNone};
 }

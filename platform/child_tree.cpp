@@ -81,7 +81,8 @@ void BecomeSubreaper() {
   prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
 }
 
-ChildTree::ChildTree() : before_(ChildrenOfThisProcess()) {}
+ChildTree::ChildTree(ChildClock clock)
+    : clock_(clock ? std::move(clock) : ChildClock([] { return Clock::now(); })), before_(ChildrenOfThisProcess()) {}
 
 void ChildTree::SetRoot(pid_t root, bool own_group) {
   root_ = root;
@@ -126,8 +127,8 @@ void ChildTree::Signal(const std::vector<FoundProcess>& processes, int signal_nu
 void ChildTree::StopMembers(int signal_number, std::chrono::milliseconds grace) {
   std::vector<FoundProcess> known = Members();
   Signal(known, signal_number);
-  const Clock::time_point deadline = Clock::now() + grace;
-  while (AnyRunning(known) && Clock::now() < deadline) {
+  const Clock::time_point deadline = clock_() + grace;
+  while (AnyRunning(known) && clock_() < deadline) {
     Pause();
     PassOnToNewPrograms(known, signal_number);
     // A process started during the grace time (a shell going on to its

@@ -19,11 +19,16 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <vector>
 
 #include "platform/process_tree.h"
 
 namespace platform {
+
+// The clock grace times are measured on: the steady clock, or one a test
+// moves itself to end a grace time at the moment it chooses.
+using ChildClock = std::function<std::chrono::steady_clock::time_point()>;
 
 // Makes this process the subreaper of its descendants
 // (PR_SET_CHILD_SUBREAPER). Safe to call more than once.
@@ -32,7 +37,8 @@ void BecomeSubreaper();
 class ChildTree {
  public:
   // Notes the children this process has now: call before the child starts.
-  ChildTree();
+  // Grace times run on `clock` (empty: the steady clock).
+  explicit ChildTree(ChildClock clock = {});
 
   // The child, once started; `own_group`: it leads a process group of its own.
   void SetRoot(pid_t root, bool own_group);
@@ -60,6 +66,7 @@ class ChildTree {
   void StopMembers(int signal_number, std::chrono::milliseconds grace);
   void ReapTakenOver();
 
+  ChildClock clock_;
   std::vector<FoundProcess> before_;
   pid_t root_ = 0;
   bool own_group_ = false;

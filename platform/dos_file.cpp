@@ -273,17 +273,29 @@ DosError StampFlushAndClose(int fd, DosError error, const ReplaceOptions& option
 
 // Writes the file over in place: from its start, cut to the new length,
 // flushed. Used where the directory takes no temporary file.
+// Keeps the errno of a failure where the options ask for it.
+DosError Noted(const ReplaceOptions& options, DosError error, int host_errno) {
+  if (error != DosError::kNone && options.failure_errno != nullptr) *options.failure_errno = host_errno;
+  return error;
+}
+
 DosError WriteInPlace(const std::string& host_path, std::span<const std::uint8_t> bytes,
                       const ReplaceOptions& options) {
   const int create = options.only_if_present ? 0 : O_CREAT;
   const int fd = ::open(host_path.c_str(), O_WRONLY | create | O_CLOEXEC, 0666);
   if (fd < 0 && options.only_if_present && errno == ENOENT) return DosError::kFileNotFound;
-  if (fd < 0) return DosErrorFromErrno(errno, FileOperation::kOpen);
+  if (fd < 0) return Noted(options, DosErrorFromErrno(errno, FileOperation::kOpen), errno);
+  errno = 0;  // a write that takes nothing leaves none
   DosError error = WriteAll(fd, bytes, /*at_offsets=*/true);
   if (error == DosError::kNone && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) {
     error = DosErrorFromErrno(errno, FileOperation::kWrite);
   }
-  return StampFlushAndClose(fd, error, options);
+  if (error != DosError::kNone) {
+    const int failure = errno;
+    return Noted(options, StampFlushAndClose(fd, error, options), failure);
+  }
+  error = StampFlushAndClose(fd, error, options);
+  return Noted(options, error, errno);
 }
 
 // Swaps what two names in one file system point at, in one step: -1 with
@@ -414,7 +426,7 @@ DosError ReplaceFileAtomically(const ResolvedPath& target, std::span<const std::
   const int fd = MakeLockedTemporary(place, temporary, lock_fd);
   if (fd < 0) {
     if (exists && DirectoryRefuses(errno)) return WriteInPlace(path, bytes, options);
-    return DosErrorFromErrno(errno, FileOperation::kOpen);
+    return Noted(options, DosErrorFromErrno(errno, FileOperation::kOpen), errno);
   }
 
   // Keep the permission bits of the file being replaced, and its owner and
@@ -433,13 +445,22 @@ DosError ReplaceFileAtomically(const ResolvedPath& target, std::span<const std::
     mode &= ~mask;
   }
 
+  errno = 0;  // a write that takes nothing leaves none
   DosError error = WriteAll(fd, bytes, /*at_offsets=*/false);
   if (error == DosError::kNone && fchmod(fd, mode) != 0) error = DosErrorFromErrno(errno, FileOperation::kWrite);
-  error = StampFlushAndClose(fd, error, options);
+  int failure = errno;
+  if (error == DosError::kNone) {
+    // A full disk may show only now, when the data goes out.
+    error = StampFlushAndClose(fd, error, options);
+    failure = errno;
+  } else {
+    // The write's failure is the one to report; the temporary goes below.
+    IgnoreDosError(StampFlushAndClose(fd, error, options));
+  }
   if (error != DosError::kNone) {
     ::unlink(temporary.c_str());
     ::close(lock_fd);
-    return error;
+    return Noted(options, error, failure);
   }
   int renamed = 0;
   int rename_errno = 0;
@@ -479,7 +500,7 @@ DosError ReplaceFileAtomically(const ResolvedPath& target, std::span<const std::
   ::close(lock_fd);
   if (renamed != 0) {
     if (exists && DirectoryRefuses(rename_errno)) return WriteInPlace(path, bytes, options);
-    return DosErrorFromErrno(rename_errno, FileOperation::kRename);
+    return Noted(options, DosErrorFromErrno(rename_errno, FileOperation::kRename), rename_errno);
   }
   return DosError::kNone;
 }

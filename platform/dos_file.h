@@ -106,6 +106,10 @@ struct ReplaceOptions {
   // in its place, and the result is kFileNotFound. A file taken away while
   // the new content is being written is not brought back either.
   bool only_if_present = false;
+  // When given, a failure's errno goes here (0 where the failure had none,
+  // such as a write that took nothing), for a message that says why in the
+  // system's words ("No space left on device").
+  int* failure_errno = nullptr;
 };
 
 // Replaces a file's content in one step: the bytes are written to a

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/file_source.h"
+#include "testsupport/killed_child.h"
 
 namespace platform {
 namespace {
@@ -278,28 +279,32 @@ TEST_F(DosFileTest, StaleReplacementsAreRemovedAndNothingElse) {
 }
 
 // A replacement killed at any moment leaves the old or the new content, and
-// at most its temporary file, which the next clean-up removes.
+// at most its temporary file, which the next clean-up removes. The kill
+// falls on each of the replacement's system calls in turn, until one run
+// is left to finish.
 TEST_F(DosFileTest, AReplacementKilledMidwayIsCleanedUpAfter) {
   const fs::path node = root_ / "NODE1";
   const std::vector<std::uint8_t> content(64 * 1024, 'n');
+  const std::string replaced(content.begin(), content.end());
   int left_behind = 0;
-  for (int round = 0; round < 20; ++round) {
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      for (;;) ReplaceFileAtomically("D:\\NODE1\\EXITINFO.BBS", content);
-    }
-    usleep(static_cast<useconds_t>(1000 + round * 500));
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
+  bool finished = false;
+  for (std::uint64_t call = 1; !finished; ++call) {
+    SCOPED_TRACE("killed at system call " + std::to_string(call));
+    const std::optional<testsupport::KilledChildEnd> end = testsupport::RunKilledAtSystemCall(
+        [&] { IgnoreDosError(ReplaceFileAtomically("D:\\NODE1\\EXITINFO.BBS", content)); }, call);
+    if (!end && call == 1) GTEST_SKIP() << "this system does not let a test trace its child (ptrace)";
+    ASSERT_TRUE(end.has_value());
+    ASSERT_LT(call, 10000u) << "the replacement never finished";
+    finished = *end == testsupport::KilledChildEnd::kFinished;
     const std::string now = ReadAll(node / "EXITINFO.BBS");
-    EXPECT_TRUE(now == "old" || now == std::string(content.begin(), content.end())) << now.size();
+    EXPECT_TRUE(now == "old" || now == replaced) << now.size();
     left_behind += static_cast<int>(RemoveStaleReplacements("D:\\NODE1\\EXITINFO.BBS"));
     for (const auto& entry : fs::directory_iterator(node)) {
       EXPECT_EQ(entry.path().filename(), "EXITINFO.BBS") << "left: " << entry.path();
     }
   }
-  RecordProperty("temporary files left by the kills", left_behind);
+  EXPECT_EQ(ReadAll(node / "EXITINFO.BBS"), replaced);
+  EXPECT_GT(left_behind, 0) << "no kill fell between making the temporary file and the swap";
 }
 
 TEST_F(DosFileTest, CreateAndDelete) {

@@ -36,7 +36,7 @@ DosError MemoryFiles::OpenForReading(std::string_view dos_path, DosFile& file) c
   if (named == files_.end()) {
     // Closed, and named as opened, as a failed open of a host file leaves it.
     file = DosFile::InMemory({}, dos_path);
-    file.Close();
+    IgnoreDosError(file.Close());  // a file in memory closes without fail
     return DosError::kFileNotFound;
   }
   file = DosFile::InMemory(named->second, dos_path);

@@ -1,6 +1,8 @@
-// The key decoder's state machine and its table of escape sequences.
+// The sysop's map of the escape tokenizer's tokens to BIOS keys, with its
+// table of escape sequences.
 #include "platform/key_decoder.h"
 
+#include <array>
 #include <optional>
 
 #include "platform/cp437.h"
@@ -8,7 +10,6 @@
 namespace platform {
 namespace {
 
-constexpr std::uint8_t kEscByte = 27;
 constexpr BiosKey kEscKey{27, scan::kEsc};
 
 struct SequenceKey {
@@ -256,13 +257,48 @@ BiosKey ModifiedKeyForSequence(std::string_view sequence) {
   return WithModifiers(*plain, bits);
 }
 
-bool IsFinalByte(std::uint8_t b) {
-  return b >= 0x40 && b <= 0x7E;
+// ESC goes with the bytes that make an Alt key; before any other it is Esc.
+bool HasAltKey(std::uint8_t byte) {
+  return AltKeyForCharacter(byte).scan != 0;
 }
-// Parameter and intermediate bytes of a control sequence. rxvt ends some
-// sequences with '$', which the standard counts as an intermediate byte.
-bool IsInnerByte(std::uint8_t b) {
-  return b >= 0x20 && b <= 0x3F && b != '$';
+
+constexpr EscapeTokenizer::Options kTokenizerOptions{
+    .charset = EscapeTokenizer::Options::Charset::kUtf8,
+    .pairs_with_escape = &HasAltKey,
+    .dollar_ends_sequence = true,
+    .long_sequences = EscapeTokenizer::Options::LongSequences::kSkip,
+};
+
+// The key of a token; scan code 0 and character 0 when it is none.
+BiosKey KeyForToken(const EscapeToken& token) {
+  switch (token.kind) {
+    case EscapeToken::Kind::kCharacter:
+      if (token.character < 0x80) return KeyForCharacter(static_cast<std::uint8_t>(token.character));
+      // Only the upper half: the lower half types as plain ASCII.
+      if (const std::optional<std::uint8_t> ch = UnicodeToCp437(token.character); ch && *ch >= 0x80) {
+        return BiosKey{*ch, 0};
+      }
+      return BiosKey{};
+    case EscapeToken::Kind::kEscape:
+      return kEscKey;
+    case EscapeToken::Kind::kEscapeAndByte:
+      return AltKeyForCharacter(token.byte);
+    case EscapeToken::Kind::kControlSequence:
+    case EscapeToken::Kind::kLinuxConsole:
+    case EscapeToken::Kind::kSs3:
+      return KeyForSequence(token.text);
+    case EscapeToken::Kind::kByte:
+    case EscapeToken::Kind::kOverlong:
+    case EscapeToken::Kind::kBrokenOff:
+    case EscapeToken::Kind::kInvalid:
+      return BiosKey{};
+  }
+  return BiosKey{};
+}
+
+void AddKey(const EscapeToken& token, std::vector<BiosKey>& keys) {
+  const BiosKey key = KeyForToken(token);
+  if (key.ch != 0 || key.scan != 0) keys.push_back(key);
 }
 
 }  // namespace
@@ -272,140 +308,19 @@ BiosKey KeyForSequence(std::string_view sequence) {
   return ModifiedKeyForSequence(sequence);
 }
 
+KeyDecoder::KeyDecoder() : tokenizer_(kTokenizerOptions) {}
+
 void KeyDecoder::Feed(std::string_view bytes, std::vector<BiosKey>& keys) {
   for (char c : bytes) Feed(static_cast<std::uint8_t>(c), keys);
 }
 
 void KeyDecoder::Feed(std::uint8_t byte, std::vector<BiosKey>& keys) {
-  switch (state_) {
-    case State::kGround:
-      if (byte == kEscByte) {
-        state_ = State::kEscape;
-      } else if (byte < 0x80) {
-        keys.push_back(KeyForCharacter(byte));
-      } else if (utf8_.Feed(byte) == Utf8Decoder::Step::kMore) {
-        state_ = State::kUtf8;
-      }
-      // Any other byte of 80h or more cannot start a character: dropped.
-      return;
-
-    case State::kEscape:
-      if (byte == '[') {
-        state_ = State::kCsi;
-        Append(byte);
-        return;
-      }
-      if (byte == 'O') {
-        state_ = State::kSs3;
-        Append(byte);
-        return;
-      }
-      if (const BiosKey alt = AltKeyForCharacter(byte); alt.scan != 0) {
-        keys.push_back(alt);
-        Reset();
-        return;
-      }
-      // ESC before a byte that makes no Alt key (another ESC among them):
-      // the ESC was the Esc key, and the byte counts on its own.
-      keys.push_back(kEscKey);
-      Reset();
-      Feed(byte, keys);
-      return;
-
-    case State::kCsi:
-      if (length_ == 1 && byte == '[') {
-        state_ = State::kCsiBracket;
-        Append(byte);
-      } else if (IsInnerByte(byte)) {
-        Append(byte);
-      } else if (IsFinalByte(byte) || byte == '$') {
-        Append(byte);
-        Complete(keys);
-      } else {
-        Reset();
-        Feed(byte, keys);
-      }
-      return;
-
-    case State::kCsiBracket:
-      if (IsFinalByte(byte)) {
-        Append(byte);
-        Complete(keys);
-      } else {
-        Reset();
-        Feed(byte, keys);
-      }
-      return;
-
-    case State::kSs3:
-      if ((byte >= '0' && byte <= '9') || byte == ';') {
-        Append(byte);
-      } else if (IsFinalByte(byte)) {
-        Append(byte);
-        Complete(keys);
-      } else {
-        Reset();
-        Feed(byte, keys);
-      }
-      return;
-
-    case State::kSkip:
-      if (IsFinalByte(byte) || byte == '$') {
-        Reset();
-      } else if (!IsInnerByte(byte)) {
-        Reset();
-        Feed(byte, keys);
-      }
-      return;
-
-    case State::kUtf8:
-      switch (utf8_.Feed(byte)) {
-        case Utf8Decoder::Step::kMore:
-          return;
-        case Utf8Decoder::Step::kCharacter: {
-          Reset();
-          const std::optional<std::uint8_t> ch = UnicodeToCp437(utf8_.character());
-          // Only the upper half: the lower half types as plain ASCII.
-          if (ch && *ch >= 0x80) keys.push_back(BiosKey{*ch, 0});
-          return;
-        }
-        case Utf8Decoder::Step::kDropped:
-          Reset();
-          return;
-        case Utf8Decoder::Step::kBrokenOff:
-          Reset();
-          Feed(byte, keys);
-          return;
-      }
-      return;
-  }
+  for (const EscapeToken& token : tokenizer_.Feed(byte)) AddKey(token, keys);
 }
 
 void KeyDecoder::Timeout(std::vector<BiosKey>& keys) {
-  if (state_ == State::kEscape) keys.push_back(kEscKey);
-  Reset();
-}
-
-void KeyDecoder::Append(std::uint8_t byte) {
-  if (length_ == sequence_.size()) {
-    // Longer than any key's sequence: skip the rest without keeping it.
-    state_ = State::kSkip;
-    length_ = 0;
-    return;
-  }
-  sequence_[length_++] = static_cast<char>(byte);
-}
-
-void KeyDecoder::Complete(std::vector<BiosKey>& keys) {
-  const BiosKey key = state_ == State::kSkip ? BiosKey{} : KeyForSequence(std::string_view(sequence_.data(), length_));
-  if (key.ch != 0 || key.scan != 0) keys.push_back(key);
-  Reset();
-}
-
-void KeyDecoder::Reset() {
-  state_ = State::kGround;
-  length_ = 0;
-  utf8_.Reset();
+  if (const std::optional<EscapeToken> token = tokenizer_.Timeout()) AddKey(*token, keys);
+  tokenizer_.Abandon();
 }
 
 }  // namespace platform

@@ -2,7 +2,9 @@
 //
 // Bytes in, keys out, no input or output of its own: the keyboard reader
 // (terminal_keyboard.h) feeds it what it reads and tells it when the escape
-// delay has passed without a further byte.
+// delay has passed without a further byte. The escape tokenizer
+// (escape_tokenizer.h) takes the bytes apart; this is the sysop's map of its
+// tokens to BIOS keys.
 //
 // What it understands:
 //  - ASCII and control characters, as KeyForCharacter gives them (8 and 127
@@ -20,21 +22,22 @@
 // skipped to their last byte without being stored, so nothing grows.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
 #include "platform/bios_keys.h"
-#include "platform/utf8_decoder.h"
+#include "platform/escape_tokenizer.h"
 
 namespace platform {
 
 class KeyDecoder {
  public:
   // The longest sequence kept after its ESC; longer ones are skipped.
-  static constexpr std::size_t kMaxSequenceLength = 16;
+  static constexpr std::size_t kMaxSequenceLength = EscapeToken::kMaxTextLength;
+
+  KeyDecoder();
 
   // Takes one byte; appends the keys it completes (none, one or two).
   void Feed(std::uint8_t byte, std::vector<BiosKey>& keys);
@@ -42,31 +45,14 @@ class KeyDecoder {
 
   // True while bytes are held that a further byte may complete: the owner
   // calls Timeout() when none comes within the escape delay.
-  bool Waiting() const { return state_ != State::kGround; }
+  bool Waiting() const { return tokenizer_.Busy(); }
 
   // No byte came within the escape delay: a lone ESC becomes Esc, any other
   // begun sequence or character is dropped.
   void Timeout(std::vector<BiosKey>& keys);
 
  private:
-  enum class State {
-    kGround,
-    kEscape,      // ESC
-    kCsi,         // ESC [ ...
-    kCsiBracket,  // ESC [ [, the Linux console's F1 to F5
-    kSs3,         // ESC O ...
-    kSkip,        // an overlong sequence, up to its final byte
-    kUtf8,        // a UTF-8 character begun
-  };
-
-  void Append(std::uint8_t byte);
-  void Complete(std::vector<BiosKey>& keys);
-  void Reset();
-
-  State state_ = State::kGround;
-  std::array<char, kMaxSequenceLength> sequence_{};
-  std::size_t length_ = 0;
-  Utf8Decoder utf8_;
+  EscapeTokenizer tokenizer_;
 };
 
 // The key of one complete escape sequence, given without its leading ESC

@@ -266,6 +266,13 @@ int FirstAbove(const ChildPlan& plan) {
   return above;
 }
 
+// Whether the three descriptors from `first` on lie within the process's
+// limit of descriptors; when they do not, the child lacks descriptors
+// (EMFILE) as surely as if none were free.
+bool RoomForStreamsFrom(int first) {
+  return first + 2 < getdtablesize();
+}
+
 // Starts the child of `plan` with posix_spawn: 0 and its pid, or the errno
 // of what failed (the execve, a file action, or making the process).
 int SpawnChild(const ChildPlan& plan, pid_t& pid) {
@@ -285,6 +292,7 @@ int SpawnChild(const ChildPlan& plan, pid_t& pid) {
     add(posix_spawn_file_actions_addfchdir_np(&actions, plan.working_directory_fd));
   }
   const int moved = FirstAbove(plan);
+  if (!RoomForStreamsFrom(moved)) add(EMFILE);
   for (int i = 0; i < 3; ++i) add(posix_spawn_file_actions_adddup2(&actions, plan.stdio[i], moved + i));
   for (int i = 0; i < 3; ++i) add(posix_spawn_file_actions_adddup2(&actions, moved + i, i));
   // A descriptor put onto itself loses its close-on-exec flag.
@@ -336,6 +344,7 @@ int ForkChild(ChildPlan plan, std::vector<int> keep, pid_t& pid, bool& made) {
   plan.keep_count = keep.size();
   plan.lowest_free = std::max(plan.lowest_free, keep.back() + 1);
   plan.error_fd = error_write.get();
+  if (!RoomForStreamsFrom(plan.lowest_free)) return EMFILE;
   pid = fork();
   if (pid < 0) return errno;
   if (pid == 0) RunChild(plan);
@@ -368,14 +377,15 @@ std::optional<WaitEnd> Watched(const ChildRequest& request) {
 // Waits until the child has ended, the deadline has passed or one of the
 // request's watches fires, without reaping the child (so its process group
 // stays valid).
-WaitEnd WaitForEnd(pid_t pid, Clock::time_point deadline, const ChildRequest& request) {
-  const bool watched = request.stop_signal || request.line_dropped;
+WaitEnd WaitForEnd(pid_t pid, Clock::time_point deadline, const ChildRequest& request, const ChildClock& clock) {
+  // A clock of the caller's may jump: it is read as often as the watches.
+  const bool watched = request.stop_signal || request.line_dropped || request.clock;
   const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   if (pidfd >= 0) {
     OwnedFd owned(pidfd);
     for (;;) {
       if (const std::optional<WaitEnd> fired = Watched(request)) return *fired;
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock()).count();
       if (left <= 0) return WaitEnd::kDeadline;
       long long timeout = left + 1;
       if (watched) timeout = std::min<long long>(timeout, kStopLookMs);
@@ -392,7 +402,7 @@ WaitEnd WaitForEnd(pid_t pid, Clock::time_point deadline, const ChildRequest& re
       return WaitEnd::kEnded;
     }
     if (const std::optional<WaitEnd> fired = Watched(request)) return *fired;
-    if (Clock::now() >= deadline) return WaitEnd::kDeadline;
+    if (clock() >= deadline) return WaitEnd::kDeadline;
     timespec pause{0, kPollIntervalNs};
     nanosleep(&pause, nullptr);
   }
@@ -421,7 +431,31 @@ ChildResult NotExecuted(int error) {
   return result;
 }
 
+// A child that did not get to run its program: for lack of resources, or
+// because the program could not be executed.
+ChildResult NotStarted(int error) {
+  ChildResult result = NotExecuted(error);
+  if (IsResourceError(error)) result.end = ChildEnd::kNoResources;
+  return result;
+}
+
 }  // namespace
+
+bool IsResourceError(int error) {
+  return error == EAGAIN || error == ENOMEM || error == EMFILE || error == ENFILE;
+}
+
+std::string_view LackingResource(int error) {
+  switch (error) {
+    case ENOMEM:
+      return "memory";
+    case EMFILE:
+    case ENFILE:
+      return "descriptor";
+    default:
+      return "process";
+  }
+}
 
 std::string FindProgram(const std::string& program, const std::string& path) {
   if (program.empty()) return {};
@@ -476,7 +510,7 @@ ChildResult ProcessSpawner::Run(const ChildRequest& request) {
   OwnedFd null_fd;
   if (request.stdin_fd < 0 || request.stdout_fd < 0 || request.stderr_fd < 0) {
     null_fd.Reset(::open("/dev/null", O_RDWR | O_CLOEXEC));
-    if (null_fd.get() < 0) return NotExecuted(errno);
+    if (null_fd.get() < 0) return NotStarted(errno);
   }
   std::vector<int> keep;
   for (const int fd : request.keep_fds) {
@@ -511,28 +545,23 @@ ChildResult ProcessSpawner::Run(const ChildRequest& request) {
   }
 
   const ParentSignals signals(/*watched=*/static_cast<bool>(request.stop_signal));
-  const Clock::time_point started = Clock::now();
+  const ChildClock clock = request.clock ? request.clock : ChildClock([] { return Clock::now(); });
+  const Clock::time_point started = clock();
   BecomeSubreaper();
-  ChildTree tree;
+  ChildTree tree(clock);
   pid_t pid = -1;
   bool made = false;
   const int start_error = plan.limit_file_size ? ForkChild(plan, keep, pid, made) : SpawnChild(plan, pid);
-  if (start_error != 0) {
-    ChildResult result;
-    result.error = start_error;
-    // A process that was made and could not run the program is reported so;
-    // one that could not be made for lack of resources as not started.
-    const bool no_resources =
-        !made && (start_error == EAGAIN || start_error == ENOMEM || start_error == EMFILE || start_error == ENFILE);
-    result.end = no_resources ? ChildEnd::kNoResources : ChildEnd::kNotExecuted;
-    return result;
-  }
+  // No process, pipe or descriptor to be had, also in a process made that
+  // ran out of them before the program ran, is a lack of resources; any
+  // other failure a program that could not be executed.
+  if (start_error != 0) return NotStarted(start_error);
   tree.SetRoot(pid, plan.own_group);
 
   bool timed_out = false;
   if (request.time_limit || request.stop_signal || request.line_dropped) {
     const Clock::time_point deadline = request.time_limit ? started + *request.time_limit : Clock::time_point::max();
-    const WaitEnd end = WaitForEnd(pid, deadline, request);
+    const WaitEnd end = WaitForEnd(pid, deadline, request, clock);
     if (end == WaitEnd::kStop || end == WaitEnd::kHungUp) {
       const int asked = end == WaitEnd::kStop ? request.stop_signal() : 0;
       const int status = tree.Stop(asked != 0 ? asked : SIGTERM, request.stop_grace);

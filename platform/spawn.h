@@ -2,13 +2,11 @@
 // way a DOS program runs another with EXEC and carries on when it ends.
 //
 // ChildSpawner::Run starts the program with posix_spawn (fork and execve
-// for a child with a file-size limit; no shell in between) and waits for it, restarting the wait when a signal interrupts
-// it. While the child runs the parent ignores SIGINT and SIGQUIT, as
-// system() does, so a Ctrl-C on the terminal reaches only the child (when
-// the request watches for a stop, a SIGINT sent by another process still
-// reaches the parent's own handler); the child starts with SIGINT, SIGQUIT,
-// SIGXFSZ and SIGCHLD at their defaults and no signal blocked. The caller
-// chooses everything else the child gets:
+// for a child with a file-size limit; no shell in between) and waits for it, restarting the wait when a signal
+// interrupts it. While the child runs the parent ignores SIGINT and SIGQUIT, as system() does, so a Ctrl-C on the
+// terminal reaches only the child (when the request watches for a stop, a SIGINT sent by another process still reaches
+// the parent's own handler); the child starts with SIGINT, SIGQUIT, SIGXFSZ and SIGCHLD at their defaults and no signal
+// blocked. The caller chooses everything else the child gets:
 //   - its standard input, output and error (a descriptor of the parent, or
 //     /dev/null);
 //   - descriptors that stay open under their own numbers; every other
@@ -35,8 +33,9 @@
 // so no descendant outlives the child.
 // The result says how the child ended: exited with a code, killed by a
 // signal, stopped by one of the limits, or never run — for lack of
-// resources (fork failed with EAGAIN or ENOMEM) or because the program
-// could not be executed (missing, not executable, a bad working directory).
+// resources (no process, memory, pipe or descriptor to be had:
+// IsResourceError) or because the program could not be executed (missing,
+// not executable, a bad working directory).
 //
 // ChildSpawner is the seam for tests; ProcessSpawner is the real one.
 #pragma once
@@ -46,6 +45,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -81,6 +81,10 @@ struct ChildRequest {
   std::function<bool()> line_dropped;
   // How long a child passed the stop signal has to end before SIGKILL.
   std::chrono::milliseconds stop_grace{kDefaultStopGrace};
+  // The clock the time limit and the grace times are measured on. Empty:
+  // the steady clock. Tests give one of their own, which ends a limit or a
+  // grace time at the moment they choose (it is read on the waiting thread).
+  std::function<std::chrono::steady_clock::time_point()> clock;
 
   static constexpr std::chrono::milliseconds kDefaultStopGrace{3000};
 };
@@ -92,7 +96,7 @@ enum class ChildEnd : std::uint8_t {
   kTimeLimit,       // the wall-clock limit ran out; its process group was killed
   kStopped,         // the parent was asked to stop: the child was passed the signal (signal: how it ended, if by one)
   kHungUp,          // the line the child was given hung up: its tree was stopped (signal as for kStopped)
-  kNoResources,     // no process could be made (error: EAGAIN or ENOMEM)
+  kNoResources,     // the system lacked what the child needs (error: EAGAIN, ENOMEM, EMFILE, ENFILE)
   kNotExecuted,     // the program could not be run (error: ENOENT, EACCES, ENOEXEC, ...)
 };
 
@@ -111,6 +115,15 @@ struct ChildResult {
 // How the result reads in a log line: "exited with code 3", "killed by
 // signal 9", "stopped by the file-size limit", ...
 std::string DescribeChildResult(const ChildResult& result);
+
+// Whether an error number says that the system lacks what a child needs
+// (EAGAIN processes, ENOMEM memory, EMFILE and ENFILE descriptors): such a
+// failure is kNoResources, whether the process could not be made or failed
+// for it before the program ran.
+bool IsResourceError(int error);
+// What was lacking, by the error of a kNoResources result: "process",
+// "memory", "descriptor".
+std::string_view LackingResource(int error);
 
 // The program's path: as given when it holds a "/", else the first
 // executable regular file of that name in the directories of `path`, a list

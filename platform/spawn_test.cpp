@@ -4,17 +4,22 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -213,6 +218,53 @@ TEST(ProcessSpawnerTest, AProgramThatCannotBeExecutedIsReportedSo) {
   }
 }
 
+// Runs `request` in a process of its own whose limit of descriptors leaves
+// none free (RLIMIT_NOFILE 3, with 0 to 2 open): the result's end and
+// error as the exit code 10 * end + (error == EMFILE).
+int RunWithoutFreeDescriptors(const ChildRequest& request) {
+  const pid_t helper = fork();
+  if (helper == 0) {
+    ProcessSpawner spawner;
+    // A first call while descriptors are free: the undefined-behaviour
+    // sanitizer's check of the call needs one, once.
+    spawner.Run(ChildRequest{});
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = 3;
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(99);
+    const ChildResult result = spawner.Run(request);
+    _exit(10 * static_cast<int>(result.end) + (result.error == EMFILE ? 1 : 0));
+  }
+  int status = 0;
+  waitpid(helper, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Without a free descriptor the child lacks what it needs, whichever of
+// them runs out: the streams it is given moved above the kept descriptors,
+// /dev/null for a stream not given, the pipe of a forked child.
+TEST(ProcessSpawnerTest, NoFreeDescriptorIsALackOfResources) {
+  struct Case {
+    const char* name;
+    ChildRequest request;
+  };
+  ChildRequest given = Shell("exit 0");
+  given.stdin_fd = 0;
+  given.stdout_fd = 1;
+  given.stderr_fd = 2;
+  ChildRequest forked = given;
+  forked.file_size_limit = 1 << 20;
+  const std::vector<Case> cases = {
+      {"streams given", given},
+      {"a stream from /dev/null", Shell("exit 0")},
+      {"a forked child", forked},
+  };
+  constexpr int kNoResourcesWithEmfile = 10 * static_cast<int>(ChildEnd::kNoResources) + 1;
+  for (const Case& c : cases) EXPECT_EQ(RunWithoutFreeDescriptors(c.request), kNoResourcesWithEmfile) << c.name;
+  EXPECT_EQ(LackingResource(EMFILE), "descriptor");
+  EXPECT_EQ(LackingResource(EAGAIN), "process");
+}
+
 TEST(ProcessSpawnerTest, AChildKilledByASignalIsReportedSo) {
   const ChildResult result = ProcessSpawner().Run(Shell("kill -TERM $$"));
   EXPECT_EQ(result.end, ChildEnd::kKilledBySignal);
@@ -261,22 +313,45 @@ TEST(ProcessSpawnerTest, InterruptAndQuitReachTheChildButNotTheParent) {
   }
 }
 
+// Whether thread `tid` of this process is blocked in waitpid (wait4).
+bool BlockedInWait(pid_t tid) {
+  std::ifstream syscall_file("/proc/self/task/" + std::to_string(tid) + "/syscall");
+  long number = -1;
+  return static_cast<bool>(syscall_file >> number) && number == SYS_wait4;
+}
+
+// Whether `signal_number` sent to thread `tid` still waits to be taken.
+bool SignalPending(pid_t tid, int signal_number) {
+  std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigPnd:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (signal_number - 1)) & 1;
+  }
+  return false;
+}
+
+// Signals that interrupt the wait never end it: the wait goes on until the
+// child ends. Each is sent once the parent is blocked in its wait, the next
+// once the thread has taken it; each is another signal, so that none merges
+// with one still to be handled (a sanitizer may hold handlers back until
+// the wait returns).
 TEST(ProcessSpawnerTest, TheWaitGoesOnWhenASignalInterruptsIt) {
-  const CountingHandler handler(SIGUSR1);
+  constexpr std::array<int, 5> kSignals = {SIGUSR1, SIGUSR2, SIGALRM, SIGWINCH, SIGURG};
+  std::vector<std::unique_ptr<CountingHandler>> handlers;
+  for (const int signal_number : kSignals) handlers.push_back(std::make_unique<CountingHandler>(signal_number));
   Pipe release;
   Pipe ready;
   ChildRequest request = Shell("echo ready; read line; exit 4");
   request.stdin_fd = release.read_fd();
   request.stdout_fd = ready.write_fd();
   const pthread_t waiter = pthread_self();
+  const pid_t waiter_id = gettid();
   std::thread interrupter([&] {
     char byte = 0;
     if (read(ready.read_fd(), &byte, 1) != 1) return;
-    // The parent is waiting for the child now; interrupt it a few times.
-    for (int i = 0; i < 5; ++i) {
-      const int before = g_signals_seen.load();
-      pthread_kill(waiter, SIGUSR1);
-      while (g_signals_seen.load() == before) std::this_thread::yield();
+    for (const int signal_number : kSignals) {
+      while (!BlockedInWait(waiter_id)) std::this_thread::yield();
+      pthread_kill(waiter, signal_number);
+      while (SignalPending(waiter_id, signal_number)) std::this_thread::yield();
     }
     [[maybe_unused]] const ssize_t n = write(release.write_fd(), "go\n", 3);
   });
@@ -284,7 +359,7 @@ TEST(ProcessSpawnerTest, TheWaitGoesOnWhenASignalInterruptsIt) {
   interrupter.join();
   EXPECT_EQ(result.end, ChildEnd::kExited);
   EXPECT_EQ(result.exit_code, 4);
-  EXPECT_EQ(g_signals_seen.load(), 5);
+  EXPECT_EQ(g_signals_seen.load(), static_cast<int>(kSignals.size()));
 }
 
 TEST(ProcessSpawnerTest, AWritePastTheFileSizeLimitStopsTheChild) {
@@ -326,17 +401,26 @@ pid_t FirstNumber(const std::string& text) {
   return static_cast<pid_t>(std::stol(text));
 }
 
+using Clock = std::chrono::steady_clock;
+
+// True once the child has written to the pipe, without reading it.
+bool Written(int fd) {
+  pollfd ready{fd, POLLIN, 0};
+  return poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN) != 0;
+}
+
+// The limit runs out on a clock of the test's when the child has started
+// its background process, and takes that down with the child.
 TEST(ProcessSpawnerTest, TheTimeLimitKillsTheWholeProcessGroup) {
   Pipe out;
   ChildRequest request = Shell("sleep 30 & echo $!; sleep 30");
   request.stdout_fd = out.write_fd();
-  request.time_limit = std::chrono::milliseconds(200);
-  const auto started = std::chrono::steady_clock::now();
+  request.time_limit = std::chrono::seconds(60);
+  const Clock::time_point start = Clock::now();
+  request.clock = [fd = out.read_fd(), start] { return Written(fd) ? start + std::chrono::seconds(61) : start; };
   const ChildResult result = ProcessSpawner().Run(request);
-  const auto took = std::chrono::steady_clock::now() - started;
   EXPECT_EQ(result.end, ChildEnd::kTimeLimit);
   EXPECT_TRUE(result.StoppedByLimit());
-  EXPECT_LT(took, std::chrono::seconds(10));
   const std::string background = out.ReadAll();
   ASSERT_FALSE(background.empty());
   EXPECT_TRUE(ProcessEnds(FirstNumber(background)));
@@ -364,10 +448,32 @@ std::function<int()> StopOnceReady(const Pipe& out) {
   };
 }
 
+// Appends what the child has written so far, without waiting.
+void ReadWaiting(int fd, std::string& text) {
+  char buffer[256];
+  for (pollfd ready{fd, POLLIN, 0}; poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN) != 0;) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+// True while the process runs (not even a zombie yet).
+bool Running(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const std::size_t close_paren = line.rfind(')');
+  return close_paren != std::string::npos && close_paren + 2 < line.size() && line[close_paren + 2] != 'Z';
+}
+
 // A stop asked for while the child runs reaches the child and what it runs
 // (the shell's command here, in the background or waited for), also without
-// a process group of its own; one that ignores SIGTERM is killed after the
-// grace time. The wait ends within a bounded time either way.
+// a process group of its own; one that ignores SIGTERM is killed once the
+// grace time is over. The grace runs on a clock of the test's: it stands
+// still, so a child that ends at SIGTERM has all the time it takes, and for
+// one that ignores it the clock jumps past the grace a few looks after the
+// stop, with the child's background process still running at the jump.
 TEST(ProcessSpawnerTest, AStopIsPassedOnToTheChildAndWhatItRuns) {
   struct Case {
     const char* name;
@@ -387,27 +493,42 @@ TEST(ProcessSpawnerTest, AStopIsPassedOnToTheChildAndWhatItRuns) {
       {"runs another program at SIGTERM", "trap 'exec sleep 30' TERM; echo $$; while :; do :; done", false,
        ChildEnd::kStopped, SIGTERM},
   };
-  constexpr auto kGrace = std::chrono::milliseconds(300);
+  constexpr int kLooksInTheGrace = 5;
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     Pipe out;
     ChildRequest request = Shell(c.script);
     request.stdout_fd = out.write_fd();
     if (c.own_group) request.time_limit = std::chrono::seconds(60);
-    request.stop_signal = StopOnceReady(out);
-    request.stop_grace = kGrace;
-    const auto started = std::chrono::steady_clock::now();
+    bool stopped = false;
+    request.stop_signal = [&stopped, fd = out.read_fd()] {
+      stopped = stopped || Written(fd);
+      return stopped ? SIGTERM : 0;
+    };
+    const Clock::time_point start = Clock::now();
+    int looks_after_the_stop = 0;
+    bool still_running_at_the_end_of_the_grace = false;
+    std::string background;
+    const bool grace_ends = c.expected_signal == SIGKILL;
+    request.clock = [&]() -> Clock::time_point {
+      if (!stopped || !grace_ends) return start;
+      if (++looks_after_the_stop < kLooksInTheGrace) return start;
+      if (looks_after_the_stop == kLooksInTheGrace) {
+        ReadWaiting(out.read_fd(), background);
+        still_running_at_the_end_of_the_grace = !background.empty() && Running(FirstNumber(background));
+      }
+      return start + std::chrono::hours(1);
+    };
     const ChildResult result = ProcessSpawner().Run(request);
-    const auto took = std::chrono::steady_clock::now() - started;
-    EXPECT_EQ(result.end, c.expected_end) << c.name;
-    EXPECT_EQ(result.signal, c.expected_signal) << c.name;
-    EXPECT_EQ(DescribeChildResult(result), "stopped with the door") << c.name;
-    if (c.expected_signal == SIGKILL) {
-      EXPECT_GE(took, kGrace) << c.name;
+    EXPECT_EQ(result.end, c.expected_end);
+    EXPECT_EQ(result.signal, c.expected_signal);
+    EXPECT_EQ(DescribeChildResult(result), "stopped with the door");
+    if (grace_ends) {
+      EXPECT_TRUE(still_running_at_the_end_of_the_grace) << "killed before the grace time was over";
     }
-    EXPECT_LT(took, std::chrono::seconds(5)) << c.name;
-    const std::string background = out.ReadAll();
-    ASSERT_FALSE(background.empty()) << c.name;
-    EXPECT_TRUE(ProcessEnds(FirstNumber(background))) << c.name;
+    background += out.ReadAll();
+    ASSERT_FALSE(background.empty());
+    EXPECT_TRUE(ProcessEnds(FirstNumber(background)));
   }
 }
 
@@ -420,12 +541,7 @@ bool Reaped(pid_t pid) {
 // The ids a child printed, one a line, as far as they have come; true once
 // there are `count` of them.
 bool ReadIds(int fd, std::string& text, std::size_t count) {
-  char buffer[256];
-  for (pollfd ready{fd, POLLIN, 0}; poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN) != 0;) {
-    const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
+  ReadWaiting(fd, text);
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >= count;
 }
 
@@ -454,22 +570,21 @@ TEST(ProcessSpawnerTest, WhatTheChildStartedIsStoppedWithItAlsoWhenItGotAway) {
       {"a hang-up", "sleep 30", false, true, ChildEnd::kHungUp},
       {"the child's own end", "exit 0", false, false, ChildEnd::kExited},
   };
-  constexpr auto kGrace = std::chrono::milliseconds(300);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Pipe out;
     ChildRequest request =
         Shell(std::string("trap '' TERM; (sleep 30 & echo $!); (setsid sleep 30 & echo $!); ") + "echo $$; " + c.then);
     request.stdout_fd = out.write_fd();
-    request.stop_grace = kGrace;
+    // Every grace time is over as soon as it starts: what ignores SIGTERM
+    // is killed at once.
+    request.clock = [now = Clock::now()]() mutable { return now += std::chrono::hours(1); };
     std::string ids;
     const int read_fd = out.read_fd();
     const auto ready = [read_fd, &ids] { return ReadIds(read_fd, ids, 3); };
     if (c.stop) request.stop_signal = [ready] { return ready() ? SIGTERM : 0; };
     if (c.hang_up) request.line_dropped = ready;
-    const auto started = std::chrono::steady_clock::now();
     const ChildResult result = ProcessSpawner().Run(request);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
     EXPECT_EQ(result.end, c.expected_end) << DescribeChildResult(result);
     ReadIds(read_fd, ids, 3);
     ids += out.ReadAll();

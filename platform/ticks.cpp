@@ -2,7 +2,9 @@
 
 #include <signal.h>
 
+#include <cerrno>
 #include <chrono>
+#include <system_error>
 
 namespace platform {
 
@@ -12,7 +14,7 @@ TimerTicks::~TimerTicks() {
   Remove();
 }
 
-void TimerTicks::Install(TickHandler handler) {
+int TimerTicks::Install(TickHandler handler) {
   Remove();
   handler_ = std::move(handler);
   {
@@ -25,8 +27,17 @@ void TimerTicks::Install(TickHandler handler) {
   sigset_t previous{};
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &previous);
-  thread_ = std::thread(&TimerTicks::Run, this);
+  int error = 0;
+  try {
+    thread_ = std::thread(&TimerTicks::Run, this);
+  } catch (const std::system_error& failure) {
+    // No thread to be had (a process limit, no memory): the caller decides
+    // what that means; the signal mask is put back all the same.
+    error = failure.code().value() != 0 ? failure.code().value() : EAGAIN;
+    handler_ = nullptr;
+  }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return error;
 }
 
 void TimerTicks::Remove() {

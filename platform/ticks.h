@@ -11,6 +11,7 @@
 // handler called at once on the calling thread.
 #pragma once
 
+#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -28,8 +29,10 @@ class TickSource {
  public:
   virtual ~TickSource() = default;
   // Starts calling handler on every tick; a handler installed before is
-  // replaced.
-  virtual void Install(TickHandler handler) = 0;
+  // replaced. Returns 0, or the error number (EAGAIN: the system is out of
+  // processes or threads) when the ticks could not be started; nothing is
+  // installed then.
+  [[nodiscard]] virtual int Install(TickHandler handler) = 0;
   // Stops the calls. Does nothing when no handler is installed.
   virtual void Remove() = 0;
   virtual bool installed() const = 0;
@@ -44,7 +47,7 @@ class TimerTicks final : public TickSource {
   TimerTicks(const TimerTicks&) = delete;
   TimerTicks& operator=(const TimerTicks&) = delete;
 
-  void Install(TickHandler handler) override;
+  [[nodiscard]] int Install(TickHandler handler) override;
   void Remove() override;
   bool installed() const override;
 
@@ -61,7 +64,16 @@ class TimerTicks final : public TickSource {
 
 class ManualTicks final : public TickSource {
  public:
-  void Install(TickHandler handler) override { handler_ = std::move(handler); }
+  [[nodiscard]] int Install(TickHandler handler) override {
+    if (fail_installs_ > 0) {
+      --fail_installs_;
+      return EAGAIN;
+    }
+    handler_ = std::move(handler);
+    return 0;
+  }
+  // The next `count` installs fail as a tick source without a thread does.
+  void FailInstalls(int count = 1) { fail_installs_ = count; }
   void Remove() override { handler_ = nullptr; }
   bool installed() const override { return static_cast<bool>(handler_); }
 
@@ -77,6 +89,7 @@ class ManualTicks final : public TickSource {
  private:
   TickHandler handler_;
   std::uint64_t delivered_ = 0;
+  int fail_installs_ = 0;
 };
 
 }  // namespace platform

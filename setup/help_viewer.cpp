@@ -84,7 +84,8 @@ platform::DosError ScreenToolkit::ShowHelp(std::uint8_t screen_number) {
   }
   std::string contents;
   if (const platform::DosError error = file.ReadToEnd(contents); error != platform::DosError::kNone) return error;
-  file.Close();
+  // Only read: its close loses nothing.
+  platform::IgnoreDosError(file.Close());
   ShowHelpText(contents, screen_number);
   return platform::DosError::kNone;
 }

@@ -20,7 +20,8 @@ platform::DosError SaveSetupConfig(const std::string& path, const kelvane::Confi
         error != platform::DosError::kNone) {
       return error;
     }
-    file.Close();
+    // Opened only to see that it may be written; nothing was.
+    platform::IgnoreDosError(file.Close());
   }
   return kelvane::SaveConfig(path, record);
 }

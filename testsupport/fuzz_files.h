@@ -41,6 +41,7 @@ class FuzzInput {
     return bytes;
   }
   std::string Rest() { return Bytes(size_ - at_); }
+  bool AtEnd() const { return at_ >= size_; }
 
  private:
   const std::uint8_t* data_;

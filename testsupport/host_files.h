@@ -3,6 +3,7 @@
 // Failures throw std::runtime_error naming the file.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -31,6 +32,22 @@ void SetHostFileTime(const std::filesystem::path& path, const DosDateTime& when)
 
 // The file's modification time in local time, seconds rounded down to even.
 DosDateTime HostFileTime(const std::filesystem::path& path);
+
+// While it lives, a write that would make a regular file of this process
+// longer than `bytes` fails with EFBIG (RLIMIT_FSIZE, SIGXFSZ ignored), the
+// way a write to a full disk fails: for the door's handling of files it
+// cannot write.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(std::uint64_t bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  std::uint64_t saved_soft_;
+  void (*saved_handler_)(int);
+};
 
 // A fresh directory below the system's temporary directory, removed with
 // everything in it when the object goes.

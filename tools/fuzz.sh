@@ -33,7 +33,7 @@ formats=(zip arj lha arc rar rar5 seven_zip)
 archive_targets=(archive_detection)
 # The other targets: NAME_fuzzer on tools/fuzz_seeds/NAME/.
 parsers=(area_loader area_selection_lists exit_info tag_list language help_screen setup_help config_file menu_state
-  caller_key_decoder lsar_index archiver_names screen_file screen_share key_decoder command_line)
+  caller_key_decoder lsar_index archiver_names screen_file screen_share key_decoder command_line area_scan)
 # Targets whose seeds are files of installed packages: NAME_fuzzer on
 # build-fuzz/seeds/NAME/, made below.
 installed_targets=(psf_font)
@@ -86,7 +86,13 @@ for name in "${chosen[@]}"; do targets+=("${name}_fuzzer"); done
 cmake --build "$build" -j"$jobs" --target "${targets[@]}"
 
 rm -rf "$build/seeds"
-"$build/fuzz/archive_fuzz_seeds" ../shared/fixtures/archives "$build/seeds"
+# The shared real-world archives beside the repository add seeds where they
+# are there; without them the seeds are the made archives alone.
+shared_archives=../shared/fixtures/archives
+if [ ! -d "$shared_archives" ]; then
+  echo "fuzz.sh: no shared archive corpus in $shared_archives; the archive seeds are made archives only"
+fi
+"$build/fuzz/archive_fuzz_seeds" "$shared_archives" "$build/seeds"
 # WIDEVIEW's font decoder starts from Debian's console fonts, unpacked: PSF1
 # with a table, PSF1 with sequences, and a PSF2 of another size.
 mkdir -p "$build/seeds/psf_font"

@@ -2,9 +2,9 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 #include "wideview/cp437.h"
@@ -57,7 +57,47 @@ struct FontLayout {
   bool has_table = false;
 };
 
-using CharacterMap = std::unordered_map<char32_t, std::size_t>;
+// The characters the display needs a glyph for: those of the 256 code page
+// 437 bytes (byte 0 shows as a blank), and the replacement character and
+// "?" that stand in for one the font lacks; in order, without repeats.
+const std::vector<char32_t>& NeededCharacters() {
+  static const std::vector<char32_t> needed = [] {
+    std::vector<char32_t> characters = {U'\uFFFD', U'?'};
+    for (int byte = 0; byte < 256; ++byte) {
+      characters.push_back(byte == 0 ? U' ' : Cp437ToUnicode(static_cast<std::uint8_t>(byte)));
+    }
+    std::sort(characters.begin(), characters.end());
+    characters.erase(std::unique(characters.begin(), characters.end()), characters.end());
+    return characters;
+  }();
+  return needed;
+}
+
+// The first glyph a font's table lists for each needed character; every
+// other character of the table is passed over.
+class CharacterMap {
+ public:
+  CharacterMap() : glyphs_(NeededCharacters().size()) {}
+
+  // A glyph the table lists for `ch`; only the first one for a character counts.
+  void Add(char32_t ch, std::size_t glyph) {
+    if (const std::optional<std::size_t> slot = SlotOf(ch); slot && !glyphs_[*slot]) glyphs_[*slot] = glyph;
+  }
+  std::optional<std::size_t> GlyphOf(char32_t ch) const {
+    const std::optional<std::size_t> slot = SlotOf(ch);
+    return slot ? glyphs_[*slot] : std::nullopt;
+  }
+
+ private:
+  static std::optional<std::size_t> SlotOf(char32_t ch) {
+    const std::vector<char32_t>& needed = NeededCharacters();
+    const auto at = std::lower_bound(needed.begin(), needed.end(), ch);
+    if (at == needed.end() || *at != ch) return std::nullopt;
+    return static_cast<std::size_t>(at - needed.begin());
+  }
+
+  std::vector<std::optional<std::size_t>> glyphs_;
+};
 
 // Reads the PSF1 table: one entry list per glyph, as many lists as glyphs.
 bool ReadPsf1Table(std::span<const std::uint8_t> table, std::size_t glyph_count, CharacterMap& map) {
@@ -70,7 +110,7 @@ bool ReadPsf1Table(std::span<const std::uint8_t> table, std::size_t glyph_count,
       at += 2;
       if (entry == 0xFFFF) break;
       if (entry == 0xFFFE) in_sequence = true;
-      if (!in_sequence) map.emplace(entry, glyph);
+      if (!in_sequence) map.Add(entry, glyph);
     }
   }
   return true;
@@ -94,7 +134,7 @@ bool ReadPsf2Table(std::span<const std::uint8_t> table, std::size_t glyph_count,
       }
       char32_t ch = 0;
       if (!DecodeUtf8(text, at, ch)) return false;
-      if (!in_sequence) map.emplace(ch, glyph);
+      if (!in_sequence) map.Add(ch, glyph);
     }
   }
   return true;
@@ -134,7 +174,7 @@ bool ReadHeader(std::span<const std::uint8_t> data, FontLayout& layout, int& ver
 std::optional<std::size_t> GlyphFor(std::uint8_t byte, const CharacterMap& map) {
   const char32_t wanted = byte == 0 ? U' ' : Cp437ToUnicode(byte);
   for (char32_t ch : {wanted, U'\uFFFD', U'?'}) {
-    if (auto it = map.find(ch); it != map.end()) return it->second;
+    if (const std::optional<std::size_t> glyph = map.GlyphOf(ch)) return glyph;
   }
   return std::nullopt;
 }

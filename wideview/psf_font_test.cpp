@@ -88,6 +88,8 @@ TEST(DecodePsfFont, LooksUpEachByteByItsCharacterInTheTable) {
   table[511 - 0x20] = {0x0020, 0x00A0};
   table[3] = {0x0042, 0xFFFE, 0x0041, 0x0301};
   table[7] = {0xFFFD};
+  table[9] = {0x0043};
+  table[10] = {0x0043, 0x0044};
   std::string error;
   const std::optional<GlyphTable> glyphs = DecodePsfFont(Psf1(512, 16, &table), error);
   ASSERT_TRUE(glyphs) << error;
@@ -96,6 +98,8 @@ TEST(DecodePsfFont, LooksUpEachByteByItsCharacterInTheTable) {
   EXPECT_TRUE(SameRows((*glyphs)[0x42], 3));
   EXPECT_TRUE(SameRows((*glyphs)[0x00], 511 - 0x20)) << "00h shows a blank";
   EXPECT_TRUE(SameRows((*glyphs)[0x01], 7)) << "characters the font lacks show its replacement glyph";
+  EXPECT_TRUE(SameRows((*glyphs)[0x43], 9)) << "the first glyph listed for a character counts";
+  EXPECT_TRUE(SameRows((*glyphs)[0x44], 10));
 }
 
 TEST(DecodePsfFont, ReadsVersionTwoWithUtf8Table) {

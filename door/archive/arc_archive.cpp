@@ -53,7 +53,13 @@ void ArcArchive::ReadHeader() {
   const std::size_t header_size = method == kOldStoredMethod ? kOldHeaderSize : kHeaderSize;
   // A header without its marker is damage or data behind the archive.
   if (header.size() < header_size || Byte(header, 0) != kMarker || method == kEndMethod) {
-    at_end_ = true;
+    if (Byte(header, 0) == kMarker && header.size() > kMethodOffset && method == kEndMethod) {
+      EndWalk(EndReason::kEndOfArchive);
+    } else if (!header.empty() && Byte(header, 0) != kMarker) {
+      EndWalk(EndReason::kDamagedHeader, "no header marker");
+    } else {
+      EndAtShortRead(header.size(), "header");
+    }
     return;
   }
   const std::uint32_t compressed_size = Le32(header, kCompressedSizeOffset);

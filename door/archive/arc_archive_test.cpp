@@ -45,6 +45,7 @@ std::string ArcEntry(std::uint8_t method, std::string name, const std::string& d
 }
 
 const std::string kEndMarker = "\x1A\x00"s;
+const ListingEnd kEndOfArchive{EndReason::kEndOfArchive, {}};
 
 struct Listed {
   std::string name;
@@ -60,6 +61,7 @@ struct HandmadeCase {
   std::string name;
   std::string bytes;
   std::vector<Listed> listed;
+  ListingEnd end;
   bool lsar_agrees = true;  // false for damage that lsar reads its own way
 };
 
@@ -75,6 +77,7 @@ TEST_P(ArcHandmadeTest, ListsWhatTheHeadersHold) {
   std::vector<Listed> listed;
   for (const ArchiveEntry& entry : listing->entries()) listed.push_back({entry.full_name, entry.uncompressed_size});
   EXPECT_EQ(listed, GetParam().listed);
+  EXPECT_EQ(listing->listing_end(), GetParam().end);
   if (GetParam().lsar_agrees) archive_testing::ExpectListingAgreesWithLsar(directory / "HAND.ARC", *listing);
 }
 
@@ -82,27 +85,47 @@ INSTANTIATE_TEST_SUITE_P(
     Archives, ArcHandmadeTest,
     ::testing::Values(
         // lsar does not take a file this short for an archive.
-        HandmadeCase{"OnlyTheEndMarker", kEndMarker, {}, false},
+        HandmadeCase{"OnlyTheEndMarker", kEndMarker, {}, kEndOfArchive, false},
         // The oldest stored method has a 25-byte header; the next header
         // follows its data.
         HandmadeCase{"OldStoredMethod",
                      ArcEntry(1, "OLD.TXT", "stored by ARC 1\r\n") + ArcEntry(2, "NEW.TXT", "stored\r\n") + kEndMarker,
-                     {{"OLD.TXT", 17}, {"NEW.TXT", 8}}},
+                     {{"OLD.TXT", 17}, {"NEW.TXT", 8}},
+                     kEndOfArchive},
         // A name of all 13 bytes has no NUL; it is read whole (lsar reads
         // 12, the most a DOS name has).
-        HandmadeCase{
-            "NameOfThirteenBytes", ArcEntry(2, "ABCDEFGHIJKLM", "x") + kEndMarker, {{"ABCDEFGHIJKLM", 1}}, false},
+        HandmadeCase{"NameOfThirteenBytes",
+                     ArcEntry(2, "ABCDEFGHIJKLM", "x") + kEndMarker,
+                     {{"ABCDEFGHIJKLM", 1}},
+                     kEndOfArchive,
+                     false},
         // Nothing behind the end marker is read, and a header without its
         // marker ends the archive.
         HandmadeCase{"BytesBehindTheEndMarker",
                      ArcEntry(2, "A.TXT", "a") + kEndMarker + ArcEntry(2, "B.TXT", "b") + kEndMarker,
-                     {{"A.TXT", 1}}},
+                     {{"A.TXT", 1}},
+                     kEndOfArchive},
         HandmadeCase{"HeaderWithoutMarker",
                      ArcEntry(2, "A.TXT", "a") + "X" + ArcEntry(2, "B.TXT", "b").substr(1) + kEndMarker,
                      {{"A.TXT", 1}},
+                     {EndReason::kDamagedHeader, "no header marker"},
                      false},
-        HandmadeCase{
-            "NoEndMarker", ArcEntry(2, "A.TXT", "a") + ArcEntry(8, "B.TXT", "bb"), {{"A.TXT", 1}, {"B.TXT", 2}}}),
+        HandmadeCase{"NoEndMarker",
+                     ArcEntry(2, "A.TXT", "a") + ArcEntry(8, "B.TXT", "bb"),
+                     {{"A.TXT", 1}, {"B.TXT", 2}},
+                     {EndReason::kNoEndMark, {}}},
+        // Bytes that end inside a header, or inside the data of the entry
+        // before the next one.
+        HandmadeCase{"CutInsideAHeader",
+                     ArcEntry(2, "A.TXT", "a") + ArcEntry(2, "B.TXT", "b").substr(0, 20),
+                     {{"A.TXT", 1}},
+                     {EndReason::kTruncatedHeader, "header"},
+                     false},
+        HandmadeCase{"CutInsideTheData",
+                     ArcEntry(2, "A.TXT", "a") + ArcEntry(2, "B.TXT", "bbbb").substr(0, 31),
+                     {{"A.TXT", 1}, {"B.TXT", 4}},
+                     {EndReason::kTruncatedData, {}},
+                     false}),
     testsupport::CaseName());
 
 }  // namespace

@@ -36,10 +36,10 @@ void Archive::Prescan() {
   const std::int32_t saved_position = reading_position_;
   quiet_ = true;
   FindFirst();
-  while (!at_end_) FindNext();
+  while (!at_end()) FindNext();
   quiet_ = false;
   reading_position_ = saved_position;
-  at_end_ = false;
+  ResumeWalk();
 }
 
 void Archive::GetEntry(ArchiveEntry& shared) const {
@@ -61,18 +61,42 @@ void Archive::set_archive_path(std::string_view path) {
 
 void Archive::Reinitialise() {
   reading_position_ = 0;
-  at_end_ = false;
+  ResumeWalk();
   quiet_ = false;
   current_entry_ = EntryRecord();
 }
 
 bool Archive::AdvanceTo(std::uint64_t next) {
-  if (next <= static_cast<std::uint64_t>(reading_position_) || next > static_cast<std::uint64_t>(kLastPosition)) {
-    at_end_ = true;
+  if (next <= static_cast<std::uint64_t>(reading_position_)) {
+    EndWalk(EndReason::kNoProgress);
+    return false;
+  }
+  if (next > static_cast<std::uint64_t>(kLastPosition)) {
+    EndWalk(EndReason::kBeyondReach);
     return false;
   }
   reading_position_ = static_cast<std::int32_t>(next);
   return true;
+}
+
+void Archive::EndWalk(EndReason reason, std::string_view check) {
+  listing_end_ = source().ReadFailed() ? ListingEnd{EndReason::kUnreadableFile, {}} : ListingEnd{reason, check};
+}
+
+void Archive::EndAtShortRead(std::size_t bytes_read, std::string_view check) {
+  if (bytes_read > 0) {
+    EndWalk(EndReason::kTruncatedHeader, check);
+    return;
+  }
+  // A walk that jumps over an entry's data lands behind the end of the
+  // bytes when they end inside that data.
+  const std::optional<std::uint64_t> size = source().Size();
+  const bool inside_data = size && static_cast<std::uint64_t>(reading_position_) > *size;
+  EndWalk(inside_data ? EndReason::kTruncatedData : EndReason::kNoEndMark);
+}
+
+void Archive::ResumeWalk() {
+  listing_end_ = ListingEnd();
 }
 
 void Archive::FillCurrentEntry(std::span<const std::uint8_t> stored_name, std::uint32_t uncompressed_size,

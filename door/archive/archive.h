@@ -3,7 +3,8 @@
 // One reader object per archive format derives from Archive. A reader is
 // re-initialised by Detect for each archive it recognises, then walks the
 // archive's headers one entry per FindFirst/FindNext call, keeping only its
-// reading position, the entry just read and two flags between calls. It
+// reading position, the entry just read, its quiet flag and why its walk
+// ended (its end flag) between calls. It
 // reads its bytes from the ArchiveSource attached to it for one listing
 // (the archive file, opened once, or bytes in memory) and opens nothing
 // itself. GetEntry turns the entry just read into the ArchiveEntry record
@@ -16,6 +17,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "door/archive/listing_end.h"
 
 namespace kelvane {
 
@@ -101,7 +104,10 @@ class Archive {
   void Attach(ArchiveSource* source) { source_ = source; }
   ExtractorKind extractor_kind() const { return extractor_kind_; }
   std::int32_t reading_position() const { return reading_position_; }
-  bool at_end() const { return at_end_; }
+  // The end flag: set, with its reason, where the walk ends.
+  bool at_end() const { return listing_end_.reason != EndReason::kNotEnded; }
+  // Why the walk ended; kNotEnded while the end flag is clear.
+  const ListingEnd& listing_end() const { return listing_end_; }
   bool quiet() const { return quiet_; }
   const EntryRecord& current_entry() const { return current_entry_; }
 
@@ -116,8 +122,19 @@ class Archive {
 
   // Moves the reading position to `next` when it lies ahead of the current
   // one and within the signed 32-bit range; otherwise the archive cannot be
-  // read further and the end flag is set. Returns whether it moved.
+  // read further and the walk ends. Returns whether it moved.
   bool AdvanceTo(std::uint64_t next);
+
+  // Ends the walk for `reason`; `check` names the check that fired (a
+  // string literal). Once a read of the source has failed the end is put
+  // down to that, whatever check the bytes it left then fail.
+  void EndWalk(EndReason reason, std::string_view check = {});
+  // Ends the walk where the read of a header at the reading position
+  // brought fewer bytes than `check` needs: none at all where the bytes end
+  // at that position or before it, part of the header otherwise.
+  void EndAtShortRead(std::size_t bytes_read, std::string_view check);
+  // Clears the end flag and its reason.
+  void ResumeWalk();
 
   // How an archive stores an entry's name.
   enum class NameEncoding : std::uint8_t { kCp437, kUtf8 };
@@ -139,7 +156,8 @@ class Archive {
   const ExtractorKind extractor_kind_;
   std::int32_t reading_position_ = 0;
   EntryRecord current_entry_;
-  bool at_end_ = false;
+  // Why the walk ended, which is the end flag too: no end without its reason.
+  ListingEnd listing_end_;
   bool quiet_ = false;
 };
 

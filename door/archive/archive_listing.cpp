@@ -42,6 +42,9 @@ std::optional<ArchiveListing> CreateArchiveListing(const ArchiveRegistry& regist
     }
     reader->FindNext();
   }
+  // The walk stops either at the reader's end or behind the last entry the
+  // listing can hold.
+  listing.set_listing_end(reader->at_end() ? reader->listing_end() : ListingEnd{EndReason::kListingFull, {}});
   return listing;
 }
 

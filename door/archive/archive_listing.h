@@ -4,7 +4,7 @@
 // headers of the archive in their order; entries of size 0 (directories,
 // empty files) are left out. It points to the reader that recognised the
 // archive (a registry object, not owned) so the viewer can ask for its
-// ExtractorKind.
+// ExtractorKind, and keeps why it ended.
 #pragma once
 
 #include <cstdint>
@@ -33,9 +33,15 @@ class ArchiveListing {
   // Adds an entry behind the others while fewer than 200 are held.
   bool Add(const ArchiveEntry& entry);
 
+  // Why the listing holds no more entries: why the reader's walk ended, or
+  // that the listing is full.
+  const ListingEnd& listing_end() const { return listing_end_; }
+  void set_listing_end(const ListingEnd& end) { listing_end_ = end; }
+
  private:
   Archive* reader_;
   std::vector<ArchiveEntry> entries_;
+  ListingEnd listing_end_;
 };
 
 // The listing of the archive at path (opened once for the whole listing),

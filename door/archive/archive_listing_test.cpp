@@ -51,12 +51,14 @@ std::vector<Listed> Summary(const ArchiveListing& listing) {
   return summary;
 }
 
-// The real-world archives of the shared fixtures, with what they list.
+// The real-world archives of the shared fixtures, with what they list and
+// why their listing ends.
 struct FixtureCase {
   std::string file;
   std::optional<ExtractorKind> kind;  // none: not recognised as an archive
   std::vector<Listed> entries;
   LsarCheck lsar = LsarCheck::kFull;
+  EndReason end = EndReason::kEndOfArchive;
 };
 
 // A fixture's row is known by its file.
@@ -71,7 +73,10 @@ void PrintTo(const FixtureCase& c, std::ostream* out) {
   *out << c.file;
 }
 
-class FixtureListingTest : public ::testing::TestWithParam<FixtureCase> {};
+class FixtureListingTest : public ::testing::TestWithParam<FixtureCase> {
+ protected:
+  void SetUp() override { KELVANE_SKIP_WITHOUT_SHARED_ARCHIVES(); }
+};
 
 TEST_P(FixtureListingTest, ListsTheFilesOfTheArchive) {
   const FixtureCase& c = GetParam();
@@ -86,6 +91,7 @@ TEST_P(FixtureListingTest, ListsTheFilesOfTheArchive) {
   ASSERT_TRUE(listing.has_value());
   EXPECT_EQ(listing->reader().extractor_kind(), *c.kind);
   EXPECT_EQ(Summary(*listing), c.entries);
+  EXPECT_EQ(listing->listing_end().reason, c.end) << listing->listing_end().Text();
   ExpectListingAgreesWithLsar(file, *listing, c.lsar);
 }
 
@@ -130,9 +136,14 @@ INSTANTIATE_TEST_SUITE_P(
                      {"testshortcut.lnk", 441, "5B5CD737"}}},
         // A comment sub-block with data before the file.
         FixtureCase{"rar/test_read_format_rar_subblock.rar", ExtractorKind::kRar, kRarTest},
-        FixtureCase{"rar/test_read_format_rar_noeof.rar", ExtractorKind::kRar, kRarTest},
+        FixtureCase{"rar/test_read_format_rar_noeof.rar", ExtractorKind::kRar, kRarTest, LsarCheck::kFull,
+                    EndReason::kNoEndMark},
         // Encrypted heads: recognised, nothing can be listed.
-        FixtureCase{"rar/test_read_format_rar_encryption_header.rar", ExtractorKind::kRar, {}, LsarCheck::kMayFail},
+        FixtureCase{"rar/test_read_format_rar_encryption_header.rar",
+                    ExtractorKind::kRar,
+                    {},
+                    LsarCheck::kMayFail,
+                    EndReason::kEncryptedHeaders},
         FixtureCase{"rar/testfile.rar3.rar", ExtractorKind::kRar, kRarTestfile},
         FixtureCase{"rar/testfile.rar3.solid.rar", ExtractorKind::kRar, kRarTestfile},
         // A recovery record sub-block with data behind the file.
@@ -158,7 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
         FixtureCase{"lzh/lha_unix114i/h0_lh5.lzh", ExtractorKind::kLha, kGplLower},
         FixtureCase{"lzh/lha_unix114i/h1_lh5.lzh", ExtractorKind::kLha, kGplLower},
         // The header is whole, the data is cut short.
-        FixtureCase{"lzh/regression/truncated.lzh", ExtractorKind::kLha, kGpl, LsarCheck::kMayFail},
+        FixtureCase{"lzh/regression/truncated.lzh", ExtractorKind::kLha, kGpl, LsarCheck::kMayFail,
+                    EndReason::kTruncatedData},
         FixtureCase{"arj/method1.arj", ExtractorKind::kArj, kArjLicense},
         FixtureCase{"arj/method4.arj", ExtractorKind::kArj, kArjLicense},
         FixtureCase{"arj/stored.arj", ExtractorKind::kArj, kArjLicense},
@@ -311,6 +323,7 @@ TEST_P(FormatTest, An250EntryArchiveListsItsFirst200Entries) {
   for (std::uint16_t number = 1; number <= listing->count(); ++number) {
     EXPECT_EQ(listing->entry(number).full_name, files[number - 1].path);
   }
+  EXPECT_EQ(listing->listing_end(), (ListingEnd{EndReason::kListingFull, {}}));
   ExpectListingAgreesWithLsar(ArchivePath(), *listing);
 }
 
@@ -330,6 +343,7 @@ TEST_P(FormatTest, DirectoriesAndEmptyFilesGiveNoEntries) {
   const std::optional<ArchiveListing> listing = CreateArchiveListing(registry_, ArchivePath().string());
   ASSERT_TRUE(listing.has_value());
   EXPECT_EQ(listing->count(), 0);
+  EXPECT_EQ(listing->listing_end().reason, EndReason::kEndOfArchive);
   ExpectListingAgreesWithLsar(ArchivePath(), *listing);
 }
 
@@ -361,18 +375,25 @@ TEST_P(FormatTest, ATruncatedArchiveListsTheEntriesWhoseHeadersAreWhole) {
   const std::vector<std::int32_t> positions = Positions(registry_, ArchivePath());
   ASSERT_EQ(positions.size(), 4u);
   for (std::size_t entries = 1; entries <= 3; ++entries) {
-    // Cut one byte short of the entry's data, then inside the header behind it.
-    for (const std::size_t cut : {positions[entries] - 1u, positions[entries] + 3u}) {
+    // Cut one byte short of the entry's data, then inside the header behind
+    // it (behind the last entry, a short end mark is whole).
+    const std::size_t in_data = positions[entries] - 1u;
+    const std::size_t in_header = positions[entries] + 3u;
+    for (const auto& [cut, reason] :
+         {std::pair{in_data, EndReason::kTruncatedData},
+          std::pair{in_header, in_header < bytes.size() ? EndReason::kTruncatedHeader : EndReason::kEndOfArchive}}) {
       SCOPED_TRACE("cut at " + std::to_string(cut));
       const fs::path truncated = directory_ / "CUT.BIN";
       archive_testing::WriteBytes(truncated, std::string_view(bytes).substr(0, cut));
       const std::optional<ArchiveListing> listing = CreateArchiveListing(registry_, truncated.string());
       ASSERT_TRUE(listing.has_value());
       EXPECT_EQ(listing->count(), entries);
+      EXPECT_EQ(listing->listing_end().reason, reason) << listing->listing_end().Text();
     }
   }
   const std::optional<ArchiveListing> whole = CreateArchiveListing(registry_, ArchivePath().string());
   ASSERT_TRUE(whole.has_value());
+  EXPECT_EQ(whole->listing_end().reason, EndReason::kEndOfArchive);
   ExpectListingAgreesWithLsar(ArchivePath(), *whole);
 }
 
@@ -385,6 +406,7 @@ class FailingSource final : public ArchiveSource {
     return failing ? 0 : memory_.ReadAt(offset, bytes);
   }
   std::optional<std::uint64_t> Size() const override { return memory_.Size(); }
+  bool ReadFailed() const override { return failing; }
   bool failing = false;
 
  private:
@@ -405,13 +427,16 @@ TEST_P(FormatTest, AReadFailureEndsTheListingWithoutHarm) {
   source.failing = true;
   reader->FindNext();
   EXPECT_TRUE(reader->at_end());
+  EXPECT_EQ(reader->listing_end(), (ListingEnd{EndReason::kUnreadableFile, {}}));
   EXPECT_EQ(reader->reading_position(), position);
   EXPECT_EQ(reader->current_entry(), first);
   reader->Prescan();
   EXPECT_FALSE(reader->at_end());
+  EXPECT_EQ(reader->listing_end(), ListingEnd());
   EXPECT_EQ(reader->reading_position(), position);
   reader->FindFirst();
   EXPECT_TRUE(reader->at_end());
+  EXPECT_EQ(reader->listing_end(), (ListingEnd{EndReason::kUnreadableFile, {}}));
   reader->Attach(nullptr);
 }
 
@@ -425,6 +450,7 @@ class QuietSwitch : public Reader {
 struct Step {
   std::int32_t position;
   bool at_end;
+  ListingEnd end;
   EntryRecord entry;
   bool operator==(const Step&) const = default;
 };
@@ -448,7 +474,7 @@ std::vector<Step> Walk(const fs::path& archive, bool quiet) {
     EntryRecord record;
     reader.GetEntryRecord(record);
     EXPECT_EQ(record, reader.current_entry());
-    steps.push_back({reader.reading_position(), reader.at_end(), record});
+    steps.push_back({reader.reading_position(), reader.at_end(), reader.listing_end(), record});
     if (reader.at_end()) break;
     reader.FindNext();
   }
@@ -487,9 +513,11 @@ TEST_P(FormatTest, AQuietWalkMovesAsAListingWalkButFillsNothing) {
   for (std::size_t i = 0; i < listing.size(); ++i) {
     EXPECT_EQ(quiet[i].position, listing[i].position);
     EXPECT_EQ(quiet[i].at_end, listing[i].at_end);
+    EXPECT_EQ(quiet[i].end, listing[i].end);
     EXPECT_EQ(quiet[i].entry, EntryRecord());
   }
   EXPECT_EQ(listing[0].entry.name, "A.BIN");
+  EXPECT_EQ(listing.back().end.reason, EndReason::kEndOfArchive);
 }
 
 TEST_P(FormatTest, PrescanReadsThroughAndPutsTheReaderBack) {
@@ -534,6 +562,7 @@ TEST_P(LongNameTest, ANameOver255BytesIsCutAndTheNextEntryFollows) {
   // The short name comes from the 127 characters the entry keeps.
   EXPECT_EQ(listing->entry(1).short_name, "CCCCCCCC    ");
   EXPECT_EQ(listing->entry(2).full_name, "AFTER.TXT");
+  EXPECT_EQ(listing->listing_end().reason, EndReason::kEndOfArchive);
   ExpectListingAgreesWithLsar(ArchivePath(), *listing);
 }
 

@@ -31,8 +31,8 @@ using archive_testing::WriteBytes;
 class FakeReader : public Archive {
  public:
   FakeReader(bool answer, int* asked) : Archive(ExtractorKind::kNone), answer_(answer), asked_(asked) {}
-  void FindFirst() override { at_end_ = true; }
-  void FindNext() override { at_end_ = true; }
+  void FindFirst() override { EndWalk(EndReason::kEndOfArchive); }
+  void FindNext() override { EndWalk(EndReason::kEndOfArchive); }
   bool Detect(std::span<const std::uint8_t>, std::size_t) override {
     Reinitialise();
     if (asked_ != nullptr) ++*asked_;
@@ -216,6 +216,7 @@ std::string ArjMainHeader(const std::string& archive) {
 
 TEST_P(SfxWindowTest, FindsTheArchiveOnlyInsideItsWindow) {
   const SfxCase& c = GetParam();
+  if (c.format == ExtractorKind::kRar) KELVANE_SKIP_WITHOUT_SHARED_ARCHIVES();
   const std::string archive = ArchiveOf(c.format);
   if (archive.empty()) GTEST_SKIP() << "the archiver of this format is not installed";
   const std::string bytes = c.whole_archive ? archive : ArjMainHeader(archive);
@@ -320,6 +321,7 @@ struct LarcCase {
 class LarcSfxTest : public DetectionTest, public ::testing::WithParamInterface<LarcCase> {};
 
 TEST_P(LarcSfxTest, FindsTheLzHeader) {
+  KELVANE_SKIP_WITHOUT_SHARED_ARCHIVES();
   const std::string archive = ReadBytes(archive_testing::FixturePath("lzh/larc333/lz4.lzs"));
   ASSERT_FALSE(archive.empty());
   archive_testing::DetectedFile detected(registry_, Write("LARC.COM", GetParam().stub + archive).string());

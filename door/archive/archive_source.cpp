@@ -39,18 +39,28 @@ bool ArchiveFile::Fill(std::uint64_t offset, std::size_t length) {
 }
 
 std::size_t ArchiveFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> bytes) {
-  if (!file_.is_open() || bytes.empty()) return 0;
+  if (!file_.is_open()) {
+    read_failed_ = true;
+    return 0;
+  }
+  if (bytes.empty()) return 0;
   const bool starts_inside = filled_ && offset >= block_start_ && offset - block_start_ <= block_length_;
   const bool covered = starts_inside && (bytes.size() <= block_length_ - (offset - block_start_) || block_reaches_end_);
   if (!covered) {
     if (bytes.size() > kLargestBlock) {
       std::size_t count = 0;
-      if (file_.ReadAt(offset, bytes, count) != platform::DosError::kNone) return 0;
+      if (file_.ReadAt(offset, bytes, count) != platform::DosError::kNone) {
+        read_failed_ = true;
+        return 0;
+      }
       return count;
     }
     // Reads that follow on from the block read further ahead each time.
     read_ahead_ = starts_inside ? std::min(read_ahead_ * 2, kLargestBlock) : kSmallestReadAhead;
-    if (!Fill(offset, std::max(bytes.size(), read_ahead_))) return 0;
+    if (!Fill(offset, std::max(bytes.size(), read_ahead_))) {
+      read_failed_ = true;
+      return 0;
+    }
   }
   const std::size_t count = std::min(bytes.size(), block_length_ - static_cast<std::size_t>(offset - block_start_));
   if (count > 0) std::memcpy(bytes.data(), block_.data() + (offset - block_start_), count);

@@ -31,6 +31,10 @@ class ArchiveSource {
   virtual std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> bytes) = 0;
   // The archive's length when it is known (not for a pipe or a device).
   virtual std::optional<std::uint64_t> Size() const = 0;
+  // Whether a read has failed since the source was made (the file could
+  // not be opened, the host failed a read); reading at or past the end of
+  // the archive is no failure.
+  virtual bool ReadFailed() const { return false; }
   // Whether all of bytes.size() bytes could be read at offset.
   bool ReadAllAt(std::uint64_t offset, std::span<std::uint8_t> bytes) { return ReadAt(offset, bytes) == bytes.size(); }
 };
@@ -55,6 +59,7 @@ class ArchiveFile final : public ArchiveSource {
   bool is_open() const { return file_.is_open(); }
   std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> bytes) override;
   std::optional<std::uint64_t> Size() const override { return file_.size_when_opened(); }
+  bool ReadFailed() const override { return read_failed_; }
 
  private:
   // Reads `length` bytes or what is left of the file from offset into the
@@ -67,6 +72,7 @@ class ArchiveFile final : public ArchiveSource {
   std::size_t block_length_ = 0;
   bool block_reaches_end_ = false;  // the file ended inside the block
   bool filled_ = false;
+  bool read_failed_ = false;
   // How much the next miss reads: small after a jump over data, growing
   // while the reads follow each other.
   std::size_t read_ahead_;

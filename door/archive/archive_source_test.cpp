@@ -52,6 +52,25 @@ TEST(ArchiveFileTest, AFileThatCannotBeOpenedReadsNothing) {
   ArchiveFile file((directory / "MISSING.ZIP").string());
   EXPECT_FALSE(file.is_open());
   EXPECT_EQ(ReadFrom(file, {0, 10}), "");
+  EXPECT_TRUE(file.ReadFailed());
+}
+
+// A read the host fails marks the file, so that a walk ending on what it
+// left is put down to the failure; reading at or past the end is none.
+TEST(ArchiveFileTest, TellsAFailedReadFromTheEndOfTheFile) {
+  TempDirectory directory;
+  archive_testing::WriteBytes(directory / "DATA.BIN", "0123456789");
+  ArchiveFile file((directory / "DATA.BIN").string());
+  ASSERT_TRUE(file.is_open());
+  EXPECT_EQ(ReadFrom(file, {5, 100}), "56789");
+  EXPECT_EQ(ReadFrom(file, {10, 10}), "");
+  EXPECT_EQ(ReadFrom(file, {1000, 10}), "");
+  EXPECT_FALSE(file.ReadFailed());
+  // An offset beyond any the host can read at.
+  EXPECT_EQ(ReadFrom(file, {UINT64_MAX - 4, 10}), "");
+  EXPECT_TRUE(file.ReadFailed());
+  EXPECT_EQ(ReadFrom(file, {0, 3}), "012");
+  EXPECT_TRUE(file.ReadFailed());
 }
 
 }  // namespace

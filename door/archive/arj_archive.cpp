@@ -46,15 +46,6 @@ constexpr std::array<Window, 3> kSfxWindows = {{{6000, 6300}, {14000, 15000}, {1
 
 constexpr std::size_t kStoredNameBytes = 255;
 
-// Whether a header with this basic size and first-part size can be read:
-// its name lies behind the fixed fields and inside the basic header.
-bool IsReadableHeader(std::span<const std::uint8_t> header) {
-  const std::uint16_t basic_size = Le16(header, kBasicSizeOffset);
-  const std::uint8_t first_size = Byte(header, kFirstHeaderSizeOffset);
-  return BytesAre(header, 0, kHeaderId) && basic_size < kBasicSizeLimit && first_size >= kShortestFirstHeader &&
-         first_size <= basic_size;
-}
-
 // One read takes a whole header of the longest kind, with its CRC and the
 // first extended-header size.
 constexpr std::size_t kLongestHeader = kBasicHeaderStart + kBasicSizeLimit + kHeaderCrcSize + kExtendedSizeFieldSize;
@@ -104,17 +95,15 @@ void ArjArchive::FindFirst() {
   const auto position = static_cast<std::uint64_t>(reading_position_);
   std::array<std::uint8_t, kLongestHeader> buffer{};
   const std::span<const std::uint8_t> header(buffer.data(), file.ReadAt(position, buffer));
-  if (header.size() < kHeaderReadSize || Le16(header, kBasicSizeOffset) == 0 || !IsReadableHeader(header)) {
-    at_end_ = true;
-    return;
-  }
+  if (EndsAt(header)) return;
   // The main header is passed over like a file header, its extended
   // headers included.
   const std::optional<std::uint64_t> first_file = EndOfHeaders(file, position, Le16(header, kBasicSizeOffset), header);
-  if (!first_file || !AdvanceTo(*first_file)) {
-    at_end_ = true;
+  if (!first_file) {
+    EndWalk(EndReason::kTruncatedHeader, "extended headers");
     return;
   }
+  if (!AdvanceTo(*first_file)) return;
   ReadFileHeader(file);
 }
 
@@ -127,10 +116,7 @@ void ArjArchive::ReadFileHeader(ArchiveSource& file) {
   const auto position = static_cast<std::uint64_t>(reading_position_);
   std::array<std::uint8_t, kLongestHeader> buffer{};
   const std::span<const std::uint8_t> header(buffer.data(), file.ReadAt(position, buffer));
-  if (header.size() < kHeaderReadSize || Le16(header, kBasicSizeOffset) == 0 || !IsReadableHeader(header)) {
-    at_end_ = true;
-    return;
-  }
+  if (EndsAt(header)) return;
   const std::uint16_t basic_size = Le16(header, kBasicSizeOffset);
   const std::uint8_t first_size = Byte(header, kFirstHeaderSizeOffset);
   if (!quiet_) {
@@ -144,7 +130,7 @@ void ArjArchive::ReadFileHeader(ArchiveSource& file) {
   }
   const std::optional<std::uint64_t> data_start = EndOfHeaders(file, position, basic_size, header);
   if (!data_start) {
-    at_end_ = true;
+    EndWalk(EndReason::kTruncatedHeader, "extended headers");
     return;
   }
   AdvanceTo(*data_start + Le32(header, kCompressedSizeOffset));
@@ -156,7 +142,31 @@ void ArjArchive::Prescan() {
   FindFirst();
   quiet_ = false;
   reading_position_ = saved_position;
-  at_end_ = false;
+  ResumeWalk();
+}
+
+bool ArjArchive::EndsAt(std::span<const std::uint8_t> header) {
+  // A header can be read when its name lies behind the fixed fields and
+  // inside the basic header.
+  const std::uint16_t basic_size = Le16(header, kBasicSizeOffset);
+  const std::uint8_t first_size = Byte(header, kFirstHeaderSizeOffset);
+  const bool has_id = BytesAre(header, 0, kHeaderId);
+  if (has_id && header.size() >= kBasicHeaderStart && basic_size == 0) {
+    EndWalk(EndReason::kEndOfArchive);
+  } else if (!has_id && header.size() >= kHeaderId.size()) {
+    EndWalk(EndReason::kDamagedHeader, "no header id");
+  } else if (header.size() < kHeaderReadSize) {
+    EndAtShortRead(header.size(), "header");
+  } else if (basic_size >= kBasicSizeLimit) {
+    EndWalk(EndReason::kDamagedHeader, "basic header size 2900 or more");
+  } else if (first_size < kShortestFirstHeader) {
+    EndWalk(EndReason::kDamagedHeader, "first part shorter than 30 bytes");
+  } else if (first_size > basic_size) {
+    EndWalk(EndReason::kDamagedHeader, "first part beyond the basic header");
+  } else {
+    return false;
+  }
+  return true;
 }
 
 bool ArjArchive::Detect(std::span<const std::uint8_t> buffer, std::size_t /*bytes_read*/) {

@@ -24,6 +24,9 @@ class ArjArchive : public Archive {
 
  private:
   void ReadFileHeader(ArchiveSource& file);
+  // Whether the walk ends at the header just read, and if so ends it: at
+  // the end mark, a header cut short, or bytes that cannot be a header.
+  bool EndsAt(std::span<const std::uint8_t> header);
 };
 
 }  // namespace kelvane

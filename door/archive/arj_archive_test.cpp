@@ -101,6 +101,7 @@ TEST_F(ArjArchiveTest, AnArchiveWithNoFilesGivesNoEntries) {
   ASSERT_TRUE(listing.has_value());
   EXPECT_EQ(listing->reader().extractor_kind(), ExtractorKind::kArj);
   EXPECT_EQ(listing->count(), 0);
+  EXPECT_EQ(listing->listing_end(), (ListingEnd{EndReason::kEndOfArchive, {}}));
   archive_testing::ExpectListingAgreesWithLsar(directory_ / "EDITED.ARJ", *listing);
 }
 
@@ -125,6 +126,7 @@ TEST_P(ArjExtendedHeaderTest, ArePassedOver) {
   const std::optional<ArchiveListing> listing = ListBytes(edited);
   ASSERT_TRUE(listing.has_value());
   EXPECT_EQ(Names(*listing), names_);
+  EXPECT_EQ(listing->listing_end(), (ListingEnd{EndReason::kEndOfArchive, {}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Headers, ArjExtendedHeaderTest,
@@ -143,6 +145,7 @@ struct DamageCase {
   std::string name;
   std::size_t offset;  // in the second file header
   std::string bytes;
+  ListingEnd end;
 };
 
 class ArjDamageTest : public ArjArchiveTest, public ::testing::WithParamInterface<DamageCase> {};
@@ -154,15 +157,29 @@ TEST_P(ArjDamageTest, EndsTheListing) {
   const std::optional<ArchiveListing> listing = ListBytes(edited);
   ASSERT_TRUE(listing.has_value());
   EXPECT_EQ(Names(*listing), std::vector<std::string>{"ONE.TXT"});
+  EXPECT_EQ(listing->listing_end(), GetParam().end);
 }
 
-INSTANTIATE_TEST_SUITE_P(Damages, ArjDamageTest,
-                         ::testing::Values(DamageCase{"WrongId", 0, "\x60\xEB"},
-                                           DamageCase{"EndMarker", 2, "\x00\x00"s},
-                                           DamageCase{"SizeOf2900", 2, "\x54\x0B"},
-                                           DamageCase{"FirstPartBeyondTheHeader", 4, "\xF0"},
-                                           DamageCase{"FirstPartTooShort", 4, "\x10"}),
-                         testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Damages, ArjDamageTest,
+    ::testing::Values(
+        DamageCase{"WrongId", 0, "\x60\xEB", {EndReason::kDamagedHeader, "no header id"}},
+        DamageCase{"EndMarker", 2, "\x00\x00"s, {EndReason::kEndOfArchive, {}}},
+        DamageCase{"SizeOf2900", 2, "\x54\x0B", {EndReason::kDamagedHeader, "basic header size 2900 or more"}},
+        DamageCase{
+            "FirstPartBeyondTheHeader", 4, "\xF0", {EndReason::kDamagedHeader, "first part beyond the basic header"}},
+        DamageCase{"FirstPartTooShort", 4, "\x10", {EndReason::kDamagedHeader, "first part shorter than 30 bytes"}}),
+    testsupport::CaseName());
+
+// Bytes that end inside the chain of extended-header sizes behind a basic
+// header end the walk there: the header's data cannot be found.
+TEST_F(ArjArchiveTest, BytesEndingInsideTheExtendedHeadersEndTheListing) {
+  ARCHIVE_OR_SKIP(bytes);
+  const std::optional<ArchiveListing> listing = ListBytes(bytes.substr(0, Headers(bytes)[2].end - 1));
+  ASSERT_TRUE(listing.has_value());
+  EXPECT_EQ(Names(*listing), std::vector<std::string>{"ONE.TXT"});
+  EXPECT_EQ(listing->listing_end(), (ListingEnd{EndReason::kTruncatedHeader, "extended headers"}));
+}
 
 TEST_F(ArjArchiveTest, TheNameIsFoundBehindAFirstPartOfAnyLength) {
   ARCHIVE_OR_SKIP(bytes);

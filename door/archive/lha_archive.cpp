@@ -80,7 +80,13 @@ void LhaArchive::ReadHeader() {
   // A short read is the normal end: the 0 byte that closes the archive.
   // A header without a method id is damage or data behind the archive.
   if (header.size() < kHeaderReadSize || !HasMethodId(header)) {
-    at_end_ = true;
+    if (Byte(header, kHeaderSizeOffset) == 0 && !header.empty()) {
+      EndWalk(EndReason::kEndOfArchive);
+    } else if (header.size() < kHeaderReadSize) {
+      EndAtShortRead(header.size(), "header");
+    } else {
+      EndWalk(EndReason::kDamagedHeader, "no method id");
+    }
     return;
   }
   const std::uint8_t level = Byte(header, kLevelOffset);
@@ -92,9 +98,17 @@ void LhaArchive::ReadHeader() {
   const std::uint8_t name_length = Byte(header, kNameLengthOffset);
   const std::size_t shortest = kLevel0ShortestHeader + name_length + (level == 1 ? kLevel1Addition : 0);
   const std::size_t header_length = header_size + kHeaderSizeUncounted;
+  if (level > 2) {
+    EndWalk(EndReason::kUnsupportedHeader, "header level above 2");
+    return;
+  }
+  if (header_length < shortest) {
+    EndWalk(EndReason::kDamagedHeader, "header size below its fields");
+    return;
+  }
   // The name and the CRC behind it are read in quiet mode too.
-  if (level > 2 || header_length < shortest || header.size() < kNameOffset + name_length + kCrcSize) {
-    at_end_ = true;
+  if (header.size() < kNameOffset + name_length + kCrcSize) {
+    EndWalk(EndReason::kTruncatedHeader, "name and CRC");
     return;
   }
   const std::uint32_t compressed_size = Le32(header, kCompressedSizeOffset);
@@ -109,7 +123,7 @@ void LhaArchive::ReadLevel2Header(ArchiveSource& file, std::span<const std::uint
   const auto position = static_cast<std::uint64_t>(reading_position_);
   const std::uint16_t header_size = Le16(first_read, kHeaderSizeOffset);
   if (header_size < kLevel2FixedSize) {
-    at_end_ = true;
+    EndWalk(EndReason::kDamagedHeader, "level-2 header size below 26");
     return;
   }
   // Most level-2 headers lie within the first read; a longer one is read
@@ -119,7 +133,7 @@ void LhaArchive::ReadLevel2Header(ArchiveSource& file, std::span<const std::uint
   if (header.size() < header_size) {
     longer.resize(header_size);
     if (!file.ReadAllAt(position, longer)) {
-      at_end_ = true;
+      EndWalk(EndReason::kTruncatedHeader, "level-2 header");
       return;
     }
     header = longer;
@@ -129,8 +143,12 @@ void LhaArchive::ReadLevel2Header(ArchiveSource& file, std::span<const std::uint
   std::size_t offset = kLevel2FixedSize;
   std::size_t extended_size = Le16(header, kLevel2FirstExtendedSizeOffset);
   while (extended_size != 0) {
-    if (extended_size < kExtendedShortest || extended_size > header.size() - offset) {
-      at_end_ = true;
+    if (extended_size < kExtendedShortest) {
+      EndWalk(EndReason::kDamagedHeader, "extended header shorter than 3 bytes");
+      return;
+    }
+    if (extended_size > header.size() - offset) {
+      EndWalk(EndReason::kDamagedHeader, "extended header beyond the header");
       return;
     }
     const std::span<const std::uint8_t> data(header.data() + offset + 1, extended_size - kExtendedShortest);

@@ -41,6 +41,7 @@ class LhaStepTest : public ::testing::TestWithParam<StepCase> {};
 TEST_P(LhaStepTest, TheNextHeaderFollowsTheDataOfThisOne) {
   const StepCase& c = GetParam();
   TempDirectory directory;
+  if (!c.archiver) KELVANE_SKIP_WITHOUT_SHARED_ARCHIVES();
   fs::path archive = FixturePath(c.fixture);
   if (c.archiver) {
     archive_testing::WriteTree(directory.path(), {{"STEP.TXT", std::string(2000, 's')}});
@@ -83,6 +84,7 @@ struct LhaDamageCase {
   Archiver archiver;
   std::size_t offset;  // in the second header
   std::string bytes;
+  ListingEnd end;
 };
 
 class LhaDamageTest : public ::testing::TestWithParam<LhaDamageCase> {};
@@ -108,23 +110,49 @@ TEST_P(LhaDamageTest, EndsTheListing) {
   ASSERT_TRUE(listing.has_value());
   ASSERT_EQ(listing->count(), 1);
   EXPECT_EQ(listing->entry(1).full_name, "FIRST.TXT");
+  EXPECT_EQ(listing->listing_end(), c.end);
 }
 
-INSTANTIATE_TEST_SUITE_P(Damages, LhaDamageTest,
-                         ::testing::Values(
-                             // The end mark followed by more bytes (padding, data of another
-                             // program) is still the end.
-                             LhaDamageCase{"EndMarkBeforeMoreBytes", Archiver::kLhaLevel0, 0,
-                                           "\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"s},
-                             LhaDamageCase{"NoMethodId", Archiver::kLhaLevel0, 2, "-xx5-"},
-                             LhaDamageCase{"HeaderSizeBelowItsName", Archiver::kLhaLevel0, 0, "\x14"},
-                             LhaDamageCase{"LevelOneHeaderSizeWithoutItsAddition", Archiver::kLhaLevel1, 0, "\x1E"},
-                             LhaDamageCase{"UnknownLevel", Archiver::kLhaLevel1, 20, "\x03"},
-                             // Level 2: the extended headers must lie inside the header.
-                             LhaDamageCase{"Level2HeaderTooShort", Archiver::kLhaLevel2, 0, "\x19\x00"s},
-                             LhaDamageCase{"Level2ExtensionBeyondTheHeader", Archiver::kLhaLevel2, 24, "\xFF\x00"s},
-                             LhaDamageCase{"Level2ExtensionTooShort", Archiver::kLhaLevel2, 24, "\x02\x00"s}),
-                         testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Damages, LhaDamageTest,
+    ::testing::Values(
+        // The end mark followed by more bytes (padding, data of another
+        // program) is still the end.
+        LhaDamageCase{"EndMarkBeforeMoreBytes",
+                      Archiver::kLhaLevel0,
+                      0,
+                      "\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"s,
+                      {EndReason::kEndOfArchive, {}}},
+        LhaDamageCase{"NoMethodId", Archiver::kLhaLevel0, 2, "-xx5-", {EndReason::kDamagedHeader, "no method id"}},
+        LhaDamageCase{"HeaderSizeBelowItsName",
+                      Archiver::kLhaLevel0,
+                      0,
+                      "\x14",
+                      {EndReason::kDamagedHeader, "header size below its fields"}},
+        LhaDamageCase{"LevelOneHeaderSizeWithoutItsAddition",
+                      Archiver::kLhaLevel1,
+                      0,
+                      "\x1E",
+                      {EndReason::kDamagedHeader, "header size below its fields"}},
+        LhaDamageCase{
+            "UnknownLevel", Archiver::kLhaLevel1, 20, "\x03", {EndReason::kUnsupportedHeader, "header level above 2"}},
+        // Level 2: the extended headers must lie inside the header.
+        LhaDamageCase{"Level2HeaderTooShort",
+                      Archiver::kLhaLevel2,
+                      0,
+                      "\x19\x00"s,
+                      {EndReason::kDamagedHeader, "level-2 header size below 26"}},
+        LhaDamageCase{"Level2ExtensionBeyondTheHeader",
+                      Archiver::kLhaLevel2,
+                      24,
+                      "\xFF\x00"s,
+                      {EndReason::kDamagedHeader, "extended header beyond the header"}},
+        LhaDamageCase{"Level2ExtensionTooShort",
+                      Archiver::kLhaLevel2,
+                      24,
+                      "\x02\x00"s,
+                      {EndReason::kDamagedHeader, "extended header shorter than 3 bytes"}}),
+    testsupport::CaseName());
 
 }  // namespace
 }  // namespace kelvane

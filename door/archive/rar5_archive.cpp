@@ -80,10 +80,16 @@ void Rar5Archive::FindFirst() {
   // The first block follows the marker.
   std::array<std::uint8_t, kMarker.size()> marker{};
   const auto position = static_cast<std::uint64_t>(reading_position_);
-  if (!source().ReadAllAt(position, marker) || !BytesAre(marker, 0, kMarker) || !AdvanceTo(position + kMarker.size())) {
-    at_end_ = true;
+  const std::size_t marker_read = source().ReadAt(position, marker);
+  if (marker_read < marker.size()) {
+    EndAtShortRead(marker_read, "marker");
     return;
   }
+  if (!BytesAre(marker, 0, kMarker)) {
+    EndWalk(EndReason::kDamagedHeader, "no marker");
+    return;
+  }
+  if (!AdvanceTo(position + kMarker.size())) return;
   ReadToNextFileHeader();
 }
 
@@ -96,18 +102,38 @@ void Rar5Archive::ReadToNextFileHeader() {
   // Every pass moves the reading position forward by at least a block's
   // CRC and size, or ends, so the walk ends at the latest at the end of
   // the file.
-  while (!at_end_) {
+  while (!at_end()) {
     const auto position = static_cast<std::uint64_t>(reading_position_);
     std::array<std::uint8_t, kBlockReadSize> buffer{};
     const std::span<const std::uint8_t> read(buffer.data(), file.ReadAt(position, buffer));
     VintReader block(read);
-    const std::optional<std::uint64_t> header_size = block.Skip(kHeaderCrcSize) ? block.Next() : std::nullopt;
-    if (!header_size || *header_size == 0 || *header_size > kLongestHeader) {
-      at_end_ = true;
+    const bool crc_read = block.Skip(kHeaderCrcSize);
+    const std::optional<std::uint64_t> header_size = crc_read ? block.Next() : std::nullopt;
+    if (!header_size) {
+      // The bytes end before the size does, or it runs beyond 64 bits.
+      if (!crc_read || block.at() == read.size()) {
+        EndAtShortRead(read.size(), "header size");
+      } else {
+        EndWalk(EndReason::kDamagedHeader, "header size beyond 64 bits");
+      }
+      return;
+    }
+    if (*header_size == 0) {
+      EndWalk(EndReason::kDamagedHeader, "header size 0");
+      return;
+    }
+    if (*header_size > kLongestHeader) {
+      EndWalk(EndReason::kDamagedHeader, "header size beyond 2 MB");
       return;
     }
     const std::size_t header_start = block.at();
     const std::uint64_t header_end = header_start + *header_size;
+    // A field the header does not give: the bytes end inside the header,
+    // or the field would reach beyond it.
+    const auto end_inside_header = [&](std::string_view check) {
+      const bool bytes_end = read.size() < buffer.size() && read.size() < header_end;
+      EndWalk(bytes_end ? EndReason::kTruncatedHeader : EndReason::kDamagedHeader, check);
+    };
     // The fields are read only from the header itself.
     VintReader fields(read.first(std::min<std::uint64_t>(read.size(), header_end)));
     fields.Skip(header_start);
@@ -117,9 +143,20 @@ void Rar5Archive::ReadToNextFileHeader() {
     std::optional<std::uint64_t> data_size = 0;
     if (flags && (*flags & kExtraAreaFlag)) extra_size = fields.Next();
     if (flags && (*flags & kDataAreaFlag)) data_size = fields.Next();
-    if (!type || !extra_size || !data_size || *type == kEndOfArchiveType || *type == kEncryptionHeaderType ||
-        *data_size > static_cast<std::uint64_t>(INT32_MAX)) {
-      at_end_ = true;
+    if (!type || !extra_size || !data_size) {
+      end_inside_header("block fields");
+      return;
+    }
+    if (*type == kEndOfArchiveType) {
+      EndWalk(EndReason::kEndOfArchive);
+      return;
+    }
+    if (*type == kEncryptionHeaderType) {
+      EndWalk(EndReason::kEncryptedHeaders);
+      return;
+    }
+    if (*data_size > static_cast<std::uint64_t>(INT32_MAX)) {
+      EndWalk(EndReason::kBeyondReach, "data size");
       return;
     }
     const std::uint64_t next = position + header_end + *data_size;
@@ -134,14 +171,14 @@ void Rar5Archive::ReadToNextFileHeader() {
     const std::optional<std::uint64_t> attributes = fields.Next();
     if (!file_flags || !unpacked_size || !attributes ||
         ((*file_flags & kTimeFieldFlag) && !fields.Skip(kTimeFieldSize))) {
-      at_end_ = true;
+      end_inside_header("file fields");
       return;
     }
     std::optional<std::uint32_t> crc;
     if (*file_flags & kCrcFieldFlag) {
       crc = Le32(read, fields.at());
       if (!fields.Skip(kCrcFieldSize)) {
-        at_end_ = true;
+        end_inside_header("file CRC");
         return;
       }
     }
@@ -150,14 +187,18 @@ void Rar5Archive::ReadToNextFileHeader() {
     const std::optional<std::uint64_t> name_length = fields.Next();
     // The name lies inside the header; only its first 255 bytes are held,
     // and they need to have been read.
-    if (!compression || !host || !name_length || *name_length > header_end - fields.at()) {
-      at_end_ = true;
+    if (!compression || !host || !name_length) {
+      end_inside_header("file fields");
+      return;
+    }
+    if (*name_length > header_end - fields.at()) {
+      EndWalk(EndReason::kDamagedHeader, "name beyond its header");
       return;
     }
     if (!quiet_) {
       const std::size_t held = std::min<std::uint64_t>(*name_length, kStoredNameBytes);
       if (held > read.size() - fields.at()) {
-        at_end_ = true;
+        EndWalk(EndReason::kTruncatedHeader, "name");
         return;
       }
       // A directory is no file to list: it has no size of its own.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,7 @@ struct Rar5Case {
   std::string name;
   std::string bytes;
   std::vector<Listed> listed;
+  ListingEnd end;
   archive_testing::LsarCheck lsar = archive_testing::LsarCheck::kFull;
 };
 
@@ -75,59 +77,72 @@ TEST_P(Rar5HandmadeTest, ListsTheFileHeaders) {
         {entry.full_name, entry.display_name, entry.uncompressed_size, entry.compressed_size, entry.crc_text});
   }
   EXPECT_EQ(listed, c.listed);
+  EXPECT_EQ(listing->listing_end(), c.end);
   archive_testing::ExpectListingAgreesWithLsar(file, *listing, c.lsar);
 }
 
 const std::string kCafe = "caf\xC3\xA9 \xE2\x82\xAC.txt";  // "€" is not in CP437
+const ListingEnd kEndBlock{EndReason::kEndOfArchive, {}};
 
 INSTANTIATE_TEST_SUITE_P(
     Archives, Rar5HandmadeTest,
     ::testing::Values(
         Rar5Case{"TwoFiles",
                  kStart + kFileA + kFileB + Rar5EndBlock(),
-                 {FileOf("A.TXT", "first file\r\n"), FileOf("dir/B.TXT", "second file\r\n")}},
+                 {FileOf("A.TXT", "first file\r\n"), FileOf("dir/B.TXT", "second file\r\n")},
+                 kEndBlock},
         // A comment and a quick-open record are service headers with data.
         Rar5Case{"ServiceHeadersArePassedOver",
                  kStart + Rar5ServiceHeader("CMT", "an archive comment") + kFileA +
                      Rar5ServiceHeader("QO", std::string(300, 'q')) + kFileB + Rar5EndBlock(),
-                 {FileOf("A.TXT", "first file\r\n"), FileOf("dir/B.TXT", "second file\r\n")}},
+                 {FileOf("A.TXT", "first file\r\n"), FileOf("dir/B.TXT", "second file\r\n")},
+                 kEndBlock},
         Rar5Case{"DirectoriesAndEmptyFilesAreNotListed",
                  kStart + Rar5File({"dir", "", true}) + Rar5File({"dir/EMPTY.TXT", ""}) + kFileB + Rar5EndBlock(),
-                 {FileOf("dir/B.TXT", "second file\r\n")}},
+                 {FileOf("dir/B.TXT", "second file\r\n")},
+                 kEndBlock},
         Rar5Case{"Utf8Names",
                  kStart + Rar5File({kCafe, "au lait\n"}) + Rar5EndBlock(),
-                 {FileOf(kCafe, "au lait\n", "caf\x82 ?.txt")}},
+                 {FileOf(kCafe, "au lait\n", "caf\x82 ?.txt")},
+                 kEndBlock},
         Rar5Case{"WithoutCrc",
                  kStart + Rar5File({"NOCRC.TXT", "no crc\n", false, false}) + Rar5EndBlock(),
-                 {{"NOCRC.TXT", "NOCRC.TXT", 7, 7, "        "}}},
+                 {{"NOCRC.TXT", "NOCRC.TXT", 7, 7, "        "}},
+                 kEndBlock},
         Rar5Case{
             "Solid",
             std::string(kRar5Marker) + Rar5MainHeader(archive_testing::kRar5Solid) + kFileA + kFileB + Rar5EndBlock(),
-            {FileOf("A.TXT", "first file\r\n"), FileOf("dir/B.TXT", "second file\r\n")}},
+            {FileOf("A.TXT", "first file\r\n"), FileOf("dir/B.TXT", "second file\r\n")},
+            kEndBlock},
         // The first volume of a set: the file goes on in the next one.
         Rar5Case{"FirstVolume",
                  std::string(kRar5Marker) + Rar5MainHeader(archive_testing::kRar5Volume) + kFileA +
                      Rar5File({"SPLIT.BIN", "the first part", false, true, 0x0010}) + Rar5Block(5, 0, Rar5Vint(1)),
                  {FileOf("A.TXT", "first file\r\n"), FileOf("SPLIT.BIN", "the first part")},
+                 kEndBlock,
                  archive_testing::LsarCheck::kNone},
         // Encrypted headers: recognised, nothing can be listed.
         Rar5Case{"EncryptedHeaders",
                  std::string(kRar5Marker) + Rar5EncryptionHeader() + std::string(200, '\x3C'),
                  {},
+                 {EndReason::kEncryptedHeaders, {}},
                  archive_testing::LsarCheck::kMayFail},
         // No end block: the files whose headers are whole.
         Rar5Case{"WithoutEnd",
                  kStart + kFileA + kFileB.substr(0, 10),
                  {FileOf("A.TXT", "first file\r\n")},
+                 {EndReason::kTruncatedHeader, "file fields"},
                  archive_testing::LsarCheck::kMayFail},
         // A header size of 0 or beyond 2 MB ends the walk.
         Rar5Case{"HeaderSizeZero",
                  kStart + kFileA + "\0\0\0\0\0"s + kFileB,
                  {FileOf("A.TXT", "first file\r\n")},
+                 {EndReason::kDamagedHeader, "header size 0"},
                  archive_testing::LsarCheck::kNone},
         Rar5Case{"HeaderSizeTooLarge",
                  kStart + kFileA + "\0\0\0\0"s + Rar5Vint(3 * 1024 * 1024) + kFileB,
                  {FileOf("A.TXT", "first file\r\n")},
+                 {EndReason::kDamagedHeader, "header size beyond 2 MB"},
                  archive_testing::LsarCheck::kMayFail},
         // A name said to be longer than its header.
         Rar5Case{"NameBeyondItsHeader",
@@ -136,12 +151,26 @@ INSTANTIATE_TEST_SUITE_P(
                                Rar5Vint(0) + Rar5Vint(5) + Rar5Vint(0x20) + Rar5Vint(0) + Rar5Vint(0) + Rar5Vint(200) +
                                    "X.TXT"),
                  {FileOf("A.TXT", "first file\r\n")},
-                 archive_testing::LsarCheck::kMayFail}),
+                 {EndReason::kDamagedHeader, "name beyond its header"},
+                 archive_testing::LsarCheck::kMayFail},
+        Rar5Case{"HeaderSizeBeyond64Bits",
+                 kStart + kFileA + "\0\0\0\0"s + std::string(10, '\xFF') + kFileB,
+                 {FileOf("A.TXT", "first file\r\n")},
+                 {EndReason::kDamagedHeader, "header size beyond 64 bits"},
+                 archive_testing::LsarCheck::kNone},
+        // A service header with the data-area flag whose data size (given
+        // as its fields) is 2 GB.
+        Rar5Case{"DataBeyond2Gb",
+                 kStart + kFileA + Rar5Block(3, 0x0002, Rar5Vint(0x80000000u)) + kFileB,
+                 {FileOf("A.TXT", "first file\r\n")},
+                 {EndReason::kBeyondReach, "data size"},
+                 archive_testing::LsarCheck::kNone}),
     testsupport::CaseName());
 
 // The real-world RAR 5 archive, and the same behind a DOS program stub
 // inside and outside the window of RAR's self-extractors.
 TEST(Rar5ArchiveTest, SelfExtractingFormsAreFoundInTheirWindow) {
+  KELVANE_SKIP_WITHOUT_SHARED_ARCHIVES();
   const std::string archive = archive_testing::ReadBytes(archive_testing::FixturePath("rar/testfile.rar5.rar"));
   const ArchiveRegistry registry = MakeStandardRegistry();
   for (const auto& [offset, found] :
@@ -162,10 +191,14 @@ TEST(Rar5ArchiveTest, SelfExtractingFormsAreFoundInTheirWindow) {
 }
 
 // Every cut of an archive lists no more than the whole one and never
-// reads beyond what it holds.
+// reads beyond what it holds; it ends as cut short, never as damage, a
+// cut between blocks as an archive without its end block, and one that
+// leaves the end block's type as the end.
 TEST(Rar5ArchiveTest, EveryCutOfAnArchiveListsTheEntriesWhoseHeadersAreWhole) {
   const std::string whole = kStart + kFileA + kFileB + Rar5EndBlock();
   const std::size_t second = whole.find(kFileB);
+  const std::vector<std::size_t> between_blocks = {kRar5Marker.size(), kStart.size(), second, second + kFileB.size()};
+  const std::size_t end_type_read = second + kFileB.size() + 6;  // the end block's CRC, size and type
   const ArchiveRegistry registry = MakeStandardRegistry();
   for (std::size_t cut = kRar5Marker.size(); cut <= whole.size(); ++cut) {
     SCOPED_TRACE(cut);
@@ -176,6 +209,15 @@ TEST(Rar5ArchiveTest, EveryCutOfAnArchiveListsTheEntriesWhoseHeadersAreWhole) {
     const std::size_t expected =
         cut < kStart.size() + kFileA.size() - 12 ? 0 : (cut < second + kFileB.size() - 13 ? 1 : 2);
     EXPECT_EQ(listing->count(), expected);
+    const EndReason reason = listing->listing_end().reason;
+    if (cut >= end_type_read) {
+      EXPECT_EQ(reason, EndReason::kEndOfArchive);
+    } else if (std::find(between_blocks.begin(), between_blocks.end(), cut) != between_blocks.end()) {
+      EXPECT_EQ(reason, EndReason::kNoEndMark);
+    } else {
+      EXPECT_TRUE(reason == EndReason::kTruncatedHeader || reason == EndReason::kTruncatedData)
+          << listing->listing_end().Text();
+    }
   }
 }
 

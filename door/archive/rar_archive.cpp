@@ -64,7 +64,7 @@ void RarArchive::ReadToNextFileHeader() {
   ArchiveSource& file = source();
   // Every pass moves the reading position forward by at least a block head
   // or ends, so the walk ends at the latest at the end of the file.
-  while (!at_end_) {
+  while (!at_end()) {
     const auto position = static_cast<std::uint64_t>(reading_position_);
     // One read takes the block head, a file header's fields and the first
     // 255 bytes of its name.
@@ -73,19 +73,34 @@ void RarArchive::ReadToNextFileHeader() {
     const std::uint8_t type = Byte(head, kTypeOffset);
     const std::uint16_t flags = Le16(head, kFlagsOffset);
     const std::uint16_t head_size = Le16(head, kHeadSizeOffset);
+    if (head.size() < kBlockHeadSize) {
+      EndAtShortRead(head.size(), "block head");
+      return;
+    }
+    if (type == kEndOfArchiveType) {
+      EndWalk(EndReason::kEndOfArchive);
+      return;
+    }
     // A head size below the block head's own size (0 included) would not
     // move the walk on: it ends the archive like the end block and like
     // heads that are encrypted.
-    if (head.size() < kBlockHeadSize || head_size < kBlockHeadSize || type == kEndOfArchiveType ||
-        (type == kArchiveHeaderType && (flags & kEncryptedHeadsFlag))) {
-      at_end_ = true;
+    if (head_size == 0) {
+      EndWalk(EndReason::kNoProgress, "head size 0");
+      return;
+    }
+    if (head_size < kBlockHeadSize) {
+      EndWalk(EndReason::kDamagedHeader, "head size below the block head");
+      return;
+    }
+    if (type == kArchiveHeaderType && (flags & kEncryptedHeadsFlag)) {
+      EndWalk(EndReason::kEncryptedHeaders);
       return;
     }
     if (type != kFileHeaderType) {
       std::uint64_t data_size = 0;
       if (flags & kLongBlockFlag) {
         if (head.size() < kDataSizeOffset + 4) {
-          at_end_ = true;
+          EndWalk(EndReason::kTruncatedHeader, "block data size");
           return;
         }
         data_size = Le32(head, kDataSizeOffset);
@@ -96,8 +111,12 @@ void RarArchive::ReadToNextFileHeader() {
 
     const bool large = (flags & kLargeFileFlag) != 0;
     const std::size_t name_offset = kNameOffset + (large ? kHighSizesSize : 0);
-    if (head.size() < name_offset || head_size < name_offset) {
-      at_end_ = true;
+    if (head_size < name_offset) {
+      EndWalk(EndReason::kDamagedHeader, "file head size below its fields");
+      return;
+    }
+    if (head.size() < name_offset) {
+      EndWalk(EndReason::kTruncatedHeader, "file header");
       return;
     }
     std::uint64_t packed_size = Le32(head, kPackedSizeOffset);

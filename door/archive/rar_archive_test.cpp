@@ -65,6 +65,7 @@ struct RarCase {
   std::string name;
   std::string bytes;
   std::vector<std::string> listed;
+  ListingEnd end;
   bool lsar_agrees = true;  // false for damage that lsar reads its own way
 };
 
@@ -80,54 +81,90 @@ TEST_P(RarHandmadeTest, ListsOnlyTheFileHeaders) {
   std::vector<std::string> listed;
   for (const ArchiveEntry& entry : listing->entries()) listed.push_back(entry.full_name);
   EXPECT_EQ(listed, GetParam().listed);
+  EXPECT_EQ(listing->listing_end(), GetParam().end);
   if (GetParam().lsar_agrees) archive_testing::ExpectListingAgreesWithLsar(directory / "HAND.RAR", *listing);
 }
 
 const std::vector<std::string> kBoth = {"A.TXT", "DIR\\B.TXT"};
+const ListingEnd kEndBlock{EndReason::kEndOfArchive, {}};
 
 INSTANTIATE_TEST_SUITE_P(
     Archives, RarHandmadeTest,
-    ::testing::Values(
-        RarCase{"Plain", kStart + kFileA + kFileB + RarEndBlock(), kBoth},
-        // An archive comment of RAR 2 (inside its head) and of RAR 3 (a
-        // sub-block with data), and a block of unknown type with data.
-        RarCase{"CommentBlock",
-                kStart + RarCommentBlock("A comment for the archive.") + kFileA + kFileB + RarEndBlock(), kBoth},
-        RarCase{"CommentSubBlock", kStart + RarSubBlock("CMT", "Comment\r\n") + kFileA + kFileB + RarEndBlock(), kBoth},
-        RarCase{"BlocksWithData",
-                kStart + kFileA + LongBlock(0x77, "old style sub-block data") +
-                    RarSubBlock("RR", std::string(600, 'r')) + kFileB + RarEndBlock(),
-                kBoth},
-        RarCase{"DirectoryAndEmptyFile",
-                kStart + RarBlock(0x74, 0x80E0, RarStoredFile("DIR", "").substr(7, 28)) + RarStoredFile("E.TXT", "") +
-                    kFileA + RarEndBlock(),
-                {"A.TXT"}},
-        // A Unicode name follows the NUL behind the plain one.
-        RarCase{"UnicodeName",
-                kStart + RarStoredFile("PLAIN.TXT\0\x01\x02\x03"s, "data") + RarEndBlock(),
-                {"PLAIN.TXT"},
-                false},
-        RarCase{"LargeFileFlagWithSmallSizes",
-                kStart + LargeFileHeader("BIG.DAT", 0, "big data") + kFileA + RarEndBlock(),
-                {"BIG.DAT", "A.TXT"}},
-        // Damage: the walk ends with the files before it.
-        RarCase{"HeadSizeZero", kStart + kFileA + RawHead(0x7A, 0, 0) + kFileB + RarEndBlock(), {"A.TXT"}, false},
-        RarCase{"HeadSizeBelowTheBlockHead",
-                kStart + kFileA + RawHead(0x7A, 0, 6) + kFileB + RarEndBlock(),
-                {"A.TXT"},
-                false},
-        RarCase{"FileHeadTooShort",
-                kStart + kFileA + RawHead(0x74, 0x8000, 20) + std::string(40, 'x') + kFileB,
-                {"A.TXT"},
-                false},
-        RarCase{"SizeBeyond2Gb",
-                kStart + kFileA + LargeFileHeader("HUGE.DAT", 1, "") + kFileB + RarEndBlock(),
-                {"A.TXT"},
-                false},
-        RarCase{"TruncatedBlockHead", kStart + kFileA + kFileB.substr(0, 5), {"A.TXT"}, false},
-        RarCase{"NothingBehindTheEndBlock", kStart + kFileA + RarEndBlock() + kFileB + RarEndBlock(), {"A.TXT"}, false},
-        RarCase{
-            "EncryptedHeads", std::string(kRarMarker) + RarArchiveHeader(0x0080) + kFileA + RarEndBlock(), {}, false}),
+    ::testing::Values(RarCase{"Plain", kStart + kFileA + kFileB + RarEndBlock(), kBoth, kEndBlock},
+                      RarCase{"WithoutEndBlock", kStart + kFileA + kFileB, kBoth, {EndReason::kNoEndMark, {}}},
+                      // An archive comment of RAR 2 (inside its head) and of RAR 3 (a
+                      // sub-block with data), and a block of unknown type with data.
+                      RarCase{"CommentBlock",
+                              kStart + RarCommentBlock("A comment for the archive.") + kFileA + kFileB + RarEndBlock(),
+                              kBoth, kEndBlock},
+                      RarCase{"CommentSubBlock",
+                              kStart + RarSubBlock("CMT", "Comment\r\n") + kFileA + kFileB + RarEndBlock(), kBoth,
+                              kEndBlock},
+                      RarCase{"BlocksWithData",
+                              kStart + kFileA + LongBlock(0x77, "old style sub-block data") +
+                                  RarSubBlock("RR", std::string(600, 'r')) + kFileB + RarEndBlock(),
+                              kBoth, kEndBlock},
+                      RarCase{"DirectoryAndEmptyFile",
+                              kStart + RarBlock(0x74, 0x80E0, RarStoredFile("DIR", "").substr(7, 28)) +
+                                  RarStoredFile("E.TXT", "") + kFileA + RarEndBlock(),
+                              {"A.TXT"},
+                              kEndBlock},
+                      // A Unicode name follows the NUL behind the plain one.
+                      RarCase{"UnicodeName",
+                              kStart + RarStoredFile("PLAIN.TXT\0\x01\x02\x03"s, "data") + RarEndBlock(),
+                              {"PLAIN.TXT"},
+                              kEndBlock,
+                              false},
+                      RarCase{"LargeFileFlagWithSmallSizes",
+                              kStart + LargeFileHeader("BIG.DAT", 0, "big data") + kFileA + RarEndBlock(),
+                              {"BIG.DAT", "A.TXT"},
+                              kEndBlock},
+                      // Damage: the walk ends with the files before it.
+                      RarCase{"HeadSizeZero",
+                              kStart + kFileA + RawHead(0x7A, 0, 0) + kFileB + RarEndBlock(),
+                              {"A.TXT"},
+                              {EndReason::kNoProgress, "head size 0"},
+                              false},
+                      RarCase{"HeadSizeBelowTheBlockHead",
+                              kStart + kFileA + RawHead(0x7A, 0, 6) + kFileB + RarEndBlock(),
+                              {"A.TXT"},
+                              {EndReason::kDamagedHeader, "head size below the block head"},
+                              false},
+                      RarCase{"FileHeadTooShort",
+                              kStart + kFileA + RawHead(0x74, 0x8000, 20) + std::string(40, 'x') + kFileB,
+                              {"A.TXT"},
+                              {EndReason::kDamagedHeader, "file head size below its fields"},
+                              false},
+                      RarCase{"SizeBeyond2Gb",
+                              kStart + kFileA + LargeFileHeader("HUGE.DAT", 1, "") + kFileB + RarEndBlock(),
+                              {"A.TXT"},
+                              {EndReason::kBeyondReach, {}},
+                              false},
+                      RarCase{"TruncatedBlockHead",
+                              kStart + kFileA + kFileB.substr(0, 5),
+                              {"A.TXT"},
+                              {EndReason::kTruncatedHeader, "block head"},
+                              false},
+                      RarCase{"TruncatedFileHeader",
+                              kStart + kFileA + kFileB.substr(0, 20),
+                              {"A.TXT"},
+                              {EndReason::kTruncatedHeader, "file header"},
+                              false},
+                      RarCase{"TruncatedBlockDataSize",
+                              kStart + kFileA + LongBlock(0x77, "data").substr(0, 9),
+                              {"A.TXT"},
+                              {EndReason::kTruncatedHeader, "block data size"},
+                              false},
+                      RarCase{"NothingBehindTheEndBlock",
+                              kStart + kFileA + RarEndBlock() + kFileB + RarEndBlock(),
+                              {"A.TXT"},
+                              kEndBlock,
+                              false},
+                      RarCase{"EncryptedHeads",
+                              std::string(kRarMarker) + RarArchiveHeader(0x0080) + kFileA + RarEndBlock(),
+                              {},
+                              {EndReason::kEncryptedHeaders, {}},
+                              false}),
     testsupport::CaseName());
 
 }  // namespace

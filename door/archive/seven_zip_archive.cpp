@@ -13,7 +13,7 @@ void SevenZipArchive::FindFirst() {
   if (!files_) {
     SevenZipHeader header = ReadSevenZipHeader(source());
     files_ = std::move(header.files);
-    failure_ = std::move(header.failure);
+    header_failure_ = header.failure;
   }
   reading_position_ = 0;
   TakeEntry();
@@ -25,10 +25,15 @@ void SevenZipArchive::FindNext() {
 
 void SevenZipArchive::TakeEntry() {
   const auto index = static_cast<std::size_t>(reading_position_);
-  if (!files_ || index >= files_->size() || !AdvanceTo(static_cast<std::uint64_t>(index) + 1)) {
-    at_end_ = true;
+  if (!files_ || index >= files_->size()) {
+    if (header_failure_) {
+      EndWalk(header_failure_->reason, header_failure_->check);
+    } else {
+      EndWalk(EndReason::kEndOfArchive);
+    }
     return;
   }
+  if (!AdvanceTo(static_cast<std::uint64_t>(index) + 1)) return;
   if (quiet_) return;
   const SevenZipFile& file = (*files_)[index];
   FillCurrentEntry(std::span(reinterpret_cast<const std::uint8_t*>(file.name.data()), file.name.size()),
@@ -39,7 +44,7 @@ void SevenZipArchive::TakeEntry() {
 bool SevenZipArchive::Detect(std::span<const std::uint8_t> buffer, std::size_t /*bytes_read*/) {
   Reinitialise();
   files_.reset();
-  failure_.clear();
+  header_failure_.reset();
   return archive_bytes::BytesAre(buffer, 0, kSignature);
 }
 

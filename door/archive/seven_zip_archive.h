@@ -24,15 +24,13 @@ class SevenZipArchive : public Archive {
   void FindNext() override;
   bool Detect(std::span<const std::uint8_t> buffer, std::size_t bytes_read) override;
 
-  // Why the header could not be read (empty when it was, or before the
-  // first FindFirst).
-  const std::string& failure() const { return failure_; }
-
  private:
   void TakeEntry();
 
   std::optional<std::vector<SevenZipFile>> files_;
-  std::string failure_;
+  // Why the header could not be read: what ends the walk instead of the
+  // end of its list.
+  std::optional<ListingEnd> header_failure_;
 };
 
 }  // namespace kelvane

@@ -99,7 +99,7 @@ TEST_P(SevenZipArchiverTest, TheHeaderTellsDirectoriesFromEmptyFiles) {
   ASSERT_TRUE(Make(Tree()).has_value()) << made_;
   ArchiveFile file(Archive().string());
   const SevenZipHeader header = ReadSevenZipHeader(file);
-  EXPECT_EQ(header.failure, "");
+  EXPECT_EQ(header.failure, std::nullopt);
   std::vector<std::string> directories;
   std::vector<std::string> empty_files;
   for (const SevenZipFile& entry : header.files) {
@@ -117,6 +117,7 @@ TEST_P(SevenZipArchiverTest, A1000EntryArchiveListsItsFirst200Entries) {
   const std::optional<ArchiveListing> listing = Make(archive_testing::NumberedFiles(1000, "F"));
   ASSERT_TRUE(listing.has_value()) << made_;
   EXPECT_EQ(listing->count(), kMaxListedEntries);
+  EXPECT_EQ(listing->listing_end(), (ListingEnd{EndReason::kListingFull, {}}));
   archive_testing::ExpectListingAgreesWithLsar(Archive(), *listing);
 }
 
@@ -149,13 +150,13 @@ class SevenZipArchiveTest : public ::testing::Test {
     EXPECT_EQ(made, "");
     return archive_testing::ReadBytes(directory_ / "TEST.7Z");
   }
-  // The listing of the bytes, and why the header could not be read.
-  std::pair<std::optional<ArchiveListing>, std::string> List(const std::string& bytes) {
+  // The listing of the bytes, and why it ended.
+  std::pair<std::optional<ArchiveListing>, ListingEnd> List(const std::string& bytes) {
     MemorySource source(bytes);
     std::optional<ArchiveListing> listing = CreateArchiveListing(registry_, source, "TEST.7Z");
-    std::string failure;
-    if (listing) failure = static_cast<SevenZipArchive&>(listing->reader()).failure();
-    return {std::move(listing), failure};
+    ListingEnd end;
+    if (listing) end = listing->listing_end();
+    return {std::move(listing), end};
   }
 
   TempDirectory directory_;
@@ -163,29 +164,29 @@ class SevenZipArchiveTest : public ::testing::Test {
 };
 
 TEST_F(SevenZipArchiveTest, EncryptedHeadersListNothing) {
-  const auto [listing, failure] = List(MakeArchive(Archiver::kSevenZip, {"-pSECRET", "-mhe=on"}));
+  const auto [listing, end] = List(MakeArchive(Archiver::kSevenZip, {"-pSECRET", "-mhe=on"}));
   ASSERT_TRUE(listing.has_value());
   EXPECT_EQ(listing->count(), 0);
-  EXPECT_EQ(failure, "Encrypted 7z header");
+  EXPECT_EQ(end, (ListingEnd{EndReason::kEncryptedHeaders, "7z header"}));
 }
 
 TEST_F(SevenZipArchiveTest, EncryptedDataWithAPlainHeaderIsListed) {
-  const auto [listing, failure] = List(MakeArchive(Archiver::kSevenZip, {"-pSECRET"}));
+  const auto [listing, end] = List(MakeArchive(Archiver::kSevenZip, {"-pSECRET"}));
   ASSERT_TRUE(listing.has_value());
-  EXPECT_EQ(failure, "");
+  EXPECT_EQ(end, (ListingEnd{EndReason::kEndOfArchive, {}}));
   EXPECT_EQ(listing->count(), 5);
 }
 
-// The header is at the end: every cut loses it and lists nothing, with the
-// reason, and never more than the archive holds.
+// The header is at the end: every cut loses it and lists nothing, as a
+// header cut short, and never more than the archive holds.
 TEST_F(SevenZipArchiveTest, ACutArchiveListsNothingAndSaysWhy) {
   const std::string whole = MakeArchive(Archiver::kSevenZip);
   for (std::size_t cut = 6; cut < whole.size(); cut += std::max<std::size_t>(1, (whole.size() - cut) / 7)) {
     SCOPED_TRACE(cut);
-    const auto [listing, failure] = List(whole.substr(0, cut));
+    const auto [listing, end] = List(whole.substr(0, cut));
     ASSERT_TRUE(listing.has_value());
     EXPECT_EQ(listing->count(), 0);
-    EXPECT_NE(failure, "");
+    EXPECT_EQ(end.reason, EndReason::kTruncatedHeader) << end.Text();
   }
 }
 
@@ -198,19 +199,19 @@ TEST_F(SevenZipArchiveTest, AHugeDictionaryInTheHeadersPropertiesIsNotReserved) 
   const std::size_t coder = bytes.rfind(std::string("\x23\x03\x01\x01\x05", 5));
   ASSERT_NE(coder, std::string::npos);
   bytes.replace(coder + 6, 4, "\xFF\xFF\xFF\xFF");
-  const auto [listing, failure] = List(bytes);
+  const auto [listing, end] = List(bytes);
   ASSERT_TRUE(listing.has_value());
-  EXPECT_EQ(failure, "");
+  EXPECT_EQ(end, (ListingEnd{EndReason::kEndOfArchive, {}}));
   EXPECT_EQ(listing->count(), 5);
 }
 
 TEST_F(SevenZipArchiveTest, AnArchiveOfNothingListsNothing) {
   // 7-Zip writes the signature header alone: no header at all.
   std::string empty = std::string("7z\xBC\xAF\x27\x1C\x00\x04", 8) + std::string(24, '\0');
-  const auto [listing, failure] = List(empty);
+  const auto [listing, end] = List(empty);
   ASSERT_TRUE(listing.has_value());
   EXPECT_EQ(listing->count(), 0);
-  EXPECT_EQ(failure, "");
+  EXPECT_EQ(end, (ListingEnd{EndReason::kEndOfArchive, {}}));
 }
 
 }  // namespace

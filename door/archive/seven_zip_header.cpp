@@ -173,47 +173,48 @@ std::optional<std::vector<std::optional<std::uint32_t>>> ReadDigests(HeaderReade
 
 class HeaderParser {
  public:
-  explicit HeaderParser(std::string& failure) : failure_(failure) {}
+  explicit HeaderParser(std::optional<ListingEnd>& failure) : failure_(failure) {}
 
-  bool Fail(std::string_view why) {
-    if (failure_.empty()) failure_ = why;
+  // Keeps the first check that failed; `check` is a string literal.
+  bool Fail(EndReason reason, std::string_view check) {
+    if (!failure_) failure_ = ListingEnd{reason, check};
     return false;
   }
 
   bool ParsePackInfo(HeaderReader& in, StreamsInfo& info) {
     const std::optional<std::uint64_t> position = in.Number();
     const std::optional<std::uint64_t> count = in.Count();
-    if (!position || !count) return Fail("Truncated 7z pack info");
+    if (!position || !count) return Fail(EndReason::kTruncatedHeader, "7z pack info");
     info.pack_position = *position;
     info.pack_sizes.assign(static_cast<std::size_t>(*count), 0);
     for (;;) {
       const std::optional<std::uint8_t> id = in.Byte();
-      if (!id) return Fail("Truncated 7z pack info");
+      if (!id) return Fail(EndReason::kTruncatedHeader, "7z pack info");
       if (*id == kEnd) return true;
       if (*id == kSize) {
         for (std::uint64_t& size : info.pack_sizes) {
           const std::optional<std::uint64_t> read = in.Number();
-          if (!read) return Fail("Truncated 7z pack sizes");
+          if (!read) return Fail(EndReason::kTruncatedHeader, "7z pack sizes");
           size = *read;
         }
       } else if (*id == kCrc) {
-        if (!ReadDigests(in, *count)) return Fail("Truncated 7z pack CRCs");
+        if (!ReadDigests(in, *count)) return Fail(EndReason::kTruncatedHeader, "7z pack CRCs");
       } else {
-        return Fail("Invalid 7z pack info");
+        return Fail(EndReason::kDamagedHeader, "7z pack info");
       }
     }
   }
 
   bool ParseFolder(HeaderReader& in, Folder& folder) {
     const std::optional<std::uint64_t> coders = in.Number();
-    if (!coders || *coders == 0 || *coders > kMostCoders) return Fail("Invalid 7z coder count");
+    if (!coders || *coders == 0 || *coders > kMostCoders) return Fail(EndReason::kDamagedHeader, "7z coder count");
     std::uint64_t in_streams = 0;
     for (std::uint64_t i = 0; i < *coders; ++i) {
       const std::optional<std::uint8_t> flags = in.Byte();
-      if (!flags || (*flags & kCoderReservedBit)) return Fail("Invalid 7z coder");
+      if (!flags || (*flags & kCoderReservedBit)) return Fail(EndReason::kDamagedHeader, "7z coder");
       Coder coder;
       const auto id = in.Take(*flags & kCoderIdSizeMask);
-      if (!id) return Fail("Truncated 7z coder");
+      if (!id) return Fail(EndReason::kTruncatedHeader, "7z coder");
       coder.id = *id;
       std::optional<std::uint64_t> ins = 1;
       std::optional<std::uint64_t> outs = 1;
@@ -222,36 +223,37 @@ class HeaderParser {
         outs = in.Number();
       }
       if (!ins || !outs || *ins > kMostCoderStreams || *outs > kMostCoderStreams) {
-        return Fail("Invalid 7z coder streams");
+        return Fail(EndReason::kDamagedHeader, "7z coder streams");
       }
       if (*flags & kCoderHasProperties) {
         const std::optional<std::uint64_t> size = in.Number();
         const auto properties = size ? in.Take(*size) : std::nullopt;
-        if (!properties) return Fail("Truncated 7z coder properties");
+        if (!properties) return Fail(EndReason::kTruncatedHeader, "7z coder properties");
         coder.properties = *properties;
       }
       in_streams += *ins;
       folder.out_streams += *outs;
       folder.coders.push_back(coder);
     }
-    if (folder.out_streams == 0 || in_streams < folder.out_streams - 1) return Fail("Invalid 7z folder");
+    if (folder.out_streams == 0 || in_streams < folder.out_streams - 1)
+      return Fail(EndReason::kDamagedHeader, "7z folder");
     const std::uint64_t bind_pairs = folder.out_streams - 1;
     std::vector<bool> bound(static_cast<std::size_t>(folder.out_streams), false);
     for (std::uint64_t i = 0; i < bind_pairs; ++i) {
       const std::optional<std::uint64_t> in_index = in.Number();
       const std::optional<std::uint64_t> out_index = in.Number();
       if (!in_index || !out_index || *in_index >= in_streams || *out_index >= folder.out_streams) {
-        return Fail("Invalid 7z bind pair");
+        return Fail(EndReason::kDamagedHeader, "7z bind pair");
       }
       bound[static_cast<std::size_t>(*out_index)] = true;
     }
     folder.main_out_stream = static_cast<std::uint64_t>(std::find(bound.begin(), bound.end(), false) - bound.begin());
-    if (folder.main_out_stream == folder.out_streams) return Fail("Invalid 7z bind pairs");
+    if (folder.main_out_stream == folder.out_streams) return Fail(EndReason::kDamagedHeader, "7z bind pairs");
     folder.packed_streams = in_streams - bind_pairs;
-    if (folder.packed_streams == 0) return Fail("Invalid 7z folder");
+    if (folder.packed_streams == 0) return Fail(EndReason::kDamagedHeader, "7z folder");
     if (folder.packed_streams > 1) {
       for (std::uint64_t i = 0; i < folder.packed_streams; ++i) {
-        if (!in.Number()) return Fail("Truncated 7z folder");
+        if (!in.Number()) return Fail(EndReason::kTruncatedHeader, "7z folder");
       }
     }
     return true;
@@ -261,27 +263,27 @@ class HeaderParser {
     const std::optional<std::uint8_t> folder_id = in.Byte();
     const std::optional<std::uint64_t> count = folder_id == kFolder ? in.Count() : std::nullopt;
     const std::optional<std::uint8_t> external = count ? in.Byte() : std::nullopt;
-    if (!external || *external != 0) return Fail("Invalid 7z unpack info");
+    if (!external || *external != 0) return Fail(EndReason::kDamagedHeader, "7z unpack info");
     info.folders.assign(static_cast<std::size_t>(*count), Folder());
     for (Folder& folder : info.folders) {
       if (!ParseFolder(in, folder)) return false;
     }
-    if (in.Byte() != kCodersUnpackSize) return Fail("Invalid 7z unpack info");
+    if (in.Byte() != kCodersUnpackSize) return Fail(EndReason::kDamagedHeader, "7z unpack info");
     for (Folder& folder : info.folders) {
       folder.unpack_sizes.resize(static_cast<std::size_t>(folder.out_streams));
       for (std::uint64_t& size : folder.unpack_sizes) {
         const std::optional<std::uint64_t> read = in.Number();
-        if (!read) return Fail("Truncated 7z unpack sizes");
+        if (!read) return Fail(EndReason::kTruncatedHeader, "7z unpack sizes");
         size = *read;
       }
     }
     for (;;) {
       const std::optional<std::uint8_t> id = in.Byte();
-      if (!id) return Fail("Truncated 7z unpack info");
+      if (!id) return Fail(EndReason::kTruncatedHeader, "7z unpack info");
       if (*id == kEnd) return true;
-      if (*id != kCrc) return Fail("Invalid 7z unpack info");
+      if (*id != kCrc) return Fail(EndReason::kDamagedHeader, "7z unpack info");
       const auto digests = ReadDigests(in, info.folders.size());
-      if (!digests) return Fail("Truncated 7z folder CRCs");
+      if (!digests) return Fail(EndReason::kTruncatedHeader, "7z folder CRCs");
       for (std::size_t i = 0; i < digests->size(); ++i) info.folders[i].crc = (*digests)[i];
     }
   }
@@ -292,7 +294,7 @@ class HeaderParser {
     if (id == kNumUnpackStream) {
       for (std::uint64_t& count : counts) {
         const std::optional<std::uint64_t> read = in.Count();
-        if (!read) return Fail("Invalid 7z stream count");
+        if (!read) return Fail(EndReason::kDamagedHeader, "7z stream count");
         count = *read;
       }
       id = in.Byte();
@@ -303,12 +305,13 @@ class HeaderParser {
       // one has the rest of the folder.
       std::uint64_t given = 0;
       for (std::uint64_t i = 0; i < counts[folder]; ++i) {
-        if (info.streams.size() == kMostItems) return Fail("Too many 7z streams");
+        if (info.streams.size() == kMostItems) return Fail(EndReason::kUnsupportedHeader, "too many 7z streams");
         SubStream stream;
         stream.folder = folder;
         if (i + 1 < counts[folder]) {
           const std::optional<std::uint64_t> size = id == kSize ? in.Number() : std::nullopt;
-          if (!size || *size > info.folders[folder].unpack_size() - given) return Fail("Invalid 7z stream sizes");
+          if (!size || *size > info.folders[folder].unpack_size() - given)
+            return Fail(EndReason::kDamagedHeader, "7z stream sizes");
           stream.size = *size;
           given += *size;
         } else {
@@ -325,11 +328,11 @@ class HeaderParser {
         if (!stream.crc) unknown.push_back(&stream);
       }
       const auto digests = ReadDigests(in, unknown.size());
-      if (!digests) return Fail("Truncated 7z stream CRCs");
+      if (!digests) return Fail(EndReason::kTruncatedHeader, "7z stream CRCs");
       for (std::size_t i = 0; i < unknown.size(); ++i) unknown[i]->crc = (*digests)[i];
       id = in.Byte();
     }
-    if (id != kEnd) return Fail("Invalid 7z substreams info");
+    if (id != kEnd) return Fail(EndReason::kDamagedHeader, "7z substreams info");
     return true;
   }
 
@@ -337,7 +340,7 @@ class HeaderParser {
     bool sub_streams = false;
     for (;;) {
       const std::optional<std::uint8_t> id = in.Byte();
-      if (!id) return Fail("Truncated 7z streams info");
+      if (!id) return Fail(EndReason::kTruncatedHeader, "7z streams info");
       if (*id == kEnd) break;
       if (*id == kPackInfo) {
         if (!ParsePackInfo(in, info)) return false;
@@ -347,7 +350,7 @@ class HeaderParser {
         if (!ParseSubStreamsInfo(in, info)) return false;
         sub_streams = true;
       } else {
-        return Fail("Invalid 7z streams info");
+        return Fail(EndReason::kDamagedHeader, "7z streams info");
       }
     }
     if (!sub_streams) {
@@ -358,42 +361,42 @@ class HeaderParser {
     }
     std::uint64_t packed = 0;
     for (const Folder& folder : info.folders) packed += folder.packed_streams;
-    if (packed > info.pack_sizes.size()) return Fail("Invalid 7z pack streams");
+    if (packed > info.pack_sizes.size()) return Fail(EndReason::kDamagedHeader, "7z pack streams");
     return true;
   }
 
   // The files of the files info with their data from the streams.
   bool ParseFilesInfo(HeaderReader& in, const StreamsInfo& streams, std::vector<SevenZipFile>& files) {
     const std::optional<std::uint64_t> count = in.Count();
-    if (!count) return Fail("Invalid 7z file count");
+    if (!count) return Fail(EndReason::kDamagedHeader, "7z file count");
     files.assign(static_cast<std::size_t>(*count), SevenZipFile());
     std::vector<bool> empty_stream(files.size(), false);
     std::vector<bool> empty_file;
     bool named = false;
     for (;;) {
       const std::optional<std::uint8_t> type = in.Byte();
-      if (!type) return Fail("Truncated 7z files info");
+      if (!type) return Fail(EndReason::kTruncatedHeader, "7z files info");
       if (*type == kEnd) break;
       const std::optional<std::uint64_t> size = in.Number();
       const auto data = size ? in.Take(*size) : std::nullopt;
-      if (!data) return Fail("Truncated 7z file property");
+      if (!data) return Fail(EndReason::kTruncatedHeader, "7z file property");
       HeaderReader property(*data);
       if (*type == kEmptyStream) {
         auto bits = ReadBits(property, files.size());
-        if (!bits) return Fail("Truncated 7z empty streams");
+        if (!bits) return Fail(EndReason::kTruncatedHeader, "7z empty streams");
         empty_stream = std::move(*bits);
       } else if (*type == kEmptyFile) {
         const auto empties = static_cast<std::uint64_t>(std::count(empty_stream.begin(), empty_stream.end(), true));
         auto bits = ReadBits(property, empties);
-        if (!bits) return Fail("Truncated 7z empty files");
+        if (!bits) return Fail(EndReason::kTruncatedHeader, "7z empty files");
         empty_file = std::move(*bits);
       } else if (*type == kName) {
-        if (property.Byte() != 0) return Fail("Invalid 7z names");
+        if (property.Byte() != 0) return Fail(EndReason::kDamagedHeader, "7z names");
         for (SevenZipFile& file : files) {
           std::vector<std::uint8_t> utf16;
           for (;;) {
             const auto unit = property.Take(2);
-            if (!unit) return Fail("Truncated 7z names");
+            if (!unit) return Fail(EndReason::kTruncatedHeader, "7z names");
             if ((*unit)[0] == 0 && (*unit)[1] == 0) break;
             utf16.insert(utf16.end(), unit->begin(), unit->end());
           }
@@ -402,7 +405,7 @@ class HeaderParser {
         named = true;
       }
     }
-    if (!named) return Fail("7z files without names");
+    if (!named) return Fail(EndReason::kDamagedHeader, "7z files without names");
     // The files with data take the streams in order.
     std::size_t stream = 0;
     std::size_t empty = 0;
@@ -416,7 +419,7 @@ class HeaderParser {
         ++empty;
         file.directory = !is_empty_file;
       } else {
-        if (stream >= streams.streams.size()) return Fail("7z files beyond the streams");
+        if (stream >= streams.streams.size()) return Fail(EndReason::kDamagedHeader, "7z files beyond the streams");
         const SubStream& data = streams.streams[stream++];
         file.size = data.size;
         file.crc = data.crc;
@@ -442,15 +445,15 @@ class HeaderParser {
     StreamsInfo main;
     for (;;) {
       const std::optional<std::uint8_t> id = in.Byte();
-      if (!id) return Fail("Truncated 7z header");
+      if (!id) return Fail(EndReason::kTruncatedHeader, "7z header");
       if (*id == kEnd) return true;
       if (*id == kArchiveProperties) {
         for (;;) {
           const std::optional<std::uint8_t> type = in.Byte();
-          if (!type) return Fail("Truncated 7z archive properties");
+          if (!type) return Fail(EndReason::kTruncatedHeader, "7z archive properties");
           if (*type == 0) break;
           const std::optional<std::uint64_t> size = in.Number();
-          if (!size || !in.Take(*size)) return Fail("Truncated 7z archive properties");
+          if (!size || !in.Take(*size)) return Fail(EndReason::kTruncatedHeader, "7z archive properties");
         }
       } else if (*id == kAdditionalStreamsInfo) {
         StreamsInfo additional;
@@ -460,13 +463,13 @@ class HeaderParser {
       } else if (*id == kFilesInfo) {
         if (!ParseFilesInfo(in, main, files)) return false;
       } else {
-        return Fail("Invalid 7z header");
+        return Fail(EndReason::kDamagedHeader, "7z header");
       }
     }
   }
 
  private:
-  std::string& failure_;
+  std::optional<ListingEnd>& failure_;
 };
 
 bool IsCoder(const Coder& coder, std::span<const std::uint8_t> id) {
@@ -520,7 +523,7 @@ SevenZipHeader ReadSevenZipHeader(ArchiveSource& source) {
   HeaderParser parser(header.failure);
   std::array<std::uint8_t, kSignatureHeaderSize> signature{};
   if (!source.ReadAllAt(0, signature)) {
-    parser.Fail("Truncated 7z signature header");
+    parser.Fail(EndReason::kTruncatedHeader, "7z signature header");
     return header;
   }
   const std::uint64_t offset = archive_bytes::Le64(signature, kNextHeaderOffsetOffset);
@@ -528,7 +531,7 @@ SevenZipHeader ReadSevenZipHeader(ArchiveSource& source) {
   // An archive of nothing has no header at all.
   if (size == 0) return header;
   if (size > kLongestSevenZipHeader || offset > UINT64_MAX - kSignatureHeaderSize - size) {
-    parser.Fail("Invalid 7z header size");
+    parser.Fail(EndReason::kDamagedHeader, "7z header size");
     return header;
   }
   // Nothing is reserved for a header beyond the end of the archive.
@@ -539,7 +542,7 @@ SevenZipHeader ReadSevenZipHeader(ArchiveSource& source) {
   std::vector<std::uint8_t> bytes;
   if (within(kSignatureHeaderSize + offset, size)) bytes.resize(static_cast<std::size_t>(size));
   if (bytes.empty() || !source.ReadAllAt(kSignatureHeaderSize + offset, bytes)) {
-    parser.Fail("Truncated 7z header");
+    parser.Fail(EndReason::kTruncatedHeader, "7z header");
     return header;
   }
   for (int encoding = 0;; ++encoding) {
@@ -550,18 +553,18 @@ SevenZipHeader ReadSevenZipHeader(ArchiveSource& source) {
       return header;
     }
     if (id != kEncodedHeader || encoding == kMostEncodings) {
-      parser.Fail("Invalid 7z header");
+      parser.Fail(EndReason::kDamagedHeader, "7z header");
       return header;
     }
     StreamsInfo packed;
     if (!parser.ParseStreamsInfo(in, packed)) return header;
     if (packed.folders.size() == 1 && std::any_of(packed.folders[0].coders.begin(), packed.folders[0].coders.end(),
                                                   [](const Coder& coder) { return IsCoder(coder, kAesCoder); })) {
-      parser.Fail("Encrypted 7z header");
+      parser.Fail(EndReason::kEncryptedHeaders, "7z header");
       return header;
     }
     if (packed.folders.size() != 1 || packed.pack_sizes.empty() || packed.folders[0].coders.size() != 1) {
-      parser.Fail("Unsupported 7z header coders");
+      parser.Fail(EndReason::kUnsupportedHeader, "7z header coders");
       return header;
     }
     const Folder& folder = packed.folders[0];
@@ -570,7 +573,7 @@ SevenZipHeader ReadSevenZipHeader(ArchiveSource& source) {
     const std::uint64_t unpacked_size = folder.unpack_size();
     if (packed_size > kLongestSevenZipHeader || unpacked_size > kLongestSevenZipHeader ||
         packed.pack_position > UINT64_MAX - kSignatureHeaderSize - packed_size) {
-      parser.Fail("Invalid 7z header size");
+      parser.Fail(EndReason::kDamagedHeader, "7z header size");
       return header;
     }
     std::vector<std::uint8_t> stream;
@@ -578,7 +581,7 @@ SevenZipHeader ReadSevenZipHeader(ArchiveSource& source) {
       stream.resize(static_cast<std::size_t>(packed_size));
     }
     if (stream.size() != packed_size || !source.ReadAllAt(kSignatureHeaderSize + packed.pack_position, stream)) {
-      parser.Fail("Truncated 7z packed header");
+      parser.Fail(EndReason::kTruncatedHeader, "7z packed header");
       return header;
     }
     std::optional<std::vector<std::uint8_t>> unpacked;
@@ -588,11 +591,11 @@ SevenZipHeader ReadSevenZipHeader(ArchiveSource& source) {
     } else if (IsCoder(coder, kLzmaCoder) || IsCoder(coder, kLzma2Coder)) {
       unpacked = UnpackLzma(coder, stream, unpacked_size);
     } else {
-      parser.Fail("Unsupported 7z header coders");
+      parser.Fail(EndReason::kUnsupportedHeader, "7z header coders");
       return header;
     }
     if (!unpacked) {
-      parser.Fail("Damaged 7z packed header");
+      parser.Fail(EndReason::kDamagedHeader, "7z packed header");
       return header;
     }
     bytes = std::move(*unpacked);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "door/archive/archive_source.h"
+#include "door/archive/listing_end.h"
 
 namespace kelvane {
 
@@ -36,7 +37,9 @@ struct SevenZipFile {
 
 struct SevenZipHeader {
   std::vector<SevenZipFile> files;
-  std::string failure;  // why the header could not be read; empty when it was
+  // Why the header could not be read (its files are then none); none when
+  // it was.
+  std::optional<ListingEnd> failure;
 };
 
 // The files of the 7z archive whose signature header is at offset 0.

@@ -239,7 +239,7 @@ void ZipArchive::ReadLocalHeader() {
   // A central directory header, the end record or any other signature ends
   // the walk: only local headers are entries.
   if (header.size() < kHeaderReadSize || !BytesAre(header, 0, kLocalHeaderSignature)) {
-    at_end_ = true;
+    EndAtOtherRecord(header);
     return;
   }
   const std::uint16_t flags = Le16(header, kFlagsOffset);
@@ -253,7 +253,7 @@ void ZipArchive::ReadLocalHeader() {
   const std::span<const std::uint8_t> fields(extra.data(), file.ReadAt(extra_offset, extra));
   const bool sizes_in_descriptor = flags & kSizesInDescriptorFlag;
   if (!sizes_in_descriptor && !ReadZip64Sizes(fields, sizes)) {
-    at_end_ = true;
+    EndWalk(EndReason::kDamagedHeader, "size missing from the Zip64 field");
     return;
   }
   std::uint64_t compressed_size = sizes.compressed;
@@ -263,7 +263,7 @@ void ZipArchive::ReadLocalHeader() {
   if (sizes_in_descriptor) {
     const std::optional<DataDescriptor> descriptor = FindDataDescriptor(file, data_start);
     if (!descriptor) {
-      at_end_ = true;
+      EndWalk(EndReason::kDamagedHeader, "data descriptor not found");
       return;
     }
     crc = descriptor->crc;
@@ -297,6 +297,18 @@ void ZipArchive::ReadLocalHeader() {
     if (unicode_path) ShowNameAs(*unicode_path);
   }
   AdvanceTo(next);
+}
+
+void ZipArchive::EndAtOtherRecord(std::span<const std::uint8_t> header) {
+  if (BytesAre(header, 0, kCentralHeaderSignature)) {
+    EndWalk(EndReason::kEndOfArchive, "central directory");
+  } else if (BytesAre(header, 0, kEndRecordSignature)) {
+    EndWalk(EndReason::kEndOfArchive, "end record");
+  } else if (header.size() < kLocalHeaderSignature.size() || BytesAre(header, 0, kLocalHeaderSignature)) {
+    EndAtShortRead(header.size(), "local header");
+  } else {
+    EndWalk(EndReason::kDamagedHeader, "no local header signature");
+  }
 }
 
 bool ZipArchive::MadeOnUnix(std::uint64_t position, std::span<const std::uint8_t> name) {

@@ -28,6 +28,10 @@ class ZipArchive : public Archive {
 
  private:
   void ReadLocalHeader();
+  // Ends the walk at a record that is not a whole local header: the
+  // central directory or the end record behind the entries, a header cut
+  // short, or bytes that are no header.
+  void EndAtOtherRecord(std::span<const std::uint8_t> header);
   // Whether the entry whose local header is at `position` was made on Unix,
   // asked only for a name with bytes from 80h up.
   bool MadeOnUnix(std::uint64_t position, std::span<const std::uint8_t> name);

@@ -72,10 +72,12 @@ TEST_F(ZipArchiveTest, TheWalkStopsAtTheCentralDirectoryBehindTheLastLocalHeader
   reader->FindNext();
   EXPECT_TRUE(reader->at_end());
   EXPECT_EQ(reader->reading_position(), static_cast<std::int32_t>(central_directory));
+  EXPECT_EQ(reader->listing_end(), (ListingEnd{EndReason::kEndOfArchive, "central directory"}));
 
   const std::optional<ArchiveListing> listing = CreateArchiveListing(registry_, archive.string());
   ASSERT_TRUE(listing.has_value());
   EXPECT_EQ(Names(*listing), (std::vector<std::string>{"ONE.TXT", "TWO.BIN", "THREE.TXT"}));
+  EXPECT_EQ(listing->listing_end(), reader->listing_end());
   archive_testing::ExpectListingAgreesWithLsar(archive, *listing);
 }
 
@@ -113,6 +115,8 @@ TEST_P(ZipDescriptorTest, SizesComeFromTheDescriptor) {
     EXPECT_EQ(listing->entries()[i].uncompressed_size, static_cast<std::int32_t>(files_[i].content.size()));
     EXPECT_EQ(listing->entries()[i].crc_text, CrcText32(archive_testing::Crc32(files_[i].content)));
   }
+  // The last descriptor is found before the central directory, which ends the walk.
+  EXPECT_EQ(listing->listing_end(), (ListingEnd{EndReason::kEndOfArchive, "central directory"}));
   if (!GetParam().strip_signatures) archive_testing::ExpectListingAgreesWithLsar(archive, *listing, GetParam().lsar);
 }
 
@@ -174,6 +178,7 @@ TEST_F(ZipArchiveTest, AMarkedSizeWithoutItsZip64FieldEndsTheListing) {
     const std::optional<ArchiveListing> listing = CreateArchiveListing(registry_, (directory_ / "EDITED.ZIP").string());
     ASSERT_TRUE(listing.has_value());
     EXPECT_EQ(Names(*listing), (std::vector<std::string>{files_[0].path}));
+    EXPECT_EQ(listing->listing_end(), (ListingEnd{EndReason::kDamagedHeader, "size missing from the Zip64 field"}));
   }
 }
 
@@ -190,6 +195,7 @@ TEST_F(ZipArchiveTest, ADescriptorThatCannotBeFoundEndsTheListing) {
   const std::optional<ArchiveListing> listing = CreateArchiveListing(registry_, (directory_ / "BAD.ZIP").string());
   ASSERT_TRUE(listing.has_value());
   EXPECT_EQ(Names(*listing), (std::vector<std::string>{"ONE.TXT"}));
+  EXPECT_EQ(listing->listing_end(), (ListingEnd{EndReason::kDamagedHeader, "data descriptor not found"}));
 }
 
 TEST_F(ZipArchiveTest, ASizeReachingBeyond2GbEndsTheListing) {
@@ -203,7 +209,60 @@ TEST_F(ZipArchiveTest, ASizeReachingBeyond2GbEndsTheListing) {
   const std::optional<ArchiveListing> listing = CreateArchiveListing(registry_, (directory_ / "HUGE.ZIP").string());
   ASSERT_TRUE(listing.has_value());
   EXPECT_EQ(Names(*listing), (std::vector<std::string>{"ONE.TXT"}));
+  EXPECT_EQ(listing->listing_end(), (ListingEnd{EndReason::kBeyondReach, {}}));
 }
+
+// What stands behind the local headers of two stored entries, and why the
+// walk ends there. (The second entry with its data is longer than the 46
+// bytes a header read needs, so it is listed with nothing behind it.)
+struct EndCase {
+  std::string name;
+  // Makes the archive from the entries' local headers and data and from
+  // the central directory and end record behind them.
+  std::function<std::string(const std::string& entries, const std::string& directory, const std::string& end_record)>
+      make;
+  std::vector<std::string> listed;
+  ListingEnd end;
+};
+
+class ZipEndTest : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(ZipEndTest, SaysWhyTheWalkEnded) {
+  const std::string whole =
+      archive_testing::MakeStoredZip({{"A.TXT", "first\r\n"}, {"B.TXT", "second file of the archive\r\n"}});
+  const std::size_t directory = whole.find("PK\x01\x02");
+  ASSERT_NE(directory, std::string::npos);
+  const std::size_t end_record = whole.size() - 22;
+  ASSERT_EQ(whole.substr(end_record, 4), "PK\x05\x06");
+  const std::string bytes = GetParam().make(whole.substr(0, directory), whole.substr(directory, end_record - directory),
+                                            whole.substr(end_record));
+  MemorySource source(bytes);
+  const ArchiveRegistry registry = MakeStandardRegistry();
+  const std::optional<ArchiveListing> listing = CreateArchiveListing(registry, source, "ENDS.ZIP");
+  ASSERT_TRUE(listing.has_value());
+  EXPECT_EQ(Names(*listing), GetParam().listed);
+  EXPECT_EQ(listing->listing_end(), GetParam().end);
+}
+
+const std::vector<std::string> kBothEntries = {"A.TXT", "B.TXT"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, ZipEndTest,
+    ::testing::Values(
+        EndCase{"CentralDirectory", [](auto& entries, auto& directory, auto& end) { return entries + directory + end; },
+                kBothEntries, ListingEnd{EndReason::kEndOfArchive, "central directory"}},
+        EndCase{"EndRecordAlone", [](auto& entries, auto&, auto& end) { return entries + end; }, kBothEntries,
+                ListingEnd{EndReason::kEndOfArchive, "end record"}},
+        EndCase{"NothingBehind", [](auto& entries, auto&, auto&) { return entries; }, kBothEntries,
+                ListingEnd{EndReason::kNoEndMark, {}}},
+        EndCase{"ThreeBytesOfASignature", [](auto& entries, auto&, auto&) { return entries + "PK\x01"; }, kBothEntries,
+                ListingEnd{EndReason::kTruncatedHeader, "local header"}},
+        EndCase{"AnotherSignature",
+                [](auto& entries, auto& directory, auto& end) { return entries + "PK\x06\x08" + directory + end; },
+                kBothEntries, ListingEnd{EndReason::kDamagedHeader, "no local header signature"}},
+        EndCase{"Junk", [](auto& entries, auto&, auto&) { return entries + std::string(100, 'j'); }, kBothEntries,
+                ListingEnd{EndReason::kDamagedHeader, "no local header signature"}}),
+    testsupport::CaseName());
 
 // How the names of an archive's entries are read: UTF-8 where the archive
 // says so (the flag, a Unicode path field, an entry made on Unix), CP437

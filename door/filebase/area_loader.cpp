@@ -245,13 +245,13 @@ struct AreaLoader {
     listing.Clear();
 
     platform::DosFile text;
-    if (platform::DosFile::OpenForReading(TextPath(context.FileBaseDir, context.CurrentArea), text) !=
+    if (context.files->OpenForReading(TextPath(context.FileBaseDir, context.CurrentArea), text) !=
         platform::DosError::kNone) {
       return Outcome(AreaLoadOutcome::kNoDescriptionFile);
     }
     const std::string header_path = HeaderPath(context.FileBaseDir, context.CurrentArea);
     platform::DosFile headers;
-    if (const platform::DosError error = platform::DosFile::OpenForReading(header_path, headers);
+    if (const platform::DosError error = context.files->OpenForReading(header_path, headers);
         error != platform::DosError::kNone) {
       AreaLoadResult result = Outcome(AreaLoadOutcome::kHeaderFileMissing);
       result.fatal_message = "Unable to open the HEADER file \"" + platform::ShownPath(header_path) + "\"";

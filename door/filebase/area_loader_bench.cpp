@@ -29,6 +29,12 @@
 namespace kelvane {
 namespace {
 
+// A plain read of the baseline that fails would make its figure meaningless:
+// the benchmark stops with the error instead.
+void Checked(benchmark::State& state, platform::DosError error) {
+  if (error != platform::DosError::kNone) state.SkipWithError("a plain read failed");
+}
+
 std::vector<testsupport::FileSpec> AreaFiles(int count, int seed) {
   std::vector<testsupport::FileSpec> files;
   for (int i = 0; i < count; ++i) {
@@ -130,12 +136,12 @@ void BM_PlainReadsSameReads(benchmark::State& state) {
       break;
     }
     std::size_t count = 0;
-    header_file.Read(headers, count);
+    Checked(state, header_file.Read(headers, count));
     std::size_t total = 0;
     for (std::size_t offset = 0; offset + FileHeader::kSize <= count; offset += FileHeader::kSize) {
-      text.Seek(LoadLe32(headers, offset + FileHeader::kDescPtrOffset));
+      Checked(state, text.Seek(LoadLe32(headers, offset + FileHeader::kDescPtrOffset)));
       std::size_t got = 0;
-      text.Read(description, got);
+      Checked(state, text.Read(description, got));
       total += got;
     }
     benchmark::DoNotOptimize(total);
@@ -157,10 +163,10 @@ void BM_PlainReadsWholeFiles(benchmark::State& state) {
       break;
     }
     std::size_t count = 0;
-    header_file.Read(headers, count);
+    Checked(state, header_file.Read(headers, count));
     std::size_t total = count;
     do {
-      text.Read(block, count);
+      Checked(state, text.Read(block, count));
       total += count;
     } while (count == block.size());
     benchmark::DoNotOptimize(total);

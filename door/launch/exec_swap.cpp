@@ -5,10 +5,12 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 
 #include "door/session/door_end.h"
 #include "door/session/door_exit.h"
 #include "door/session/door_link.h"
+#include "door/session/door_log.h"
 #include "door/session/text/text_helpers.h"
 #include "platform/dos_path.h"
 #include "platform/stop_signals.h"
@@ -42,18 +44,6 @@ bool HasDirectoryPart(std::string_view program) {
   return program.find_first_of("/\\") != std::string_view::npos || (program.size() >= 2 && program[1] == ':');
 }
 
-// The door ends here: the exit routine shows the line below the closing
-// screen, where the sysop can read it (written before it, the closing
-// screen would cover it at once).
-[[noreturn]] void SwapError(DoorSession& door) {
-  DoorStep previous = door.hooks.exit;
-  door.hooks.exit = [previous](DoorSession& d) {
-    if (previous) previous(d);
-    WriteExitText(d, kSwapErrorText);
-  };
-  EndDoor(kExitNormal);
-}
-
 // The signal to pass on to a running child once the door was asked to stop;
 // 0 until then. A host that keeps no signal number (a test's) stands for
 // SIGTERM.
@@ -64,6 +54,19 @@ int StopSignalFor(DoorSession& door) {
 }
 
 }  // namespace
+
+void EndWithSwapError(DoorSession& door, std::string_view what, int error) {
+  LogLine(door, std::string(kSwapErrorText) + ": " + std::string(what) + " (" + std::strerror(error) + ")");
+  // The exit routine shows the line below the closing screen, where the
+  // sysop can read it (written before it, the closing screen would cover
+  // it at once).
+  DoorStep previous = door.hooks.exit;
+  door.hooks.exit = [previous](DoorSession& d) {
+    if (previous) previous(d);
+    WriteExitText(d, kSwapErrorText);
+  };
+  EndDoor(kExitNormal);
+}
 
 std::string AbsoluteHostPath(std::string path) {
   if (path.empty() || path.front() == '/') return path;
@@ -112,7 +115,11 @@ platform::ChildResult ExecSwap(DoorSession& door, std::string_view program, std:
   CheckStopRequest(door);
   if (door.host.stop_requested) child.stop_signal = [&door] { return StopSignalFor(door); };
   result = door.host.spawner->Run(child);
-  if (result.end == platform::ChildEnd::kNoResources) SwapError(door);
+  if (result.end == platform::ChildEnd::kNoResources) {
+    EndWithSwapError(door,
+                     "no " + std::string(platform::LackingResource(result.error)) + " to be had for " + child.program,
+                     result.error);
+  }
   // The caller hung up while the child had the line: its tree is gone.
   if (result.end == platform::ChildEnd::kHungUp) EndDoor(kExitCarrierLost);
   // Stopped while the child ran: the door ends as at any other moment.

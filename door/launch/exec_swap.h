@@ -27,13 +27,13 @@
 // operation resolves one, platform/dos_path.h) or a bare name looked up on
 // PATH.
 //
-// When no process can be made for the child (fork fails with EAGAIN or
-// ENOMEM), the door ends through its exit routine with exit code 0 and
-// "Swap error" below the closing screen (and in the log when nobody
-// watches). A program that cannot be executed (missing, not executable) is
-// not reported: ExecSwap returns and the door carries on. No case remains
-// in which the door could not restore itself after a child, so the exit
-// codes 253 to 255 are never used.
+// When the system lacks what a child needs (no process, memory, pipe or
+// descriptor to be had for it, or no thread for the timer afterwards), the
+// door ends through its exit routine with exit code 0 and "Swap error"
+// below the closing screen (and on standard error when nobody watches),
+// and the door's log names what could not be made (EndWithSwapError). A program that cannot be executed (missing, not
+// executable) is not reported: ExecSwap returns and the door carries on. No case remains in which the door could not
+// restore itself after a child, so the exit codes 253 to 255 are never used.
 #pragma once
 
 #include <string>
@@ -60,6 +60,11 @@ std::string AbsoluteHostPath(std::string path);
 // The host path to execute for `program`: a path resolved (and made
 // absolute), a bare name as it is. Empty when a path does not resolve.
 std::string ProgramHostPath(std::string_view program);
+
+// Ends the door through its exit routine with exit code 0, "Swap error"
+// below the closing screen, and a line in the log: "Swap error: " + what
+// could not be made + the system's reason for `error` (an errno).
+[[noreturn]] void EndWithSwapError(DoorSession& door, std::string_view what, int error);
 
 // Runs `program` with the argument text `args` on the session's spawner
 // and returns how it ended. `child` gives the streams, descriptors, working

@@ -108,22 +108,39 @@ TEST_F(ExecSwapDoorTest, AStopWhileTheChildRunsEndsTheDoorWith101) {
   EXPECT_EQ(fake_.spawner.requests().size(), 1u);
 }
 
-TEST_F(ExecSwapDoorTest, NoProcessForTheChildEndsTheDoorWithSwapError) {
-  int log[2];
-  ASSERT_EQ(pipe2(log, O_CLOEXEC), 0);
-  fake_.door.host.log_fd = log[1];
-  fake_.StartSession(/*local=*/true);
-  fake_.spawner.result = {platform::ChildEnd::kNoResources, 0, 0, EAGAIN};
-  const std::optional<int> ended = EndCode([&] { ExecSwap(fake_.door, "/bin/sh", "/C chat"); });
-  ASSERT_EQ(ended, std::optional<int>(kExitNormal));
-  EXPECT_EQ(DoorExit(fake_.door, *ended), 0);
-  // Below the closing screen, where it stays readable.
-  EXPECT_EQ(fake_.door.screen.RowText(3).substr(0, 10), "Swap error");
-  close(log[1]);
-  char buffer[64] = {};
-  const ssize_t got = read(log[0], buffer, sizeof buffer - 1);
-  close(log[0]);
-  EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(std::max<ssize_t>(got, 0))), "Swap error\n");
+// Whatever the child lacks, the door ends with 0 through its exit routine,
+// "Swap error" below the closing screen and on the log descriptor, and a
+// line in the door's log naming what could not be had.
+TEST_F(ExecSwapDoorTest, AChildThatLacksResourcesEndsTheDoorWithSwapError) {
+  struct Case {
+    int error;
+    std::string logged;
+  };
+  for (const Case& c : std::vector<Case>{
+           {EAGAIN, "Swap error: no process to be had for /bin/sh (Resource temporarily unavailable)"},
+           {ENOMEM, "Swap error: no memory to be had for /bin/sh (Cannot allocate memory)"},
+           {EMFILE, "Swap error: no descriptor to be had for /bin/sh (Too many open files)"},
+       }) {
+    FakeDoor fake({"/L"});
+    int log[2];
+    ASSERT_EQ(pipe2(log, O_CLOEXEC), 0);
+    fake.door.host.log_fd = log[1];
+    fake.StartSession(/*local=*/true);
+    fake.spawner.result = {platform::ChildEnd::kNoResources, 0, 0, c.error};
+    const std::optional<int> ended = EndCode([&] { ExecSwap(fake.door, "/bin/sh", "/C chat"); });
+    ASSERT_EQ(ended, std::optional<int>(kExitNormal)) << c.error;
+    EXPECT_EQ(DoorExit(fake.door, *ended), 0);
+    // Below the closing screen, where it stays readable.
+    EXPECT_EQ(fake.door.screen.RowText(3).substr(0, 10), "Swap error");
+    close(log[1]);
+    char buffer[64] = {};
+    const ssize_t got = read(log[0], buffer, sizeof buffer - 1);
+    close(log[0]);
+    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(std::max<ssize_t>(got, 0))), "Swap error\n");
+    ASSERT_FALSE(fake.log.lines().empty());
+    const std::string& line = fake.log.lines()[0];
+    EXPECT_EQ(line.substr(line.find("Swap error")), c.logged + "\n");
+  }
 }
 
 TEST_F(ExecSwapDoorTest, ALongCommandReachesARealChildWhole) {

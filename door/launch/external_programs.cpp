@@ -136,19 +136,37 @@ class ChildAway {
       ServeNodeWatchers(door);
     }
   }
+  // On the way out of the door (the launcher or a stop ended it while the
+  // child ran) everything is given back as well, without a word: the exit
+  // routine takes the timer off again at once anyway.
   ~ChildAway() {
+    if (!taken_back_) GiveBack();
+  }
+  ChildAway(const ChildAway&) = delete;
+  ChildAway& operator=(const ChildAway&) = delete;
+
+  // Step 5 after the child. A timer that cannot be started again (no thread
+  // to be had) ends the door with "Swap error", as a child that could not
+  // be made does.
+  void TakeBack(const std::string& program) {
+    taken_back_ = true;
+    if (const int error = GiveBack(); error != 0) {
+      EndWithSwapError(door_, "no thread to be had for the timer after " + program, error);
+    }
+  }
+
+ private:
+  // Returns 0, or the error of a timer that could not be started again.
+  int GiveBack() {
     // Keys typed at the console or by a watcher meanwhile are dropped here.
     if (door_.host.keyboard != nullptr) door_.host.keyboard->Resume();
     if (status_row_) RestoreStatusRow(*status_row_);
     if (door_.host.renderer != nullptr) door_.host.renderer->Resume();
     line_.Restore();
     if (!door_.switches.keep_port) OpenPort(door_);
-    if (timer_was_installed_) InstallTimer(door_);
+    return timer_was_installed_ ? InstallTimer(door_) : 0;
   }
-  ChildAway(const ChildAway&) = delete;
-  ChildAway& operator=(const ChildAway&) = delete;
 
- private:
   void RestoreStatusRow(const platform::ScreenImage& image) {
     for (int column = 1; column <= platform::kScreenColumns; ++column) {
       const auto cell = static_cast<std::size_t>((kStatusRow - 1) * platform::kScreenColumns + (column - 1)) * 2;
@@ -162,6 +180,7 @@ class ChildAway {
   bool timer_was_installed_ = false;
   BlockingLine line_;
   std::optional<platform::ScreenImage> status_row_;  // the screen before the child's status row
+  bool taken_back_ = false;
 };
 
 // The streams and descriptors of the child; true when they are the caller's line.
@@ -241,8 +260,10 @@ ChildResult RunProgram(DoorSession& door, std::string_view program, std::string_
   // A caller who hangs up while a child has the line ends the child's whole
   // tree and the door at once, not when the child ends by itself.
   if (line_lent) child.line_dropped = [&door] { return !door.host.link->CarrierPresent(); };
-  const ChildAway away(door, line_lent, options.line == ChildLine::kCaller);
-  return ExecSwap(door, program, args, std::move(child));
+  ChildAway away(door, line_lent, options.line == ChildLine::kCaller);
+  const ChildResult result = ExecSwap(door, program, args, std::move(child));
+  away.TakeBack(std::string(program));
+  return result;
 }
 
 ChildResult RunCommand(DoorSession& door, std::string_view command, const ChildOptions& options) {

@@ -15,6 +15,7 @@
 
 #include "door/session/command_line.h"
 #include "door/session/door_end.h"
+#include "door/session/door_exit.h"
 #include "door/session/status_line.h"
 #include "door/session/terminal_output.h"
 #include "door/session/testing/fake_door.h"
@@ -419,6 +420,26 @@ TEST_F(ExternalProgramsTest, LimitsWorkingDirectoryAndPathReachTheSpawner) {
   EXPECT_EQ(child.time_limit, std::optional<std::chrono::milliseconds>(std::chrono::seconds(30)));
   EXPECT_EQ(child.working_directory, (root() / "TEMP" / "node1").string());
   EXPECT_EQ(child.path_first, "/opt/kelvane/archivers");
+}
+
+// The timer's thread that cannot be started again after the child ends
+// the door as a child that cannot be made does, with everything else given
+// back first; nothing throws on the way.
+TEST_F(ExternalProgramsTest, NoThreadForTheTimerAfterTheChildEndsTheDoorWithSwapError) {
+  const auto fake = DoorWith({"/M1"});
+  fake->StartSession(false);
+  const int opens = fake->link.open_calls();
+  fake->spawner.during = [&](const platform::ChildRequest&) { fake->ticks.FailInstalls(); };
+  EXPECT_EQ(EndCode([&] { RunCommand(fake->door, "chat"); }), std::optional<int>(kExitNormal));
+  EXPECT_FALSE(fake->ticks.installed());
+  EXPECT_EQ(fake->link.open_calls(), opens + 1) << "the line was given back";
+  EXPECT_EQ(DoorExit(fake->door, kExitNormal), 0);
+  EXPECT_EQ(fake->door.screen.RowText(3).substr(0, 10), "Swap error");
+  const std::string log = fake->log.Text();
+  EXPECT_NE(
+      log.find(" Swap error: no thread to be had for the timer after /bin/sh (Resource temporarily unavailable)\n"),
+      std::string::npos)
+      << log;
 }
 
 TEST_F(ExternalProgramsTest, NoProcessForTheChildStillGivesTheLineAndTimerBack) {

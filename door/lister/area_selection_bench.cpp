@@ -31,6 +31,12 @@
 namespace kelvane {
 namespace {
 
+// A plain read of the baseline that fails would make its figure meaningless:
+// the benchmark stops with the error instead.
+void Checked(benchmark::State& state, platform::DosError error) {
+  if (error != platform::DosError::kNone) state.SkipWithError("a plain read failed");
+}
+
 constexpr std::uint16_t kAreas = 1000;
 constexpr int kFilesPerArea = 1000;
 
@@ -125,7 +131,7 @@ void BM_PlainReadsDosPaths(benchmark::State& state) {
         break;
       }
       std::size_t got = 0;
-      file.Read(buffer, got);
+      Checked(state, file.Read(buffer, got));
       total += got;
     }
     benchmark::DoNotOptimize(total);

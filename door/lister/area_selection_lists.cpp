@@ -32,7 +32,8 @@ platform::FileFailure ReadRecords(const platform::FileSource& files, std::string
     const RecordReader::Step step = reader.Next(record.bytes);
     if (step == RecordReader::Step::kEnd) break;
     if (step == RecordReader::Step::kFailed) {
-      reader.Close();
+      // The read failure is the one to report.
+      platform::IgnoreDosError(reader.Close());
       return reader.failure();
     }
     if constexpr (std::is_same_v<Record, AreaRecord>) {
@@ -61,7 +62,8 @@ AreaSize AreaSizeKb(std::string_view file_base_dir, std::uint16_t area, const pl
     const std::span<std::uint8_t> space = std::span(block).subspan(held);
     std::size_t count = 0;
     if (const platform::DosError error = file.Read(space, count); error != platform::DosError::kNone) {
-      file.Close();
+      // The read failure is the one to report.
+      platform::IgnoreDosError(file.Close());
       return {0, file.Failure(error, platform::FileOperation::kRead)};
     }
     held += count;

@@ -36,7 +36,8 @@ constexpr double kDoorMinuteSeconds = 1021.0 / (1193182.0 / 65536.0) / kTimeScal
 // Records what it was given and how, greets the caller on standard output
 // and on the *H descriptor, and then (CHAT_MODE) sleeps, reads the caller's
 // line until the caller hangs up, or (stop) runs until it is stopped, with
-// SIGTERM ignored when CHAT_IGNORE_TERM is set, or (helpers) starts two
+// SIGTERM noted in "signals" and otherwise ignored when CHAT_IGNORE_TERM is
+// set, or (helpers) starts two
 // helpers that get away from it, a daemon whose parent is gone and one in a
 // session of its own, and runs on ignoring SIGTERM and the hang-up alike.
 // bash, because "*H" may name a descriptor above 9, which a POSIX sh need not
@@ -58,7 +59,7 @@ constexpr char kChatScript[] =
     "  echo $$ > \"$log/pid\"; printf 'CHAT RUNNING\\r\\n'; while :; do sleep 0.1; done\n"
     "fi\n"
     "if [ \"$CHAT_MODE\" = stop ]; then\n"
-    "  if [ -n \"$CHAT_IGNORE_TERM\" ]; then trap '' TERM; fi\n"
+    "  if [ -n \"$CHAT_IGNORE_TERM\" ]; then trap 'echo TERM >> \"$log/signals\"' TERM; fi\n"
     "  echo $$ > \"$log/pid\"; printf 'CHAT RUNNING\\r\\n'; while :; do sleep 0.1; done\n"
     "fi\n"
     "printf 'CHAT SAYS HI\\r\\n'\n"
@@ -315,10 +316,13 @@ TEST_F(ChatterStopTest, SigtermDuringTheChatStopsTheChatAndEndsTheDoorWith101) {
   EXPECT_LT(StopDuringTheChat(/*ignores_term=*/false), 2.0);
 }
 
-TEST_F(ChatterStopTest, AChatThatIgnoresSigtermIsKilledAfterAFewSeconds) {
-  const double took = StopDuringTheChat(/*ignores_term=*/true);
-  EXPECT_GE(took, 2.5) << "the chat had its grace time";
-  EXPECT_LT(took, 8.0);
+// The chat notes the SIGTERM it was passed and runs on; the kill at the end
+// of the grace time ends it (the grace itself is the spawner's, tested on a
+// clock of its own there).
+TEST_F(ChatterStopTest, AChatThatIgnoresSigtermIsKilledAfterTheGraceTime) {
+  StopDuringTheChat(/*ignores_term=*/true);
+  EXPECT_NE(ReadText(chat_dir_ / "signals").find("TERM"), std::string::npos)
+      << "the chat was passed SIGTERM before the kill";
 }
 
 // The chat program's helpers got away from it (their parent gone, a

@@ -8,6 +8,7 @@
 #include "door/lister/menu_engine.h"
 #include "door/lister/message_line.h"
 #include "door/session/door_end.h"
+#include "door/session/door_exit.h"
 #include "door/session/door_log.h"
 #include "door/session/session_files.h"
 #include "door/session/session_info.h"
@@ -68,7 +69,11 @@ void ListerClosing(DoorSession& door) {
   } else {
     const platform::ResolvedPath tag_file = SessionFilePath(door, kTagListFileName);
     const TagListSaveResult saved = SaveTagList(tag_file, TagListNamed(door, tag_file), Lister(door).Tags);
-    if (saved.outcome == TagListSaveOutcome::kFailed) EndOnFileError(saved.failure);
+    // The normal end stays one: the BBS keeps the list it had, and the
+    // exit routine's error line says why this one is not there.
+    if (saved.outcome == TagListSaveOutcome::kFailed) {
+      NoteWriteBackFailure(door, saved.failure.path, saved.failure.error, saved.host_errno);
+    }
   }
   FreeListing(door);
 }

@@ -9,7 +9,9 @@
 //   LIST     the current area loaded without filters, the frame drawn, and the
 //            file list with its menu;
 //   closing  the listing window cleared, the logo with language text 13,
-//            TAGLIST.RA written for the BBS, the pools freed;
+//            TAGLIST.RA written for the BBS (a failure to write it keeps
+//            the normal end's code and gets an error line of the exit
+//            routine, door_exit.h), the pools freed;
 // and binds the lister's menu actions: MORE, FLAG, VIEW (its key loop; the
 // viewer binds what Enter does), BACK, TAGLiST, "?", QUIT and END!, NEXT! and
 // AGAIN. AREA and GROUP are bound by the area selection.

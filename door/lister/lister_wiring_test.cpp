@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -398,6 +401,47 @@ TEST_F(ListerRunTest, NoTagListIsWrittenBesideAnExitInfoTheBbsTookAway) {
       << log;
   EXPECT_NE(log.find("end 0 (normal end): Test Caller, 5 minutes used, 45 left, 1 file tagged\n"), std::string::npos)
       << log;
+}
+
+// The session directory's disk is full at the caller's QUIT: neither
+// TAGLIST.RA nor EXITINFO.BBS can be written. The end is still the normal
+// one (exit code 0, not the 101 of a DOS write fault, which the BBS would
+// take for a hang-up); the closing screen and the log say which files
+// could not be written and why, and both keep what they held.
+TEST_F(ListerRunTest, AFullDiskAtQuitKeepsTheNormalEndAndSaysWhichFilesWereNotWritten) {
+  AddArea(NumberedFiles(3));
+  board.SetTagList({TagSpec{.name = "A.ZIP", .size = 10}});
+  const testsupport::Bytes tags_before = testsupport::EncodeTagList({TagSpec{.name = "A.ZIP", .size = 10}});
+  config.language_file = "C:\\DOORS\\KELVANE.TXT";
+  testsupport::WriteHostFile(root() / "DOORS" / "KELVANE.CFG", testsupport::EncodeConfig(config));
+  testsupport::WriteHostFile(root() / "DOORS" / "KELVANE.TXT", language);
+  board.SetExitInfo(exit_info);
+  board.Write();
+  fake = std::make_unique<testing::FakeDoor>(std::vector<std::string>{"/LIST"});
+  door().paths = DeriveProgramPaths("C:\\DOORS\\KELVANE.EXE", "C:\\RA", "C:\\TEMP");
+  WireLister(door());
+  fake->link.Type("f\rq");
+  int code = -1;
+  {
+    // Smaller than a tag list of two entries and than the record.
+    const testsupport::FileSizeLimit full_disk(60);
+    code = RunDoor(door());
+  }
+  EXPECT_EQ(code, kExitNormal);
+  const std::string why = std::string(" could not be written back: ") + std::strerror(EFBIG) + " (DOS error 101)";
+  const std::string tag_list = TagListFile().string() + why;
+  const std::string exit_info_file = (board.SessionHostDir(0) / "EXITINFO.BBS").string() + why;
+  std::string closing;
+  for (int row = 3; row <= 8; ++row) closing += door().screen.RowText(row);
+  EXPECT_EQ(closing.find("\xFE Error: " + tag_list), 0u) << closing;
+  EXPECT_NE(closing.find("\xFE Error: " + exit_info_file), std::string::npos) << closing;
+  const std::string log = fake->log.Text();
+  EXPECT_NE(log.find(tag_list), std::string::npos) << log;
+  EXPECT_NE(log.find(exit_info_file), std::string::npos) << log;
+  EXPECT_NE(log.find("end 0 (normal end)"), std::string::npos) << log;
+  EXPECT_EQ(testsupport::ReadHostFile(TagListFile()), tags_before);
+  EXPECT_EQ(testsupport::ReadHostFile(board.SessionHostDir(0) / "EXITINFO.BBS"),
+            testsupport::EncodeExitInfo(exit_info));
 }
 
 TEST_F(ListerRunTest, AnEndOtherThanTheNormalOneKeepsTheOldTagList) {

@@ -125,6 +125,63 @@ TEST_F(MenuEngineTest, KeysAndWhatTheyRun) {
   }
 }
 
+// Each of the seven tables as the caller meets it: its items on row 24 at
+// their columns, and each item's key running its item. FLAG and VIEW read
+// keys themselves: Enter in FLAG tags the file under the cursor and moves
+// the cursor on, Enter in VIEW shows the file under it, and the next
+// item's key leaves them.
+TEST_F(MenuEngineTest, EveryTableShowsItsItemsAndEachKeyRunsItsItem) {
+  struct Case {
+    const char* name;
+    std::vector<MenuTable> tables;
+    std::string keys;
+    std::vector<std::string> ran;
+    std::string bar;  // row 24 once the menu has ended, between the frame's half blocks
+  };
+  const std::string browse_bar = "  MORE   FLAG   VIEW   BACK   TAGLiST   NEXT!                     ?   END!  ";
+  const std::string final_bar = "  MORE   FLAG   VIEW   BACK   TAGLiST   AGAIN                     ?   QUIT  ";
+  const std::vector<std::string> search_ran = {"MORE", "view 2", "BACK", "TAGLIST", "HELP", "QUIT"};
+  const std::vector<Case> cases = {
+      {"the list menu",
+       {MenuTable::kList},
+       "mf\rv\rbtag?q",
+       {"MORE", "view 2", "BACK", "TAGLIST", "AREA", "GROUP", "HELP", "QUIT"},
+       "  MORE   FLAG   VIEW   BACK   TAGLiST   AREA   GROUP              ?   QUIT  "},
+      {"a browse menu during a search's scan",
+       {MenuTable::kKeywordBrowse, MenuTable::kNewFilesBrowse, MenuTable::kCombiBrowse},
+       "mf\rv\rbt?e",
+       search_ran,
+       browse_bar},
+      {"NEXT! in a browse menu",
+       {MenuTable::kKeywordBrowse, MenuTable::kNewFilesBrowse, MenuTable::kCombiBrowse},
+       "n",
+       {"NEXT"},
+       browse_bar},
+      {"a search's final menu",
+       {MenuTable::kKeywordFinal, MenuTable::kNewFilesFinal, MenuTable::kCombiFinal},
+       "mf\rv\rbt?q",
+       search_ran,
+       final_bar},
+      {"AGAIN in a final menu",
+       {MenuTable::kKeywordFinal, MenuTable::kNewFilesFinal, MenuTable::kCombiFinal},
+       "a",
+       {"NEXT"},
+       final_bar},
+  };
+  for (const Case& c : cases) {
+    for (const MenuTable table : c.tables) {
+      SCOPED_TRACE(std::string(c.name) + ", table " + std::to_string(static_cast<int>(table)));
+      lister().Tags.Clear();
+      DrawFrame(door());
+      DrawPage(door());
+      EXPECT_EQ(Run(table, c.keys), c.ran);
+      EXPECT_EQ(LocalRow(24), " \xDE" + c.bar + "\xDD");
+      EXPECT_EQ(lister().Tags.size(), c.keys.find('f') == std::string::npos ? 0u : 1u) << "FLAG tags the file";
+      EXPECT_TRUE(Agree());
+    }
+  }
+}
+
 // Outside the menu's own key reads (a handler waiting for a key of its
 // own) PgDn and PgUp are dropped whole, as every other sequence is.
 TEST_F(MenuEngineTest, PageKeysAreDroppedWhereAHandlerReadsKeys) {

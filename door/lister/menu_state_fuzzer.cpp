@@ -3,7 +3,8 @@
 // works, and the menu then goes on with what the rest of the input types.
 // Only QUIT, END!, NEXT! and AGAIN (and AREA, which restores) do anything;
 // a caller whose keys run out hangs up, so every run ends. The input: the
-// file's 251 bytes (fewer: a file cut short), then the caller's bytes.
+// file's 251 bytes (fewer: a file cut short), then up to 64 of the caller's
+// bytes.
 #include <algorithm>
 #include <span>
 #include <string_view>
@@ -17,6 +18,12 @@
 #include "testsupport/fuzz_files.h"
 
 using testsupport::Require;
+
+namespace {
+
+constexpr std::size_t kMostCallerBytes = 64;
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> file(data, std::min<std::size_t>(size, 251));
@@ -32,7 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kelvane::BindMenuAction(fake.door, kelvane::MenuAction::kQuit, kelvane::QuitCommand);
   kelvane::BindMenuAction(fake.door, kelvane::MenuAction::kNext, kelvane::NextCommand);
   fake.link.Type("a");
-  fake.link.Type(std::string_view(reinterpret_cast<const char*>(data + file.size()), size - file.size()));
+  // Enough keys to walk any restored menu and run each of its items; more
+  // only make the run longer.
+  fake.link.Type(std::string_view(reinterpret_cast<const char*>(data + file.size()),
+                                  std::min<std::size_t>(size - file.size(), kMostCallerBytes)));
   fake.WhenIdle([&] { fake.link.DropCarrier(); });
 
   const std::uint8_t count = kelvane::LoadMenuTable(fake.door, kelvane::MenuTable::kList);

@@ -210,11 +210,14 @@ TagListSaveResult SaveTagList(std::string_view session_dir, const TagList& list)
 }
 
 TagListSaveResult SaveTagList(const platform::ResolvedPath& file, const std::string& named, const TagList& list) {
-  const platform::DosError error = platform::ReplaceFileAtomically(file, TagListBytes(list));
+  int host_errno = 0;
+  platform::ReplaceOptions options;
+  options.failure_errno = &host_errno;
+  const platform::DosError error = platform::ReplaceFileAtomically(file, TagListBytes(list), options);
   if (error == platform::DosError::kNone) return {};
   const platform::FileFailure failure{error, platform::FileOperation::kWrite, named};
-  if (IsCreateFailure(error)) return {TagListSaveOutcome::kNotCreated, failure};
-  return {TagListSaveOutcome::kFailed, failure};
+  if (IsCreateFailure(error)) return {TagListSaveOutcome::kNotCreated, failure, host_errno};
+  return {TagListSaveOutcome::kFailed, failure, host_errno};
 }
 
 }  // namespace kelvane

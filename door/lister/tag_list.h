@@ -156,12 +156,13 @@ void ParseTagList(std::span<const std::uint8_t> bytes, TagList& list);
 enum class TagListSaveOutcome : std::uint8_t {
   kSaved,       // TAGLIST.RA holds the list, newest first (an empty list: an empty file)
   kNotCreated,  // the file could not be created: the tags are lost for the BBS, no message
-  kFailed,      // writing failed: end the door with `failure`
+  kFailed,      // writing failed: `failure` and `host_errno` say why
 };
 
 struct TagListSaveResult {
   TagListSaveOutcome outcome = TagListSaveOutcome::kSaved;
   platform::FileFailure failure{};
+  int host_errno = 0;  // why the write failed, in the system's words (0: unknown)
 };
 
 // Writes the list to SessionDir + "TAGLIST.RA", newest first, replacing the

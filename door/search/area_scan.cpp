@@ -2,8 +2,8 @@
 
 namespace kelvane {
 
-platform::DosError AreaScan::Open(std::string_view system_dir) {
-  return reader_.Open(FilesRaPath(system_dir));
+platform::DosError AreaScan::Open(std::string_view system_dir, const platform::FileSource& files) {
+  return reader_.Open(files, FilesRaPath(system_dir));
 }
 
 AreaScanResult AreaScan::NextAreaWithHits(const AreaScanRequest& request, FileBaseContext& context, AreaRecord& current,

@@ -27,6 +27,7 @@
 #include "door/filebase/file_base_records.h"
 #include "door/filebase/record_reader.h"
 #include "platform/dos_error.h"
+#include "platform/file_source.h"
 
 namespace kelvane {
 
@@ -60,9 +61,9 @@ class AreaScan {
  public:
   AreaScan() : reader_(AreaRecord::kSize) {}
 
-  // Opens SystemDir + "FILES.RA"; an error when it cannot be opened (the door
-  // then ends with "Unable to open FILES.RA").
-  platform::DosError Open(std::string_view system_dir);
+  // Opens SystemDir + "FILES.RA" of `files`; an error when it cannot be
+  // opened (the door then ends with "Unable to open FILES.RA").
+  platform::DosError Open(std::string_view system_dir, const platform::FileSource& files = platform::HostFiles());
 
   // Reads on from the next record to the next area with hits.
   AreaScanResult NextAreaWithHits(const AreaScanRequest& request, FileBaseContext& context, AreaRecord& current,

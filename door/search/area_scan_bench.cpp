@@ -43,6 +43,12 @@
 namespace kelvane {
 namespace {
 
+// A plain read of the baseline that fails would make its figure meaningless:
+// the benchmark stops with the error instead.
+void Checked(benchmark::State& state, platform::DosError error) {
+  if (error != platform::DosError::kNone) state.SkipWithError("a plain read failed");
+}
+
 constexpr std::uint16_t kAreas = 500;
 constexpr int kFilesPerArea = 1000;
 
@@ -84,7 +90,7 @@ void Scan(benchmark::State& state, const AreaScanRequest& request) {
       ++stops;
     }
     if (result.outcome != AreaScanOutcome::kEnd) state.SkipWithError("scan failed");
-    scan.Close();
+    if (scan.Close().failed()) state.SkipWithError("close failed");
   }
   state.counters["stops"] = benchmark::Counter(static_cast<double>(stops), benchmark::Counter::kAvgIterations);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(board.bytes));
@@ -144,10 +150,10 @@ void BM_PlainReads(benchmark::State& state) {
     }
     std::size_t count = 0;
     do {
-      files_ra.Read(block, count);
+      Checked(state, files_ra.Read(block, count));
       total += count;
     } while (count == block.size());
-    files_ra.Close();
+    Checked(state, files_ra.Close());
     for (std::uint16_t area = 1; area <= kAreas; ++area) {
       platform::DosFile text;
       platform::DosFile header_file;
@@ -158,14 +164,14 @@ void BM_PlainReads(benchmark::State& state) {
         state.SkipWithError("open failed");
         break;
       }
-      header_file.Read(headers, count);
+      Checked(state, header_file.Read(headers, count));
       total += count;
       do {
-        text.Read(block, count);
+        Checked(state, text.Read(block, count));
         total += count;
       } while (count == block.size());
-      header_file.Close();
-      text.Close();
+      Checked(state, header_file.Close());
+      Checked(state, text.Close());
     }
     benchmark::DoNotOptimize(total);
   }
@@ -187,8 +193,8 @@ void BM_PlainReadsPerFile(benchmark::State& state) {
       break;
     }
     std::size_t count = 0;
-    files_ra.Read(records, count);
-    files_ra.Close();
+    Checked(state, files_ra.Read(records, count));
+    Checked(state, files_ra.Close());
     for (std::uint16_t area = 1; area <= kAreas; ++area) {
       platform::DosFile text;
       platform::DosFile header_file;
@@ -199,15 +205,15 @@ void BM_PlainReadsPerFile(benchmark::State& state) {
         state.SkipWithError("open failed");
         break;
       }
-      header_file.Read(headers, count);
+      Checked(state, header_file.Read(headers, count));
       for (std::size_t offset = 0; offset + FileHeader::kSize <= count; offset += FileHeader::kSize) {
-        text.Seek(LoadLe32(headers, offset + FileHeader::kDescPtrOffset));
+        Checked(state, text.Seek(LoadLe32(headers, offset + FileHeader::kDescPtrOffset)));
         std::size_t got = 0;
-        text.Read(description, got);
+        Checked(state, text.Read(description, got));
         total += got;
       }
-      header_file.Close();
-      text.Close();
+      Checked(state, header_file.Close());
+      Checked(state, text.Close());
     }
     benchmark::DoNotOptimize(total);
   }

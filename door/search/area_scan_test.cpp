@@ -9,6 +9,7 @@
 
 #include "door/search/search_date.h"
 #include "door/session/text/text_helpers.h"
+#include "platform/file_source.h"
 #include "testsupport/board_builder.h"
 #include "testsupport/host_files.h"
 
@@ -86,7 +87,7 @@ class AreaScanTest : public ::testing::Test {
   // Runs the scan to its end; every stop in order.
   std::vector<Stop> ScanAll(AreaScanOutcome expected_end = AreaScanOutcome::kEnd) {
     AreaScan scan;
-    EXPECT_EQ(scan.Open(context_.SystemDir), platform::DosError::kNone);
+    EXPECT_EQ(scan.Open(context_.SystemDir, *context_.files), platform::DosError::kNone);
     std::vector<Stop> stops;
     AreaScanHooks hooks{.record_read = [this] { ++records_read_; }, .area_loaded = [this] { ++areas_loaded_; }};
     for (;;) {
@@ -290,6 +291,32 @@ TEST_F(AreaScanTest, BothFiltersAtOnce) {
   request_.date_filter = true;
   request_.filters.SearchDate = SearchDateOf("01-01-24", 1, 2025);
   EXPECT_EQ(ScanAll(), (std::vector<Stop>{{"Both", 1, {"NEWDOOR.ZIP"}}}));
+}
+
+// A board handed over in memory is scanned from there alone: the same
+// stops as from its files, with the files gone.
+TEST_F(AreaScanTest, ABoardInMemoryIsScannedAsItsFilesAre) {
+  BoardBuilder board(scratch_.path(), Numbering::kStoredWord);
+  board.AddArea(Area(2, "Doors"), {File("A.ZIP", {"A door", "and more"}), File("B.ZIP", {"Nothing"})});
+  board.AddArea(Area(5, "No texts"), {File("N.ZIP", {"door"})}, AreaFilesOnDisk::kHeaderOnly);
+  board.AddArea(Area(9, "More doors"), {File("C.ZIP", {"doors"})});
+  board.Write();
+  Keyword("door");
+  const std::vector<Stop> on_disk = ScanAll();
+  ASSERT_EQ(on_disk.size(), 2u);
+
+  std::vector<std::string> names = {FilesRaPath(context_.SystemDir)};
+  for (const std::uint16_t area : {2, 5, 9}) {
+    names.push_back(HeaderPath(context_.FileBaseDir, area));
+    if (area != 5) names.push_back(TextPath(context_.FileBaseDir, area));
+  }
+  std::vector<testsupport::Bytes> held;
+  for (const std::string& name : names) held.push_back(testsupport::ReadHostFile(board.HostPath(name)));
+  platform::MemoryFiles memory;
+  for (std::size_t i = 0; i < names.size(); ++i) memory.Add(names[i], held[i]);
+  std::filesystem::remove_all(scratch_.path() / "RA");
+  context_.files = &memory;
+  EXPECT_EQ(ScanAll(), on_disk);
 }
 
 }  // namespace

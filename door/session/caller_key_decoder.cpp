@@ -1,6 +1,6 @@
+// The caller's map of the escape tokenizer's tokens to the door's keys, with
+// its table of the sequences that are keys.
 #include "door/session/caller_key_decoder.h"
-
-#include <algorithm>
 
 #include "door/session/key_input.h"
 #include "platform/cp437.h"
@@ -9,151 +9,117 @@ namespace kelvane {
 
 namespace {
 
-bool IsParameterByte(std::uint8_t b) {
-  return b >= 0x30 && b <= 0x3F;
-}
-bool IsIntermediateByte(std::uint8_t b) {
-  return b >= 0x20 && b <= 0x2F;
-}
-bool IsFinalByte(std::uint8_t b) {
-  return b >= 0x40 && b <= 0x7E;
-}
-// The private-parameter markers, which no key sends.
-bool IsPrivateMarker(std::uint8_t b) {
-  return b >= 0x3C && b <= 0x3F;
-}
+using platform::EscapeToken;
+using platform::EscapeTokenizer;
 
-// The cursor key of a final byte; nothing for any other.
-std::optional<std::uint8_t> CursorKey(std::uint8_t final_byte) {
-  switch (final_byte) {
-    case 'A':
-      return kKeyUp;
-    case 'B':
-      return kKeyDown;
-    case 'C':
-      return kKeyRight;
-    case 'D':
-      return kKeyLeft;
-    default:
-      return std::nullopt;
+// The caller's terminal may send any byte after ESC: ESC takes it with it
+// (Esc, and the byte lost), and a sequence of any length is read whole.
+constexpr EscapeTokenizer::Options kTokenizerOptions{
+    .charset = EscapeTokenizer::Options::Charset::kEightBit,
+    .pairs_with_escape = nullptr,
+    .dollar_ends_sequence = false,
+    .long_sequences = EscapeTokenizer::Options::LongSequences::kRead,
+};
+
+// What a sequence stands for: a door key, or PgDn and PgUp, whose keys
+// SetPageKeys gives.
+enum class SequenceMeaning : std::uint8_t { kUp, kDown, kLeft, kRight, kPageDown, kPageUp };
+
+constexpr int kAnyParameter = -1;
+
+struct SequenceKey {
+  EscapeToken::Kind kind;
+  std::uint8_t final_byte;
+  int first_parameter;  // kAnyParameter: whatever parameters came
+  SequenceMeaning meaning;
+};
+
+// The sequences that are keys; every other is nothing. Modifiers after a
+// ";" are read over (ESC [ 1 ; 5 A, Ctrl-Up, is Up).
+constexpr SequenceKey kSequenceKeys[] = {
+    // The cursor keys, normal mode (CSI) and application mode (SS3).
+    {EscapeToken::Kind::kControlSequence, 'A', kAnyParameter, SequenceMeaning::kUp},
+    {EscapeToken::Kind::kControlSequence, 'B', kAnyParameter, SequenceMeaning::kDown},
+    {EscapeToken::Kind::kControlSequence, 'C', kAnyParameter, SequenceMeaning::kRight},
+    {EscapeToken::Kind::kControlSequence, 'D', kAnyParameter, SequenceMeaning::kLeft},
+    {EscapeToken::Kind::kSs3, 'A', kAnyParameter, SequenceMeaning::kUp},
+    {EscapeToken::Kind::kSs3, 'B', kAnyParameter, SequenceMeaning::kDown},
+    {EscapeToken::Kind::kSs3, 'C', kAnyParameter, SequenceMeaning::kRight},
+    {EscapeToken::Kind::kSs3, 'D', kAnyParameter, SequenceMeaning::kLeft},
+    // PgDn and PgUp: VT220 and the terminals that follow it, and the ANSI-BBS
+    // forms of SyncTERM and its kind.
+    {EscapeToken::Kind::kControlSequence, '~', 6, SequenceMeaning::kPageDown},
+    {EscapeToken::Kind::kControlSequence, '~', 5, SequenceMeaning::kPageUp},
+    {EscapeToken::Kind::kControlSequence, 'U', kAnyParameter, SequenceMeaning::kPageDown},
+    {EscapeToken::Kind::kControlSequence, 'V', kAnyParameter, SequenceMeaning::kPageUp},
+};
+
+const SequenceKey* LookUp(const EscapeToken& token) {
+  // A private marker or an intermediate byte makes a sequence no key sends.
+  if (token.private_parameters || token.intermediates) return nullptr;
+  for (const SequenceKey& entry : kSequenceKeys) {
+    if (entry.kind == token.kind && entry.final_byte == token.final_byte &&
+        (entry.first_parameter == kAnyParameter || entry.first_parameter == token.first_parameter)) {
+      return &entry;
+    }
   }
+  return nullptr;
 }
-
-constexpr int kParameterCap = 1000;
-constexpr int kPageUpParameter = 5;    // ESC [ 5 ~
-constexpr int kPageDownParameter = 6;  // ESC [ 6 ~
 
 }  // namespace
 
-std::optional<std::uint8_t> CallerKeyDecoder::ControlSequenceKey(std::uint8_t final_byte) const {
-  const auto page_key = [](std::uint8_t key) { return key != 0 ? std::optional<std::uint8_t>(key) : std::nullopt; };
-  switch (final_byte) {
-    case '~':
-      if (first_parameter_ == kPageDownParameter) return page_key(page_down_);
-      if (first_parameter_ == kPageUpParameter) return page_key(page_up_);
-      return std::nullopt;
-    case 'U':
-      return page_key(page_down_);
-    case 'V':
-      return page_key(page_up_);
-    default:
-      return CursorKey(final_byte);
-  }
+CallerKeyDecoder::CallerKeyDecoder() : tokenizer_(kTokenizerOptions) {}
+
+void CallerKeyDecoder::SetCharset(Charset charset) {
+  tokenizer_.SetCharset(charset == Charset::kUtf8 ? EscapeTokenizer::Options::Charset::kUtf8
+                                                  : EscapeTokenizer::Options::Charset::kEightBit);
 }
 
-std::optional<std::uint8_t> CallerKeyDecoder::Feed(std::uint8_t byte) {
-  switch (state_) {
-    case State::kGround:
-      if (byte == kKeyEsc) {
-        state_ = State::kEscape;
-        return std::nullopt;
-      }
-      if (byte >= 0x80 && charset_ == Charset::kUtf8) return FeedUtf8(byte);
-      return byte;
-
-    case State::kUtf8:
-      return FeedUtf8(byte);
-
-    case State::kEscape:
-      if (byte == '[') {
-        state_ = State::kCsi;
-        cursor_form_ = true;
-        csi_empty_ = true;
-        first_parameter_ = 0;
-        first_parameter_done_ = false;
-      } else if (byte == 'O') {
-        state_ = State::kSs3;
-      } else if (byte != kKeyEsc) {
-        // ESC and a byte that begins no sequence: Esc, and the byte is lost.
-        state_ = State::kGround;
-      }
-      // ESC ESC: the first is Esc, the second begins anew.
-      return byte == '[' || byte == 'O' ? std::nullopt : std::optional<std::uint8_t>(kKeyEsc);
-
-    case State::kCsi:
-      if (byte == '[' && csi_empty_) {
-        // ESC [ [ and one byte: a function key of the Linux console.
-        state_ = State::kLinuxFunction;
-        return std::nullopt;
-      }
-      csi_empty_ = false;
-      if (IsParameterByte(byte)) {
-        if (IsPrivateMarker(byte)) cursor_form_ = false;
-        if (byte >= '0' && byte <= '9' && !first_parameter_done_) {
-          first_parameter_ = std::min(first_parameter_ * 10 + (byte - '0'), kParameterCap);
-        } else {
-          first_parameter_done_ = true;
-        }
-        return std::nullopt;
-      }
-      if (IsIntermediateByte(byte)) {
-        cursor_form_ = false;
-        return std::nullopt;
-      }
-      state_ = State::kGround;
-      if (IsFinalByte(byte)) return cursor_form_ ? ControlSequenceKey(byte) : std::nullopt;
-      return Feed(byte);  // broken off: the byte counts on its own
-
-    case State::kLinuxFunction:
-      state_ = State::kGround;
-      if (IsFinalByte(byte)) return std::nullopt;
-      return Feed(byte);
-
-    case State::kSs3:
-      if ((byte >= '0' && byte <= '9') || byte == ';') return std::nullopt;
-      state_ = State::kGround;
-      if (IsFinalByte(byte)) return CursorKey(byte);
-      return Feed(byte);
-  }
-  return std::nullopt;
-}
-
-std::optional<std::uint8_t> CallerKeyDecoder::FeedUtf8(std::uint8_t byte) {
-  state_ = State::kUtf8;
-  switch (utf8_.Feed(byte)) {
-    case platform::Utf8Decoder::Step::kMore:
-      return std::nullopt;
-    case platform::Utf8Decoder::Step::kCharacter: {
-      state_ = State::kGround;
-      const std::optional<std::uint8_t> ch = platform::UnicodeToCp437(utf8_.character());
+std::optional<std::uint8_t> CallerKeyDecoder::KeyForToken(const EscapeToken& token) const {
+  switch (token.kind) {
+    case EscapeToken::Kind::kCharacter: {
+      if (token.character < 0x80) return static_cast<std::uint8_t>(token.character);
+      const std::optional<std::uint8_t> ch = platform::UnicodeToCp437(token.character);
       // Only the upper half: the lower half comes as single bytes.
       if (ch && *ch >= 0x80) return ch;
       return std::nullopt;
     }
-    case platform::Utf8Decoder::Step::kDropped:
-      state_ = State::kGround;
+    case EscapeToken::Kind::kByte:
+      return token.byte;
+    case EscapeToken::Kind::kEscape:
+    case EscapeToken::Kind::kEscapeAndByte:
+      return kKeyEsc;
+    case EscapeToken::Kind::kControlSequence:
+    case EscapeToken::Kind::kSs3: {
+      const SequenceKey* entry = LookUp(token);
+      if (entry == nullptr) return std::nullopt;
+      // In the order of SequenceMeaning; a page key of 0 is none.
+      const std::uint8_t keys[] = {kKeyUp, kKeyDown, kKeyLeft, kKeyRight, page_down_, page_up_};
+      const std::uint8_t key = keys[static_cast<std::size_t>(entry->meaning)];
+      return key != 0 ? std::optional<std::uint8_t>(key) : std::nullopt;
+    }
+    case EscapeToken::Kind::kLinuxConsole:
+    case EscapeToken::Kind::kOverlong:
+    case EscapeToken::Kind::kBrokenOff:
+    case EscapeToken::Kind::kInvalid:
       return std::nullopt;
-    case platform::Utf8Decoder::Step::kBrokenOff:
-      state_ = State::kGround;
-      return Feed(byte);
   }
   return std::nullopt;
 }
 
+std::optional<std::uint8_t> CallerKeyDecoder::Feed(std::uint8_t byte) {
+  // A byte gives at most one key: where it gives two tokens, the first is
+  // a sequence it broke off.
+  std::optional<std::uint8_t> key;
+  for (const EscapeToken& token : tokenizer_.Feed(byte)) {
+    if (const std::optional<std::uint8_t> k = KeyForToken(token)) key = k;
+  }
+  return key;
+}
+
 std::optional<std::uint8_t> CallerKeyDecoder::Timeout() {
-  if (state_ != State::kEscape) return std::nullopt;
-  state_ = State::kGround;
-  return kKeyEsc;
+  if (const std::optional<EscapeToken> token = tokenizer_.Timeout()) return KeyForToken(*token);
+  return std::nullopt;
 }
 
 }  // namespace kelvane

@@ -3,6 +3,8 @@
 // CallerKeyDecoder is bytes in, keys out, with no input or output of its
 // own: GetKey feeds it what the line delivers (telnet already taken off)
 // and tells it when the escape delay has passed without a further byte.
+// The escape tokenizer (platform/escape_tokenizer.h) takes the bytes apart;
+// this is the caller's map of its tokens to the door's keys.
 // Key codes are GetKey's: characters as typed, 27 Esc, 200 Up, 201 Down,
 // 202 Left, 203 Right.
 //
@@ -30,14 +32,14 @@
 //  - ESC alone: Esc at Timeout(), when no byte followed within the delay.
 // A begun sequence waits for its next byte as long as it takes; one broken
 // off by a byte that cannot belong to it (a control code, a byte of 80h or
-// more) is dropped, and that byte counts on its own. Nothing is stored of a
-// sequence but its state, so no sequence is too long.
+// more) is dropped, and that byte counts on its own. Nothing held grows
+// with a sequence, so no sequence is too long.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 
-#include "platform/utf8_decoder.h"
+#include "platform/escape_tokenizer.h"
 
 namespace kelvane {
 
@@ -45,8 +47,10 @@ class CallerKeyDecoder {
  public:
   enum class Charset : std::uint8_t { kCp437, kUtf8 };
 
+  CallerKeyDecoder();
+
   // How bytes of 80h and up are read; CP437 unless set.
-  void SetCharset(Charset charset) { charset_ = charset; }
+  void SetCharset(Charset charset);
   // The keys PgDn and PgUp give; 0 (as unless set) drops them whole.
   void SetPageKeys(std::uint8_t page_down, std::uint8_t page_up) {
     page_down_ = page_down;
@@ -58,40 +62,18 @@ class CallerKeyDecoder {
 
   // True while a lone ESC is held: the owner calls Timeout() when no byte
   // follows it within the escape delay.
-  bool EscapeHeld() const { return state_ == State::kEscape; }
+  bool EscapeHeld() const { return tokenizer_.EscapeHeld(); }
   // True while any begun sequence is held.
-  bool Busy() const { return state_ != State::kGround; }
+  bool Busy() const { return tokenizer_.Busy(); }
 
   // No byte came within the escape delay: a lone ESC is Esc; a begun
   // sequence goes on waiting.
   std::optional<std::uint8_t> Timeout();
 
  private:
-  enum class State : std::uint8_t {
-    kGround,
-    kEscape,         // ESC
-    kCsi,            // ESC [ and its parameter and intermediate bytes
-    kSs3,            // ESC O and its parameters
-    kLinuxFunction,  // ESC [ [, which one more byte ends
-    kUtf8,           // a UTF-8 character begun
-  };
+  std::optional<std::uint8_t> KeyForToken(const platform::EscapeToken& token) const;
 
-  std::optional<std::uint8_t> FeedUtf8(std::uint8_t byte);
-  // The key of a control sequence in the cursor form ended by `final_byte`.
-  std::optional<std::uint8_t> ControlSequenceKey(std::uint8_t final_byte) const;
-
-  Charset charset_ = Charset::kCp437;
-  State state_ = State::kGround;
-  platform::Utf8Decoder utf8_;
-  // The control sequence so far may be a cursor key: no private marker and
-  // no intermediate byte.
-  bool cursor_form_ = true;
-  // Nothing has come yet after ESC [.
-  bool csi_empty_ = false;
-  // The control sequence's first parameter while its digits come (capped),
-  // and whether it has ended.
-  int first_parameter_ = 0;
-  bool first_parameter_done_ = false;
+  platform::EscapeTokenizer tokenizer_;
   std::uint8_t page_down_ = 0;
   std::uint8_t page_up_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstring>
 #include <span>
 #include <utility>
 #include <vector>
@@ -76,6 +77,8 @@ void WriteLog(DoorSession& door, std::string_view text) {
 std::string ExitMessageText(const DoorSession& door, int code) {
   switch (code) {
     case kExitCarrierLost:
+      // A DOS write fault has the same number; only it leaves a text.
+      if (!door.error_text.empty()) return door.error_text;
       return "Carrier lost";
     case kExitBadCommandLine:
       return "Incorrect commandline";
@@ -104,6 +107,18 @@ void LogErrorLine(DoorSession& door, const std::string& line) {
   }
 }
 
+// The error lines of the files that could not be written back, noted so
+// far: below what the closing screen shows, on standard error where it
+// may, and in the log.
+void ShowWriteBackFailures(DoorSession& door) {
+  for (const std::string& line : door.write_back_failures) {
+    door.screen.Write(std::string(1, kSquare) + " Error: " + line + "\r\n");
+    LogErrorLine(door, "Error: " + line);
+    LogLine(door, line);
+  }
+  door.write_back_failures.clear();
+}
+
 }  // namespace
 
 const platform::ScreenImage& ClosingScreen() {
@@ -128,6 +143,13 @@ void WriteLogAfterScreen(DoorSession& door) {
   door.log_after_screen.clear();
 }
 
+void NoteWriteBackFailure(DoorSession& door, std::string_view file, platform::DosError error, int host_errno) {
+  const std::string why = host_errno != 0 ? std::strerror(host_errno) : std::string(platform::DosErrorName(error));
+  door.write_back_failures.push_back(BlankControlBytes(WhereOnHost(file) + " could not be written back: " + why +
+                                                       " (DOS error " + std::to_string(platform::ExitCodeOf(error)) +
+                                                       ")"));
+}
+
 void AddExitStep(DoorSession& door, DoorStep step) {
   door.hooks.exit_chain.push_back(std::move(step));
 }
@@ -147,6 +169,7 @@ int DoorExit(DoorSession& door, int code) {
     if (!message.empty()) door.screen.Write(message + "\r\n");
     LogErrorLine(door, "Error: " + (message.empty() ? "exit code " + std::to_string(code) : message));
   }
+  ShowWriteBackFailures(door);
 
   // Nothing below may end the door a second time: the exit routine runs once.
   // What the door drew last goes to the caller before the line is given
@@ -181,6 +204,8 @@ int DoorExit(DoorSession& door, int code) {
     // for the door) has gone on, and a file made anew would be read as the
     // next caller's.
     platform::ReplaceOptions options;
+    int host_errno = 0;
+    options.failure_errno = &host_errno;
     options.only_if_present = true;
     if (door.exit_info_stamp) options.modified_at_least = *door.exit_info_stamp + kExitInfoStampStep;
     const platform::DosError error = platform::ReplaceFileAtomically(
@@ -189,10 +214,9 @@ int DoorExit(DoorSession& door, int code) {
       LogLine(door, door.exit_info_file.host_path + " was taken away while the door ran (the BBS has gone on): " +
                         "the record was not written back");
     } else if (error != platform::DosError::kNone) {
-      LogErrorLine(door, "Error: " + platform::ShownPath(door.exit_info_file.host_path) +
-                             " could not be written back (DOS error " + std::to_string(platform::ExitCodeOf(error)) +
-                             ")");
-      code = platform::ExitCodeOf(error);
+      // The session ended as it ended: a full disk is no hang-up.
+      NoteWriteBackFailure(door, door.exit_info_file.host_path, error, host_errno);
+      ShowWriteBackFailures(door);
     }
   }
 

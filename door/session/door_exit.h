@@ -8,8 +8,10 @@
 // caller's line is given back unless KeepPort; the exit hook runs (the usage text); the
 // clean-up steps of the exit chain run, the last one linked first; the
 // EXITINFO.BBS record, with the minutes, the download allowance and the file
-// area and group as they stand, replaces the file when it was loaded; a
-// pause of one second lets the sysop read the screen. Nothing sent to the
+// area and group as they stand, replaces the file when it was loaded (a
+// failure to write it, or TAGLIST.RA at the normal end, gets an error line
+// of its own and leaves the code as it is); a pause of one second lets the
+// sysop read the screen. Nothing sent to the
 // caller from here on waits for the line: a caller who takes no more bytes
 // cannot hold the exit routine up.
 //
@@ -23,6 +25,7 @@
 #include <string>
 
 #include "door/session/door_session.h"
+#include "platform/dos_error.h"
 #include "platform/text_screen.h"
 
 namespace kelvane {
@@ -46,8 +49,8 @@ std::string ExitMessage(const DoorSession& door, int code);
 // (EndDoor) only ends its own step.
 void AddExitStep(DoorSession& door, DoorStep step);
 
-// Runs the exit routine for `code`; returns the code the program ends with
-// (the DOS error number when writing EXITINFO.BBS back failed).
+// Runs the exit routine for `code`; returns the code the program ends with:
+// `code`, also when EXITINFO.BBS could not be written back.
 int DoorExit(DoorSession& door, int code);
 
 // Writes the exit routine's error lines that the sysop's terminal showed
@@ -59,5 +62,16 @@ void WriteLogAfterScreen(DoorSession& door);
 // Writes a line of the exit routine's text on the local screen, and to the
 // log when nobody watches the local screen.
 void WriteExitText(DoorSession& door, std::string_view line);
+
+// A file the door hands back to the BBS at its end (TAGLIST.RA at the
+// normal end, EXITINFO.BBS in the exit routine) that could not be written:
+// the end keeps the exit code the session ended with (a full disk is no
+// hang-up, though its DOS write fault has the number of a lost carrier),
+// and the exit routine's error lines say which file and why, on the closing
+// screen, on standard error where it may and in the door's log, the file
+// as the host names it: "/srv/bbs/NODE1/TAGLIST.RA could not be written
+// back: No space left on device (DOS error 101)". `host_errno` gives the reason in the system's words; 0
+// for the DOS error's name.
+void NoteWriteBackFailure(DoorSession& door, std::string_view file, platform::DosError error, int host_errno);
 
 }  // namespace kelvane

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <optional>
 #include <string>
 
@@ -97,10 +96,42 @@ TEST(StalledSend, TheExitRoutineNeverWaits) {
   }
 }
 
-// At the real clock, on a real socket whose far end stops reading: the
-// session starts two seconds before the end of its only door minute, and
-// the door keeps sending.
-TEST(StalledSend, AtTheRealClockTheLimitEndsAStalledSocketSend) {
+// The door's real socket link, its ticks moved on by hand: each time a
+// send finds no room and asks whether to wait, a slice's worth of ticks
+// passes first, so the minutes run exactly as far as the send waited.
+class TickingLink final : public platform::CallerLink {
+ public:
+  TickingLink(platform::CallerLink& link, platform::ManualTicks& ticks, std::uint32_t ticks_per_wait)
+      : link_(link), ticks_(ticks), ticks_per_wait_(ticks_per_wait) {}
+  int waits() const { return waits_; }
+
+  void Open() override { link_.Open(); }
+  void Close() override { link_.Close(); }
+  platform::SendOutcome Send(std::string_view bytes, const platform::SendWaitCheck& keep_waiting) override {
+    return link_.Send(bytes, [&] {
+      ++waits_;
+      ticks_.Advance(ticks_per_wait_);
+      return keep_waiting();
+    });
+  }
+  bool ByteWaiting() override { return link_.ByteWaiting(); }
+  bool WaitForByte(int timeout_ms) override { return link_.WaitForByte(timeout_ms); }
+  std::uint8_t ReceiveByte() override { return link_.ReceiveByte(); }
+  bool CarrierPresent() override { return link_.CarrierPresent(); }
+  platform::LinkCounters counters() const override { return link_.counters(); }
+
+ private:
+  platform::CallerLink& link_;
+  platform::ManualTicks& ticks_;
+  std::uint32_t ticks_per_wait_;
+  int waits_ = 0;
+};
+
+// On a real socket whose far end stops reading: the session starts a few
+// ticks before the end of its only door minute and the door keeps sending.
+// The kernel's buffers fill, the send waits for room, and the limit ends
+// the wait at the tick it comes.
+TEST(StalledSend, OnARealSocketTheLimitEndsAStalledSend) {
   int door_fd = -1;
   int caller_fd = -1;
   ASSERT_TRUE(testsupport::MakeSmallBufferTcpConnection(door_fd, caller_fd));
@@ -110,25 +141,24 @@ TEST(StalledSend, AtTheRealClockTheLimitEndsAStalledSocketSend) {
   record.minutes_left = 1;
   testsupport::WriteHostFile(scratch.path() / "EXITINFO.BBS", testsupport::EncodeExitInfo(record));
 
-  auto link = platform::MakeDescriptorLink(door_fd, door_fd, {});
-  platform::TimerTicks ticks;
+  auto socket_link = platform::MakeDescriptorLink(door_fd, door_fd, {});
+  platform::ManualTicks ticks;
+  constexpr std::uint32_t kTicksPerWait = 4;
+  constexpr int kWaitsBeforeTheLimit = 3;
+  TickingLink link(*socket_link, ticks, kTicksPerWait);
   testing::FakeDelay delay;
-  DoorSession door(DoorHost{link.get(), nullptr, nullptr, &ticks, &delay, -1}, {"/H" + std::to_string(door_fd)});
+  DoorSession door(DoorHost{&link, nullptr, nullptr, &ticks, &delay, -1}, {"/H" + std::to_string(door_fd)});
   door.paths.SessionDir = scratch.path().string() + "/";
   ReadSessionInfo(door);
-  constexpr int kTicksBeforeTheLimit = 36;  // about two seconds
-  door.time.minute_ticks.store(kTicksPerDoorMinute - kTicksBeforeTheLimit);
+  door.time.minute_ticks.store(kTicksPerDoorMinute - kWaitsBeforeTheLimit * kTicksPerWait);
 
-  const auto start = std::chrono::steady_clock::now();
   const std::string page(2000, 'x');
   const std::optional<int> code = EndCode([&] {
     for (;;) WriteText(door, page);
   });
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(code, kExitTimeLimit);
-  EXPECT_GT(seconds, 1.5);
-  EXPECT_LT(seconds, 4.0);
-  EXPECT_GT(link->counters().bytes_sent, 0u);
+  EXPECT_EQ(link.waits(), kWaitsBeforeTheLimit) << "the limit came at the tick it was due";
+  EXPECT_GT(link.counters().bytes_sent, 0u);
 
   EXPECT_EQ(DoorExit(door, *code), kExitTimeLimit);
   const testsupport::Bytes back = testsupport::ReadHostFile(scratch.path() / "EXITINFO.BBS");

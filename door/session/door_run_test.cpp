@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -512,10 +513,65 @@ void PutADirectoryInPlaceOf(const fs::path& file) {
   fs::create_directory(file);
 }
 
-TEST_F(DoorRunTest, AFailedWriteBackEndsWithItsErrorNumber) {
+// The disk of the session directory is full when the door ends: the record
+// cannot be written back, but the session ends as it ended (a DOS write
+// fault has the number of a lost carrier, and the BBS would take it for a
+// hang-up). The closing screen, standard error and the log say which file
+// could not be written and why; the file keeps what it held.
+TEST_F(DoorRunTest, AFailedWriteBackKeepsTheSessionsExitCodeAndSaysWhy) {
+  struct Case {
+    const char* what;
+    int code;                // how the session ends
+    std::string first_line;  // row 3 of the closing screen
+  };
+  const std::string failure =
+      ExitInfoFile().string() + " could not be written back: " + std::strerror(EFBIG) + " (DOS error 101)";
+  const std::vector<Case> cases{
+      {"a normal end", kExitNormal, "\xFE Error: " + failure},
+      {"the time limit", kExitTimeLimit, "\xFE Error: Timelimit exceeded"},
+      {"a hang-up", kExitCarrierLost, "\xFE Error: Carrier lost"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int pipe_fds[2];
+    ASSERT_EQ(pipe(pipe_fds), 0);
+    Make({"/LIST"});
+    door().host.log_fd = pipe_fds[1];
+    int code = -1;
+    door().stages.modes[0] = [&](DoorSession&) {
+      if (c.code != kExitNormal) EndDoor(c.code);
+    };
+    {
+      const testsupport::FileSizeLimit full_disk(1000);
+      code = RunDoor(door());
+    }
+    ::close(pipe_fds[1]);
+    const std::string standard_error = testsupport::ReadToEnd(pipe_fds[0]);
+    ::close(pipe_fds[0]);
+    EXPECT_EQ(code, c.code);
+    // Rows of 80 cells one after the other: a long line goes on in the next.
+    const std::string closing = Row(3) + Row(4) + Row(5) + Row(6);
+    EXPECT_EQ(closing.substr(0, c.first_line.size()), c.first_line);
+    EXPECT_NE(closing.find("\xFE Error: " + failure), std::string::npos) << closing;
+    EXPECT_NE(standard_error.find("Error: " + failure), std::string::npos) << standard_error;
+    EXPECT_NE(fake_->log.Text().find(failure), std::string::npos) << fake_->log.Text();
+    EXPECT_NE(fake_->log.Text().find("end " + std::to_string(c.code) + " ("), std::string::npos) << fake_->log.Text();
+    EXPECT_EQ(testsupport::ReadHostFile(ExitInfoFile()), written_exit_info_) << "kept whole";
+  }
+}
+
+// A DOS write fault in the middle of a session ends it with its number,
+// which is that of a lost carrier: the error line names the failure, not a
+// hang-up.
+TEST_F(DoorRunTest, AWriteFaultEndsWith101AndSaysSoNotCarrierLost) {
   Make({"/LIST"});
-  door().stages.modes[0] = [&](DoorSession&) { PutADirectoryInPlaceOf(ExitInfoFile()); };
-  EXPECT_EQ(RunDoor(door()), static_cast<int>(platform::DosError::kAccessDenied));
+  door().stages.modes[0] = [&](DoorSession&) {
+    EndOnFileError({platform::DosError::kWriteFault, platform::FileOperation::kWrite, "C:\\RA\\NODE1\\1.KVL"});
+  };
+  EXPECT_EQ(RunDoor(door()), 101);
+  const std::string expected = "\xFE Error: 101 writing C:\\RA\\NODE1\\1.KVL";
+  EXPECT_EQ(Row(3).substr(0, expected.size()), expected);
+  EXPECT_EQ(Row(3).find("Carrier lost"), std::string::npos);
 }
 
 // A Linux BBS logs the caller off on a hang-up without waiting for the
@@ -564,13 +620,13 @@ TEST_F(DoorRunTest, AFailedWriteBackIsLoggedWithItsPathInOneForm) {
   door().paths = DeriveProgramPaths("C:\\DOORS\\KELVANE.EXE", (root() / "RA").string(), "C:\\TEMP");
   door().host.log_fd = pipe_fds[1];
   door().stages.modes[0] = [&](DoorSession&) { PutADirectoryInPlaceOf(root() / "RA" / "EXITINFO.BBS"); };
-  EXPECT_EQ(RunDoor(door()), static_cast<int>(platform::DosError::kAccessDenied));
+  EXPECT_EQ(RunDoor(door()), kExitNormal);
   ::close(pipe_fds[1]);
   const std::string log = testsupport::ReadToEnd(pipe_fds[0]);
   ::close(pipe_fds[0]);
-  EXPECT_NE(
-      log.find("Error: " + (root() / "RA" / "EXITINFO.BBS").string() + " could not be written back (DOS error 5)"),
-      std::string::npos)
+  EXPECT_NE(log.find("Error: " + (root() / "RA" / "EXITINFO.BBS").string() +
+                     " could not be written back: File access denied (DOS error 5)"),
+            std::string::npos)
       << log;
 }
 

@@ -182,6 +182,9 @@ struct DoorSession {
   // Error lines of the exit routine the sysop's terminal shows, for the log
   // once the terminal is given back (door_exit.h).
   std::vector<std::string> log_after_screen;
+  // The files handed back to the BBS at the end that could not be written,
+  // each as its error line says it (NoteWriteBackFailure, door_exit.h).
+  std::vector<std::string> write_back_failures;
   // How often ClearScreen has run: what was drawn before the last clear is
   // gone from both screens.
   std::uint32_t screen_clears = 0;

@@ -18,8 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span<const std::uint8_t> read(data, std::min(size, kelvane::kExitInfoSize));
   kelvane::testing::FakeDoor fake({"/LIST"});
   fake.link.ForgetSends();
+  // Named as the door names it, on a drive the fuzz process does not map:
+  // the error line needs no look at the host's directories.
   const std::optional<int> code =
-      kelvane::testing::EndCode([&] { kelvane::TakeExitInfo(fake.door, read, "EXITINFO.BBS"); });
+      kelvane::testing::EndCode([&] { kelvane::TakeExitInfo(fake.door, read, "C:\\RA\\EXITINFO.BBS"); });
   Require(code.has_value() == (size < kelvane::kExitInfoSize));
   Require(!code || *code == platform::ExitCodeOf(platform::DosError::kReadFault));
   if (!code) {

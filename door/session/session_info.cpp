@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -116,7 +117,9 @@ void ReadSessionInfo(DoorSession& door) {
   door.screen.SetWindow(1, 1, platform::kScreenColumns, platform::kScreenRows - 1);
   DrawStatusLine(door);
   StartTimeCounters(door);
-  InstallTimer(door);
+  if (const int error = InstallTimer(door); error != 0) {
+    FatalError("No thread could be started for the timer (" + std::string(std::strerror(error)) + ")");
+  }
   OpenNodeWatch(door);
   LogSessionStart(door);
   if (const std::optional<std::string> problem = TempDirProblem(door)) {

@@ -1,7 +1,11 @@
 #include "door/session/status_line.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "door/session/terminal_output.h"
@@ -15,6 +19,39 @@ namespace {
 constexpr std::uint8_t kStatusRow = 25;
 constexpr std::uint8_t kStatusFg = 0;
 constexpr std::uint8_t kStatusBg = 7;
+
+// What the line is made of: the fields of EXITINFO.BBS as they stand and
+// the minutes left.
+struct StatusLineFields {
+  std::array<std::uint8_t, exit_info_fields::kUserName.width> name{};
+  std::array<std::uint8_t, exit_info_fields::kUserLocation.width> location{};
+  std::uint16_t baud_rate = 0;
+  std::uint16_t minutes_left = 0;
+  std::uint16_t download_limit = 0;
+  bool operator==(const StatusLineFields&) const = default;
+};
+
+StatusLineFields FieldsOf(const DoorSession& door) {
+  const ExitInfo& info = door.exit_info;
+  StatusLineFields fields;
+  const auto copy = [&info](ExitInfoField field, auto& into) {
+    std::copy_n(info.bytes().begin() + static_cast<std::ptrdiff_t>(field.offset), field.width, into.begin());
+  };
+  copy(exit_info_fields::kUserName, fields.name);
+  copy(exit_info_fields::kUserLocation, fields.location);
+  fields.baud_rate = info.BaudRate();
+  fields.minutes_left = MinutesLeft(door);
+  fields.download_limit = info.DownloadLimit();
+  return fields;
+}
+
+// The fields of the line last found or drawn on row 25, and the local
+// screen's change count just after: while neither has moved, row 25 still
+// holds the line.
+struct ShownStatusLine {
+  StatusLineFields fields;
+  std::optional<std::uint64_t> change_count;
+};
 
 }  // namespace
 
@@ -38,17 +75,26 @@ std::string StatusLineText(const DoorSession& door) {
 }
 
 void DrawStatusLine(DoorSession& door) {
-  const std::string text = StatusLineText(door);
   // GetKey redraws on every pass of its wait; memory that already holds the
   // line is left alone, so the sysop's terminal is not redrawn for nothing.
+  // A screen that has not changed since the same line was last seen there
+  // holds it still.
+  ShownStatusLine& shown = door.State<ShownStatusLine>();
+  const StatusLineFields fields = FieldsOf(door);
+  if (shown.change_count == door.screen.ChangeCount() && shown.fields == fields) return;
+  const std::string text = StatusLineText(door);
   constexpr std::uint8_t kAttribute = kStatusFg + 16 * kStatusBg;
-  const std::span<const std::uint8_t> row =
-      door.screen.Memory().subspan((kStatusRow - 1) * platform::kScreenColumns * 2, platform::kScreenColumns * 2);
-  bool same = true;
-  for (std::size_t column = 0; same && column < text.size(); ++column) {
-    same = row[column * 2] == static_cast<std::uint8_t>(text[column]) && row[column * 2 + 1] == kAttribute;
+  std::array<std::uint8_t, platform::kScreenColumns * 2> wanted{};
+  for (std::size_t column = 0; column < platform::kScreenColumns; ++column) {
+    wanted[column * 2] = static_cast<std::uint8_t>(text[column]);
+    wanted[column * 2 + 1] = kAttribute;
   }
+  const std::span<const std::uint8_t> row =
+      door.screen.Memory().subspan((kStatusRow - 1) * wanted.size(), wanted.size());
+  const bool same = std::equal(wanted.begin(), wanted.end(), row.begin());
   if (!same) DirectWrite(door, 1, kStatusRow, kStatusFg, kStatusBg, text);
+  shown.fields = fields;
+  shown.change_count = door.screen.ChangeCount();
 }
 
 void DrawChildStatusLine(DoorSession& door) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "door/session/testing/fake_door.h"
 
 namespace kelvane {
@@ -34,6 +38,33 @@ TEST(StatusLine, DrawnOnlyWhenRow25DiffersAndNeverSentToTheCaller) {
   DrawStatusLine(fake.door);
   EXPECT_EQ(fake.door.screen.RowText(25), StatusLineText(fake.door));
   EXPECT_TRUE(fake.link.sends().empty());
+}
+
+// Whatever moved since the line was last drawn, its row shows it again: the
+// figures on a screen left alone, row 25 on a screen put back or cleared.
+TEST(StatusLine, RedrawnAfterEachChangeOfItsFiguresOrOfRow25) {
+  FakeDoor fake;
+  fake.StartSession(/*local=*/false);
+  struct Step {
+    const char* what;
+    std::function<void(DoorSession&)> change;
+  };
+  const std::vector<Step> steps = {
+      {"allowance", [](DoorSession& door) { door.exit_info.SetDownloadLimit(77); }},
+      {"minutes left", [](DoorSession& door) { door.time.minutes_left.store(12); }},
+      {"name", [](DoorSession& door) { door.exit_info.SetUserName("Another Caller"); }},
+      {"screen put back", [](DoorSession& door) { door.screen.Restore(platform::ScreenImage{}); }},
+      {"screen filled", [](DoorSession& door) { door.screen.Fill('#', 0x1F); }},
+      {"cell attribute", [](DoorSession& door) { door.screen.SetAttributeAt(80, 25, 0x07); }},
+  };
+  for (const Step& step : steps) {
+    step.change(fake.door);
+    DrawStatusLine(fake.door);
+    EXPECT_EQ(fake.door.screen.RowText(25), StatusLineText(fake.door)) << step.what;
+    for (int column = 1; column <= 80; ++column) {
+      EXPECT_EQ(fake.door.screen.CellAt(column, 25).attribute, 0x70) << step.what << " column " << column;
+    }
+  }
 }
 
 }  // namespace

@@ -76,10 +76,10 @@ std::uint16_t MinutesLeft(const DoorSession& door) {
   return door.time.live ? door.time.minutes_left.load() : door.exit_info.MinutesLeft();
 }
 
-void InstallTimer(DoorSession& door) {
-  if (door.host.ticks == nullptr) return;
+int InstallTimer(DoorSession& door) {
+  if (door.host.ticks == nullptr) return 0;
   TimeCounters* time = &door.time;
-  door.host.ticks->Install([time] { TimerTick(*time); });
+  return door.host.ticks->Install([time] { TimerTick(*time); });
 }
 
 void RemoveTimer(DoorSession& door) {

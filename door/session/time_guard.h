@@ -37,8 +37,9 @@ std::int16_t MinutesUsed(const DoorSession& door);
 std::uint16_t MinutesLeft(const DoorSession& door);
 
 // Puts TimerTick on the tick source; RemoveTimer takes it off again (around
-// child programs and at exit), after which no tick runs.
-void InstallTimer(DoorSession& door);
+// child programs and at exit), after which no tick runs. Returns 0, or the
+// error number when the tick source could not start (no thread to be had).
+[[nodiscard]] int InstallTimer(DoorSession& door);
 void RemoveTimer(DoorSession& door);
 
 // Ends the door with code 104 when the tick handler found the limit reached.

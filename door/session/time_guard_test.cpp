@@ -126,7 +126,7 @@ TEST(TimeGuard, NoTicksCountWhileTheHandlerIsRemoved) {
   RemoveTimer(fake.door);
   fake.ticks.Advance(5000);
   EXPECT_EQ(fake.door.time.minute_ticks.load(), 1000);
-  InstallTimer(fake.door);
+  EXPECT_EQ(InstallTimer(fake.door), 0);
   fake.ticks.Advance(21);
   EXPECT_EQ(MinutesUsed(fake.door), 1);
 }

@@ -7,7 +7,8 @@
 // name and no other, its loose pattern at least that name. The input
 // (FuzzInput): a byte of flags (1: a command letter first; 2: '!' marks a
 // list file, else '@'), a name as a part, the command-line words as a part
-// (cut at NUL bytes), then the list file as the rest.
+// (cut at NUL bytes), then the list file as the rest, which is also read
+// as each archiver's listing of the entries a name matches.
 #include <fnmatch.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "door/archive/extractors/archiver_args.h"
+#include "door/archive/extractors/archiver_listings.h"
 #include "door/archive/extractors/literal_names.h"
 #include "door/archive/extractors/unzip_pattern.h"
 #include "testsupport/fuzz_files.h"
@@ -114,5 +116,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::string> lines = Cut(list_file, '\n');
     Require(std::find(lines.begin(), lines.end(), *picked) != lines.end());
   }
+
+  // The archivers' listings: one more name or item at the end counts one
+  // more, whatever stands above it.
+  const int bare = ex::BareListedCount(list_file);
+  Require(bare >= 0 && ex::BareListedCount(list_file + "\nX\n") == bare + 1);
+  const int seven_zip = ex::SevenZipListedCount(list_file);
+  Require(seven_zip >= 0 && seven_zip <= bare);
+  Require(ex::SevenZipListedCount(list_file + "\n----------\nPath = X\n") >= seven_zip + 1);
+  if (const std::optional<int> arj = ex::ArjListedCount(list_file)) Require(*arj >= 0);
+  Require(ex::ArjListedCount(list_file + "\n     3 files\n") == 3);
   return 0;
 }

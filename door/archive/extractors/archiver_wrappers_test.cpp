@@ -194,6 +194,7 @@ TEST_F(ArchiverWrappers, ArjNeverTakesAStoredWildcardForAPattern) {
 }
 
 TEST_F(ArchiverWrappers, RarExtractsRegularFilesOnly) {
+  KELVANE_SKIP_WITHOUT_SHARED_ARCHIVES();
   if (!ToolInstalled("unar") && !ToolInstalled("unrar")) GTEST_SKIP() << "neither unar nor unrar is installed";
   struct Case {
     std::string archive, name, file;  // file: what is left, empty for nothing
@@ -286,6 +287,139 @@ TEST_F(ArchiverWrappers, SevenZipLeavesASymlinkEntryBehind) {
   ASSERT_EQ(RunArchiver(Archiver::kSevenZip, made, "LINK.7Z", {"README.TXT"}, {"-snl"}), "");
   Extract("7Z", {"E", "-y"}, made / "LINK.7Z", '@', "README.TXT");
   ExpectOnly("", "");
+}
+
+// Each wrapper asks its archiver which entries a name stands for and
+// extracts nothing unless that is one entry alone: otherwise the archiver
+// would write them all under one file name, and the one left would be the
+// last. The archives hold two entries of one name in the archiver's view,
+// also where the door's own reader sees two names (ZIP's local headers
+// against its central directory, a RAR name against its Unicode form).
+TEST_F(ArchiverWrappers, NoWrapperExtractsANameItsArchiverTakesForTwoEntries) {
+  using namespace kelvane::archive_testing;
+  const auto rar = [](const std::string& body) {
+    return std::string(kRarMarker) + RarArchiveHeader() + body + RarEndBlock();
+  };
+  const auto put = [this](const std::string& name, const std::string& bytes) {
+    WriteBytes(dir_ / name, bytes);
+    return dir_ / name;
+  };
+  struct Case {
+    std::string what, tool, wrapper;
+    fs::path archive;
+    std::string name, content;  // content: what is left as the file of that name, empty for nothing
+  };
+  std::vector<Case> cases;
+  if (ToolInstalled("unzip")) {
+    const fs::path twice = put("twice.zip", MakeStoredZip({{"DUP.TXT", "Text A\n"}, {"DUP.TXT", "Text B\n"}}));
+    const ZipEntrySpec central_dup{"A.TXT", "Text B\n", false, false, false, {}, false, "DUP.TXT"};
+    const std::string central = MakeStoredZip({{"DUP.TXT", "Text A\n"}, central_dup});
+    const fs::path central_zip = put("central.zip", central);
+    const ZipEntrySpec local_dup{"DUP.TXT", "Text A\n", false, false, false, {}, false, "A.TXT"};
+    const fs::path local_zip = put("local.zip", MakeStoredZip({local_dup, {"DUP.TXT", "Text B\n"}}));
+    const fs::path sfx = put("sfx.exe", MakeSfx(MakeStoredZip({{"A.TXT", "Text A\n"}, {"B.TXT", "Text B\n"}}), 14000));
+    const fs::path sfx_twice = put("twice.exe", MakeSfx(central, 14000));
+    const fs::path dos = put(
+        "dos.zip", MakeStoredZip({{"CAF\x90.TXT", "Text A\n", false, true}, {"CAF\x90.TXT", "Text B\n", false, true}}));
+    cases.insert(cases.end(),
+                 {
+                     {"two entries", "unzip", "PKUNZIP", twice, "DUP.TXT", ""},
+                     {"two in the central directory", "unzip", "PKUNZIP", central_zip, "DUP.TXT", ""},
+                     {"one in the central directory", "unzip", "PKUNZIP", local_zip, "DUP.TXT", "Text B\n"},
+                     {"one behind a program", "unzip", "PKUNZIP", sfx, "B.TXT", "Text B\n"},
+                     {"two behind a program", "unzip", "PKUNZIP", sfx_twice, "DUP.TXT", ""},
+                     {"two DOS names", "unzip", "PKUNZIP", dos, "CAF\x90.TXT", ""},
+                 });
+  }
+  if (ToolInstalled("arj")) {
+    const fs::path source = dir_ / "arj-source";
+    WriteTree(source, {{"DUP.TXT", "Text A\n"}, {"DUQ.TXT", "Text B\n"}, {"SUB/DUP.TXT", "Text C\n"}});
+    ASSERT_EQ(RunArchiver(Archiver::kArjStored, source, "../two.arj", {"DUP.TXT", "DUQ.TXT"}), "");
+    ASSERT_EQ(RunArchiver(Archiver::kArjStored, source, "../sub.arj", {"DUQ.TXT", "SUB/DUP.TXT"}), "");
+    const fs::path two = put("two.arj", RenameArjEntry(ReadBytes(dir_ / "two.arj"), "DUQ.TXT", "DUP.TXT"));
+    const fs::path sub = put("sub.arj", RenameArjEntry(ReadBytes(dir_ / "sub.arj"), "DUQ.TXT", "DUP.TXT"));
+    cases.insert(cases.end(), {
+                                  {"two entries", "arj", "ARJ", two, "DUP.TXT", ""},
+                                  {"a bare name, also in a directory", "arj", "ARJ", sub, "DUP.TXT", ""},
+                                  {"the one of that path", "arj", "ARJ", sub, "SUB/DUP.TXT", "Text C\n"},
+                              });
+  }
+  if (ToolInstalled("unar") && !ToolInstalled("unrar")) {
+    const fs::path twice =
+        put("twice.rar", rar(RarStoredFile("DUP.TXT", "Text A\n") + RarStoredFile("DUP.TXT", "Text B\n")));
+    const fs::path unicode = put("unicode.rar", rar(RarStoredFileWithUnicodeName("A.TXT", "DUP.TXT", "Text A\n") +
+                                                    RarStoredFile("DUP.TXT", "Text B\n")));
+    const fs::path cases_rar =
+        put("case.rar", rar(RarStoredFile("DUP.TXT", "Text A\n") + RarStoredFile("dup.txt", "Text B\n")));
+    // lsar reads the first name's bytes as CP437 and the second one's Unicode form.
+    const fs::path cp437 = put("cp437.rar", rar(RarStoredFile("CAF\x90.TXT", "Text A\n") +
+                                                RarStoredFileWithUnicodeName("CAFE.TXT", "CAF\xC9.TXT", "Text B\n")));
+    cases.insert(cases.end(), {
+                                  {"two entries", "unar", "RAR", twice, "DUP.TXT", ""},
+                                  {"two in the Unicode names", "unar", "RAR", unicode, "DUP.TXT", ""},
+                                  {"two but for the case", "unar", "RAR", cases_rar, "DUP.TXT", ""},
+                                  {"two once read as CP437", "unar", "RAR", cp437, "CAF\x90.TXT", ""},
+                              });
+  }
+  if (ToolInstalled("7zz")) {
+    const fs::path source = dir_ / "7z-source";
+    WriteTree(source, {{"DUP.TXT", "Text A\n"}, {"DUQ.TXT", "Text B\n"}});
+    ASSERT_EQ(RunArchiver(Archiver::kSevenZip, source, "TWO.7Z", {"DUP.TXT", "DUQ.TXT"}), "");
+    // 7-Zip renames an entry to a name the archive already holds.
+    ASSERT_EQ(RunTool(source, {"7zz", "rn", "-bd", "TWO.7Z", "DUQ.TXT", "DUP.TXT"}).exit_code, 0);
+    cases.push_back({"two entries", "7zz", "7Z", source / "TWO.7Z", "DUP.TXT", ""});
+  }
+  if (cases.empty()) GTEST_SKIP() << "none of unzip, arj, unar, 7zz is installed";
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.wrapper + ": " + c.what);
+    EmptyOut();
+    const bool with_command = c.wrapper != "PKUNZIP";
+    const kelvane::archive_testing::ToolResult run =
+        Extract(c.wrapper.c_str(), with_command ? std::vector<std::string>{"E", "-y"} : std::vector<std::string>{"-o"},
+                c.archive, c.wrapper == "ARJ" ? '!' : '@', c.name);
+    const std::string file = c.name.substr(c.name.find_last_of('/') + 1);
+    ExpectOnly(c.content.empty() ? "" : file, c.content);
+    if (c.content.empty()) {
+      EXPECT_NE(run.exit_code, 0);
+    }
+  }
+}
+
+// Where unrar is installed, RAR asks unrar lb which entries the name stands
+// for, and extracts only when it lists one. Debian's main archive has no
+// unrar, so a stand-in answers: it lists what the test gives it and
+// extracts by writing the file named.
+TEST_F(ArchiverWrappers, RarWithUnrarExtractsOnlyANameUnrarListsOnce) {
+  const fs::path bin = dir_ / "bin";
+  fs::create_directories(bin);
+  WriteBytes(bin / "unrar",
+             "#!/bin/sh\n"
+             "here=$(dirname \"$0\")\n"
+             "case \"$1\" in\n"
+             "  lb) echo \"$@\" > \"$here/lb-words\"; cat \"$here/listing\" ;;\n"
+             "  e) for name; do :; done; echo from unrar > \"$name\" ;;\n"
+             "esac\n");
+  fs::permissions(bin / "unrar", fs::perms::owner_all);
+  const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+  setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+  struct Case {
+    std::string listing, content;  // content: what is left as DUP.TXT, empty for nothing
+  };
+  for (const Case& c : std::vector<Case>{
+           {"DUP.TXT\n", "from unrar\n"},
+           {"DUP.TXT\nDUP.TXT\n", ""},
+           {"DUP.TXT\nDOCS/DUP.TXT\n", ""},
+           {"", ""},
+       }) {
+    SCOPED_TRACE(c.listing);
+    EmptyOut();
+    WriteBytes(bin / "listing", c.listing);
+    Extract("RAR", {"E", "-y"}, dir_ / "a.rar", '@', "DUP.TXT");
+    ExpectOnly(c.content.empty() ? "" : "DUP.TXT", c.content);
+    EXPECT_EQ(ReadBytes(bin / "lb-words"), "lb -- " + (dir_ / "a.rar").string() + " DUP.TXT\n");
+  }
+  setenv("PATH", path.c_str(), 1);
 }
 
 // The wrapper ends the way unzip ended: killed by SIGXFSZ at the file-size

@@ -4,21 +4,41 @@
 // its own (one name a line) on its standard input: arj reads a word that
 // starts with "!" as a list file even behind "--", so no name is ever put
 // on its command line. A name arj would read as a wildcard pattern
-// (literal_names.h) is dropped.
+// (literal_names.h) is dropped, and so is one for which arj, given it the
+// same way, lists more than one entry (archiver_listings.h): a name
+// without a directory matches that file name in every directory.
 #include <string>
 #include <vector>
 
 #include "door/archive/extractors/archiver_args.h"
+#include "door/archive/extractors/archiver_listings.h"
 #include "door/archive/extractors/child_process.h"
 #include "door/archive/extractors/literal_names.h"
 
+namespace {
+
+using namespace kelvane::extractors;
+
+constexpr const char* kListOnStdin = "!/dev/stdin";
+
+// Whether arj lists exactly one entry of the archive for the name.
+bool ArjListsOneEntry(const std::string& archive, const std::string& name) {
+  const std::optional<ProgramOutput> listing = RunForOutput({"arj", "l", "-y", archive, kListOnStdin}, name + "\n");
+  return listing && listing->exit_code == 0 && ArjListedCount(listing->text) == 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  using namespace kelvane::extractors;
   const std::vector<std::string> words(argv + 1, argv + argc);
   std::optional<ArchiverArgs> args = ReadArchiverArgs(words, /*with_command=*/true, '!');
   if (args) KeepLiteralNames(args->names, ArjReadsLiterally);
   if (!args || args->command != "E" || args->names.empty()) return 2;
+  const std::string archive = NotAnOption(args->archive);
   std::string list;
-  for (const std::string& name : args->names) list += name + "\n";
-  EndLike(RunProgram({"arj", "e", "-y", NotAnOption(args->archive), "!/dev/stdin"}, list));
+  for (const std::string& name : args->names) {
+    if (ArjListsOneEntry(archive, name)) list += name + "\n";
+  }
+  if (list.empty()) return 1;
+  EndLike(RunProgram({"arj", "e", "-y", archive, kListOnStdin}, list));
 }

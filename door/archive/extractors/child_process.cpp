@@ -1,6 +1,7 @@
 #include "door/archive/extractors/child_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -8,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/spawn.h"
 
@@ -75,27 +77,66 @@ std::optional<int> RunProgram(const std::vector<std::string>& argv, const std::o
   return Wait(*pid);
 }
 
-std::optional<std::string> CaptureOutput(const std::vector<std::string>& argv) {
+std::optional<ProgramOutput> RunForOutput(const std::vector<std::string>& argv,
+                                          const std::optional<std::string>& input) {
   if (argv.empty()) return std::nullopt;
-  int pipe_fds[2];
-  if (pipe2(pipe_fds, O_CLOEXEC) != 0) return std::nullopt;
-  const std::optional<pid_t> pid = Spawn(argv, -1, pipe_fds[1]);
-  close(pipe_fds[1]);
-  std::string output;
-  if (pid) {
-    char buffer[8192];
-    for (;;) {
-      const ssize_t got = read(pipe_fds[0], buffer, sizeof buffer);
+  int out_fds[2];
+  if (pipe2(out_fds, O_CLOEXEC) != 0) return std::nullopt;
+  int in_fds[2] = {-1, -1};
+  if (input && pipe2(in_fds, O_CLOEXEC) != 0) {
+    close(out_fds[0]);
+    close(out_fds[1]);
+    return std::nullopt;
+  }
+  const std::optional<pid_t> pid = Spawn(argv, in_fds[0], out_fds[1]);
+  close(out_fds[1]);
+  if (input) close(in_fds[0]);
+  // The input goes in while the output comes out, so that neither side
+  // waits for the other with a full pipe.
+  std::string_view pending = input ? std::string_view(*input) : std::string_view();
+  int in_fd = input ? in_fds[1] : -1;
+  if (input) signal(SIGPIPE, SIG_IGN);
+  if (in_fd >= 0 && (!pid || pending.empty())) {
+    close(in_fd);
+    in_fd = -1;
+  }
+  if (in_fd >= 0) fcntl(in_fd, F_SETFL, fcntl(in_fd, F_GETFL) | O_NONBLOCK);
+  ProgramOutput output;
+  while (pid) {
+    pollfd fds[2] = {{out_fds[0], POLLIN, 0}, {in_fd, POLLOUT, 0}};
+    if (poll(fds, in_fd >= 0 ? 2 : 1, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (in_fd >= 0 && fds[1].revents != 0) {
+      const ssize_t put = write(in_fd, pending.data(), pending.size());
+      if (put > 0) pending.remove_prefix(static_cast<std::size_t>(put));
+      if ((put < 0 && errno != EAGAIN && errno != EINTR) || pending.empty()) {
+        close(in_fd);
+        in_fd = -1;
+      }
+    }
+    if (fds[0].revents != 0) {
+      char buffer[8192];
+      const ssize_t got = read(out_fds[0], buffer, sizeof buffer);
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) break;
-      output.append(buffer, static_cast<std::size_t>(got));
+      output.text.append(buffer, static_cast<std::size_t>(got));
     }
   }
-  close(pipe_fds[0]);
+  if (in_fd >= 0) close(in_fd);
+  close(out_fds[0]);
   if (!pid) return std::nullopt;
   const std::optional<int> status = Wait(*pid);
-  if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0) return std::nullopt;
+  if (!status || !WIFEXITED(*status)) return std::nullopt;
+  output.exit_code = WEXITSTATUS(*status);
   return output;
+}
+
+std::optional<std::string> CaptureOutput(const std::vector<std::string>& argv) {
+  std::optional<ProgramOutput> output = RunForOutput(argv);
+  if (!output || output->exit_code != 0) return std::nullopt;
+  return std::move(output->text);
 }
 
 bool OnPath(std::string_view program) {

@@ -17,6 +17,18 @@ namespace kelvane::extractors {
 // Returns the wait status, or none when it could not be started.
 std::optional<int> RunProgram(const std::vector<std::string>& argv, const std::optional<std::string>& input = {});
 
+// What a program wrote on its standard output, and the code it exited with.
+struct ProgramOutput {
+  int exit_code = 0;
+  std::string text;
+};
+
+// Runs argv[0] with `input`, when given, on its standard input and collects
+// its standard output; none when it could not be started or a signal ended
+// it.
+std::optional<ProgramOutput> RunForOutput(const std::vector<std::string>& argv,
+                                          const std::optional<std::string>& input = {});
+
 // Runs argv[0] and collects its standard output; none when it could not be
 // started or did not exit with 0.
 std::optional<std::string> CaptureOutput(const std::vector<std::string>& argv);

@@ -234,18 +234,17 @@ std::optional<long> FindLsarIndex(const std::vector<LsarEntry>& entries, std::st
   // lsar lists a name of unknown encoding when told so.
   const std::string raw = WithSlashes(stored_name);
   const std::string cp437 = platform::Cp437StreamToUtf8(raw);
-  std::optional<long> folded;
-  int folded_count = 0;
+  std::optional<long> found;
   for (const LsarEntry& entry : entries) {
     if (entry.index < 0) continue;
-    if (entry.name == raw || entry.name == cp437) return entry.index;
-    if (platform::SameNameIgnoringCase(entry.name, raw) || platform::SameNameIgnoringCase(entry.name, cp437)) {
-      folded = entry.index;
-      ++folded_count;
+    if (!platform::SameNameIgnoringCase(entry.name, raw) && !platform::SameNameIgnoringCase(entry.name, cp437)) {
+      continue;
     }
+    // A second entry the name stands for: which one is meant is not known.
+    if (found) return std::nullopt;
+    found = entry.index;
   }
-  if (folded_count == 1) return folded;
-  return std::nullopt;
+  return found;
 }
 
 }  // namespace kelvane::extractors

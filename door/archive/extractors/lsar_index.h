@@ -26,11 +26,13 @@ struct LsarEntry {
 // listing.
 std::optional<std::vector<LsarEntry>> ParseLsarJson(std::string_view json);
 
-// The index of the entry a name stored in an archive stands for: the same
-// name once its "\" are read as "/" (its bytes as they are, or those from
-// 80h up read as CP437 characters, as `lsar -e IBM437` lists a name of
-// unknown encoding), else the only one that differs from it in the case of
-// a to z alone.
+// The index of the entry a name stored in an archive stands for: the one
+// entry listed under that name once its "\" are read as "/", its bytes as
+// they are or those from 80h up read as CP437 characters (as `lsar -e
+// IBM437` lists a name of unknown encoding), the case of a to z aside.
+// None when no entry or more than one is listed so: lsar reads the names
+// its own way (a RAR name's Unicode form where the door reads the name
+// before it), and the door's entry may be either of them.
 std::optional<long> FindLsarIndex(const std::vector<LsarEntry>& entries, std::string_view stored_name);
 
 }  // namespace kelvane::extractors

@@ -70,9 +70,26 @@ TEST(FindLsarIndex, StoredNamesWithBackslashesOrAnotherCaseFindTheirEntry) {
   EXPECT_EQ(FindLsarIndex(entries, "readme.txt"), 3);
   EXPECT_EQ(FindLsarIndex(entries, "TESTLINK"), 1);
   EXPECT_EQ(FindLsarIndex(entries, "test.txt"), std::nullopt) << "a name is the whole path";
-  const std::vector<LsarEntry> twins{{"a.txt", 0}, {"A.TXT", 1}};
-  EXPECT_EQ(FindLsarIndex(twins, "A.txt"), std::nullopt) << "two entries differ only in case";
-  EXPECT_EQ(FindLsarIndex(twins, "A.TXT"), 1);
+}
+
+// A name that stands for two listed entries picks neither: unar would
+// bring out one the door did not list under that name.
+TEST(FindLsarIndex, ANameListedForTwoEntriesFindsNone) {
+  struct Case {
+    std::vector<LsarEntry> entries;
+    std::string name;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{{"DUP.TXT", 0}, {"DUP.TXT", 1}}, "DUP.TXT"},
+           {{{"a.txt", 0}, {"A.TXT", 1}}, "A.txt"},
+           {{{"a.txt", 0}, {"A.TXT", 1}}, "A.TXT"},
+           {{{"DOCS/R.TXT", 0}, {"docs/r.txt", 1}}, "DOCS\\R.TXT"},
+           {{{"CAF\xC3\x89.TXT", 0}, {"CAF\xC3\x89.TXT", 1}}, "CAF\x90.TXT"},
+       }) {
+    EXPECT_EQ(FindLsarIndex(c.entries, c.name), std::nullopt) << c.name;
+  }
+  // An entry lsar cannot extract (no index) is no second one.
+  EXPECT_EQ(FindLsarIndex({{"DUP.TXT", -1}, {"DUP.TXT", 4}}, "DUP.TXT"), 4);
 }
 
 // lsar, told to read names of unknown encoding as CP437, lists the stored

@@ -4,13 +4,15 @@
 // unzip as the pattern that matches only itself (unzip_pattern.h); with no
 // name at all nothing is run, since unzip would then extract everything.
 //
-// A name with bytes from 80h up is first looked for in unzip's own listing
-// of its loose pattern, since unzip may have converted it from the PC's
-// code page, or listed the UTF-8 name of the entry's Unicode path field
-// (which is also what it then matches when it extracts): the name listed is
-// the one passed on, only when it stands for that one entry, and the file
-// unzip writes under it is then renamed to the stored name's file part, the
-// name the door looks for.
+// Each name is first looked for in unzip's own listing (unzip -Z1), which
+// reads the central directory as the extraction does: a name that stands
+// for more than one entry there is not extracted (archiver_listings.h). A
+// name with bytes from 80h up is listed by its loose pattern, since unzip
+// may have converted it from the PC's code page, or listed the UTF-8 name
+// of the entry's Unicode path field (which is also what it then matches
+// when it extracts): the name listed is the one passed on, only when it
+// stands for that one entry, and the file unzip writes under it is then
+// renamed to the stored name's file part, the name the door looks for.
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -22,6 +24,14 @@
 #include "door/archive/extractors/child_process.h"
 #include "door/archive/extractors/unzip_pattern.h"
 
+namespace {
+
+// unzip's exit code for warnings after which it went on, such as the bytes
+// of a self-extracting program in front of the archive.
+constexpr int kUnzipWarnings = 1;
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace kelvane::extractors;
   const std::vector<std::string> words(argv + 1, argv + argc);
@@ -32,12 +42,10 @@ int main(int argc, char** argv) {
   const std::size_t fixed_words = unzip.size();
   std::vector<std::pair<std::string, std::string>> renames;  // the file as unzip writes it, as stored
   for (const std::string& name : args->names) {
-    if (!HoldsHighBytes(name)) {
-      unzip.push_back(EscapeUnzipPattern(name));
-      continue;
-    }
-    const std::optional<std::string> listing = CaptureOutput({"unzip", "-Z1", archive, LooseUnzipPattern(name)});
-    const std::optional<std::string> listed = listing ? PickListedName(*listing, name) : std::nullopt;
+    const std::string pattern = HoldsHighBytes(name) ? LooseUnzipPattern(name) : EscapeUnzipPattern(name);
+    const std::optional<ProgramOutput> listing = RunForOutput({"unzip", "-Z1", archive, pattern});
+    if (!listing || listing->exit_code > kUnzipWarnings) continue;
+    const std::optional<std::string> listed = PickListedName(listing->text, name);
     if (!listed) continue;
     unzip.push_back(EscapeUnzipPattern(*listed));
     renames.emplace_back(FileNamePart(*listed), FileNamePart(name));

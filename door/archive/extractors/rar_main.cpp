@@ -4,15 +4,18 @@
 //
 // With unrar installed (it is not free software, so Debian's main archive
 // lacks it) unrar e does the work, the names behind "--"; a name unrar
-// would read as anything but itself (literal_names.h) is dropped. Otherwise
-// unar does: it has no way to leave directories out and reads a leading "-"
-// as an option, so lsar lists the archive, each wanted entry is picked by
-// name (lsar_index.h) and unar extracts that index into a work directory of
-// its own here; the one regular file it made there is then moved up beside
-// it under the file name part of the name as stored (unar may have written
-// the name in another character set), anything else (symlinks, more than
-// one file) is left behind, and the work directory goes. Names of unknown
-// encoding are read as CP437, the PC's code page, by both.
+// would read as anything but itself (literal_names.h) is dropped, and so is
+// one for which unrar's bare listing (unrar lb, the name given the same
+// way) shows more than one entry (archiver_listings.h). Otherwise unar
+// does: it has no way to leave directories out and reads a leading "-" as
+// an option, so lsar lists the archive, each wanted entry is picked by name
+// (lsar_index.h; none where the name stands for more than one entry) and
+// unar extracts that index into a work directory of its own here; the one
+// regular file it made there is then moved up beside it under the file name
+// part of the name as stored (unar may have written the name in another
+// character set), anything else (symlinks, more than one file) is left
+// behind, and the work directory goes. Names of unknown encoding are read
+// as CP437, the PC's code page, by both.
 #include <stdlib.h>
 #include <sys/wait.h>
 
@@ -22,6 +25,7 @@
 #include <vector>
 
 #include "door/archive/extractors/archiver_args.h"
+#include "door/archive/extractors/archiver_listings.h"
 #include "door/archive/extractors/child_process.h"
 #include "door/archive/extractors/literal_names.h"
 #include "door/archive/extractors/lsar_index.h"
@@ -81,19 +85,29 @@ std::optional<int> ExtractIndex(const std::string& archive, long index, const st
   EndLike(status);
 }
 
+// Whether unrar lists exactly one entry of the archive for the name.
+bool UnrarListsOneEntry(const std::string& archive, const std::string& name) {
+  const std::optional<ProgramOutput> listing = RunForOutput({"unrar", "lb", "--", archive, name});
+  return listing && listing->exit_code == 0 && BareListedCount(listing->text) == 1;
+}
+
+[[noreturn]] void ExtractWithUnrar(const ArchiverArgs& args) {
+  const std::string archive = NotAnOption(args.archive);
+  std::vector<std::string> unrar{"unrar", "e", "-y", "-o+", "--", archive};
+  const std::size_t fixed_words = unrar.size();
+  for (const std::string& name : args.names) {
+    if (UnrarReadsLiterally(name) && UnrarListsOneEntry(archive, name)) unrar.push_back(name);
+  }
+  if (unrar.size() == fixed_words) std::_Exit(1);
+  EndLike(RunProgram(unrar));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> words(argv + 1, argv + argc);
   const std::optional<ArchiverArgs> args = ReadArchiverArgs(words, /*with_command=*/true, '@');
   if (!args || args->command != "E" || args->names.empty()) return 2;
-  if (OnPath("unrar")) {
-    std::vector<std::string> names = args->names;
-    KeepLiteralNames(names, UnrarReadsLiterally);
-    if (names.empty()) return 2;
-    std::vector<std::string> unrar{"unrar", "e", "-y", "-o+", "--", NotAnOption(args->archive)};
-    unrar.insert(unrar.end(), names.begin(), names.end());
-    EndLike(RunProgram(unrar));
-  }
+  if (OnPath("unrar")) ExtractWithUnrar(*args);
   ExtractWithUnar(*args);
 }

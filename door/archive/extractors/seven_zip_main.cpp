@@ -5,12 +5,14 @@
 //
 // Each name goes to 7-Zip behind "--" and with -spd, so it is read as
 // nothing but an entry's whole path: no wildcard, no list file, no switch.
-// 7-Zip then matches it against the paths as stored, case included. It
-// extracts into a work directory of its own here; the one regular file it
-// made there is moved up beside it under the file name part of the name,
-// anything else (a directory's contents, symlinks, more than one file) is
-// left behind, and the work directory goes. Names are UTF-8 on both sides:
-// 7-Zip runs in the C.UTF-8 locale.
+// 7-Zip then matches it against the paths as stored, case included; a
+// name for which it lists (7zz l -slt, the name given the same way) more
+// than one entry, as two entries of one path, is not extracted
+// (archiver_listings.h). It extracts into a work directory of its own
+// here; the one regular file it made there is moved up beside it under the
+// file name part of the name, anything else (a directory's contents,
+// symlinks, more than one file) is left behind, and the work directory
+// goes. Names are UTF-8 on both sides: 7-Zip runs in the C.UTF-8 locale.
 #include <stdlib.h>
 #include <sys/wait.h>
 
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "door/archive/extractors/archiver_args.h"
+#include "door/archive/extractors/archiver_listings.h"
 #include "door/archive/extractors/child_process.h"
 
 namespace {
@@ -40,6 +43,12 @@ void MoveFileUp(const fs::path& work, const std::string& name) {
   if (error || files.size() != 1) return;
   std::error_code ignored;
   fs::rename(files.front(), fs::path(".") / name, ignored);
+}
+
+// Whether 7-Zip lists exactly one entry of the archive for the name.
+bool SevenZipListsOneEntry(const std::string& program, const std::string& archive, const std::string& name) {
+  const std::optional<ProgramOutput> listing = RunForOutput({program, "l", "-slt", "-spd", "--", archive, name});
+  return listing && listing->exit_code == 0 && SevenZipListedCount(listing->text) == 1;
 }
 
 std::optional<int> ExtractName(const std::string& program, const std::string& archive, const std::string& name) {
@@ -66,9 +75,11 @@ int main(int argc, char** argv) {
   const std::string archive = NotAnOption(args->archive);
   std::optional<int> status;
   for (const std::string& name : args->names) {
+    if (!SevenZipListsOneEntry(program, archive, name)) continue;
     status = ExtractName(program, archive, name);
     // A limit that stopped 7-Zip ends the wrapper the same way at once.
     if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0) EndLike(status);
   }
+  if (!status) return 1;
   EndLike(status);
 }

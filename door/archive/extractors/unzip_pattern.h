@@ -13,8 +13,10 @@
 // from 80h up may match nothing as it is. LooseUnzipPattern makes each such
 // byte unzip's "?" (any one character) and escapes the rest as above; what
 // unzip lists for that pattern (unzip -Z1) is then the name as unzip has
-// it, and PickListedName takes a listed name only where it stands for one
-// entry alone, never for a neighbour that merely fits the pattern.
+// it. PickListedName, given what unzip listed for either pattern, takes a
+// listed name only where it stands for one entry alone: never for a
+// neighbour that merely fits the loose pattern, nor for a name that two
+// entries hold.
 #pragma once
 
 #include <optional>
@@ -30,9 +32,10 @@ bool HoldsHighBytes(std::string_view name);
 
 std::string LooseUnzipPattern(std::string_view name);
 
-// From unzip's listing of the loose pattern of `stored_name` (one name a
-// line): the only name listed; else the stored name itself when it is
-// listed exactly once (no conversion took place); none otherwise.
+// From unzip's listing of a pattern of `stored_name`, its own or its loose
+// one (one name a line): the only name listed; else the stored name itself
+// when it is listed exactly once (no conversion took place); none
+// otherwise.
 std::optional<std::string> PickListedName(std::string_view listing, std::string_view stored_name);
 
 }  // namespace kelvane::extractors

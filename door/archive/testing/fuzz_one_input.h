@@ -3,8 +3,8 @@
 // Each input is handed to the readers from memory, as the bytes of an
 // archive, and detected and listed by a registry: one holding only the
 // reader under test, or the door's own with every reader in its order. A
-// listing that breaks the rules of a listing stops the run like a sanitizer
-// report would.
+// listing that breaks the rules of a listing (its end without a reason
+// among them) stops the run like a sanitizer report would.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +34,10 @@ inline int FuzzListing(const ArchiveRegistry& registry, const std::uint8_t* data
     Require(entry.crc_text.size() == kCrcTextLength);
   }
   Require(listing->reader().reading_position() >= 0);
+  // A listing ends for a reason, and is full exactly when it holds all it can.
+  const EndReason end = listing->listing_end().reason;
+  Require(end != EndReason::kNotEnded);
+  Require((end == EndReason::kListingFull) == (listing->count() == kMaxListedEntries));
   return 0;
 }
 

@@ -13,6 +13,7 @@ constexpr std::uint8_t kCommentType = 0x75;
 constexpr std::uint8_t kSubBlockType = 0x7A;
 constexpr std::uint8_t kEndType = 0x7B;
 constexpr std::uint16_t kLongBlock = 0x8000;
+constexpr std::uint16_t kUnicodeNameFlag = 0x0200;
 constexpr std::uint16_t kEndFlags = 0x4000;
 constexpr std::uint8_t kHostMsDos = 0;
 constexpr std::uint8_t kUnpackVersion = 20;
@@ -103,6 +104,22 @@ std::string RarArchiveHeader(std::uint16_t flags) {
 std::string RarStoredFile(std::string_view name, std::string_view content) {
   const auto size = static_cast<std::uint32_t>(content.size());
   return RarBlock(kFileHeaderType, kLongBlock, FileHead(name, size, size, Crc32(content)), content);
+}
+
+std::string RarStoredFileWithUnicodeName(std::string_view name, std::string_view unicode_name,
+                                         std::string_view content) {
+  // Behind the name's NUL the encoded form: the high byte the characters
+  // may share (0 here), then before each four characters a byte of four
+  // 2-bit codes; code 0 is a character of one byte, its high byte 0.
+  std::string field(name);
+  field += '\0';
+  field += '\0';
+  for (std::size_t i = 0; i < unicode_name.size(); i += 4) {
+    field += '\0';
+    field += unicode_name.substr(i, 4);
+  }
+  const auto size = static_cast<std::uint32_t>(content.size());
+  return RarBlock(kFileHeaderType, kLongBlock | kUnicodeNameFlag, FileHead(field, size, size, Crc32(content)), content);
 }
 
 std::string RarSubBlock(std::string_view name, std::string_view data) {

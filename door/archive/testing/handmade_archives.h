@@ -31,6 +31,12 @@ std::string RarBlock(std::uint8_t type, std::uint16_t flags, std::string_view he
 std::string RarArchiveHeader(std::uint16_t flags = 0);
 // A file stored without compression, made on MS-DOS.
 std::string RarStoredFile(std::string_view name, std::string_view content);
+// The same with a Unicode form of the name in its head (flag 200h): the
+// name field holds `name`, a NUL and `unicode_name` (ISO 8859-1, each byte
+// one character) in RAR's encoding, so that readers of the Unicode form
+// see `unicode_name` and the others `name`.
+std::string RarStoredFileWithUnicodeName(std::string_view name, std::string_view unicode_name,
+                                         std::string_view content);
 // A sub-block of RAR 3 (type 7Ah) such as the archive comment "CMT",
 // carrying its data behind the head.
 std::string RarSubBlock(std::string_view name, std::string_view data);

@@ -1,6 +1,7 @@
 // Checks shared by the archive tests (GoogleTest only): the fixtures'
-// place, listings compared with what lsar lists for the same file, and
-// making archives with the real archivers or skipping when one is missing.
+// place, listings compared with what lsar lists for the same file, making
+// archives with the real archivers or skipping when one is missing, and
+// why a walk ended printed as its text.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,9 +18,23 @@
 #include "door/archive/archive_listing.h"
 #include "door/archive/archive_registry.h"
 #include "door/archive/archive_source.h"
+#include "door/archive/listing_end.h"
 #include "door/archive/testing/archivers.h"
 #include "door/archive/testing/lsar_listing.h"
 #include "door/archive/testing/tool_runner.h"
+#include "testsupport/shared_archives.h"
+
+namespace kelvane {
+
+inline void PrintTo(EndReason reason, std::ostream* out) {
+  *out << EndReasonText(reason);
+}
+
+inline void PrintTo(const ListingEnd& end, std::ostream* out) {
+  *out << end.Text();
+}
+
+}  // namespace kelvane
 
 namespace kelvane::archive_testing {
 
@@ -37,9 +53,11 @@ struct DetectedFile {
   Archive* reader;
 };
 
-// A file of the shared real-world archives, e.g. "rar/testfile.rar3.rar".
+// A file of the shared real-world archives, e.g. "rar/testfile.rar3.rar";
+// a test that reads one skips without them first
+// (KELVANE_SKIP_WITHOUT_SHARED_ARCHIVES, testsupport/shared_archives.h).
 inline std::filesystem::path FixturePath(std::string_view relative) {
-  return std::filesystem::path(KELVANE_SHARED_DIR) / "fixtures" / "archives" / relative;
+  return testsupport::SharedArchive(relative);
 }
 
 // Makes the archive in the directory from the tree, or skips the test when
@@ -79,9 +97,14 @@ enum class LsarCheck : std::uint8_t { kFull, kMayFail, kNamesAndSizes, kNone };
 inline void ExpectListingAgreesWithLsar(const std::filesystem::path& archive, const ArchiveListing& listing,
                                         LsarCheck check = LsarCheck::kFull) {
   if (!ToolInstalled("lsar") || check == LsarCheck::kNone) return;
-  const std::optional<std::vector<LsarEntry>> listed = LsarList(archive);
+  std::string why;
+  const std::optional<std::vector<LsarEntry>> listed = LsarList(archive, &why);
   if (!listed) {
-    if (check != LsarCheck::kMayFail) ADD_FAILURE() << "lsar cannot list " << archive;
+    if (check != LsarCheck::kMayFail) {
+      std::error_code size_error;
+      ADD_FAILURE() << "lsar cannot list " << archive << " (" << std::filesystem::file_size(archive, size_error)
+                    << " bytes): " << why;
+    }
     return;
   }
   std::vector<LsarEntry> files;

@@ -169,14 +169,23 @@ class JsonParser {
 
 }  // namespace
 
-std::optional<std::vector<LsarEntry>> LsarList(const std::filesystem::path& archive) {
+std::optional<std::vector<LsarEntry>> LsarList(const std::filesystem::path& archive, std::string* why) {
   if (!ToolInstalled("lsar")) return std::nullopt;
   const ToolResult result = RunTool(archive.parent_path(), {"lsar", "-j", archive.string()});
-  if (!result.started || result.exit_code != 0) return std::nullopt;
+  const auto failed = [&](const char* what) {
+    if (why != nullptr) {
+      *why = std::string(what) + " (exit code " + std::to_string(result.exit_code) +
+             "); standard output: " + result.output.substr(0, 300) +
+             "; standard error: " + result.errors.substr(0, 300);
+    }
+    return std::nullopt;
+  };
+  if (!result.started) return failed("lsar did not start");
+  if (result.exit_code != 0) return failed("lsar failed");
   JsonValue document;
-  if (!JsonParser(result.output).ParseDocument(document)) return std::nullopt;
+  if (!JsonParser(result.output).ParseDocument(document)) return failed("lsar wrote no JSON document");
   const JsonValue* contents = document.Member("lsarContents");
-  if (contents == nullptr || contents->kind != JsonValue::Kind::kArray) return std::nullopt;
+  if (contents == nullptr || contents->kind != JsonValue::Kind::kArray) return failed("lsar listed no contents");
 
   std::vector<LsarEntry> entries;
   for (const JsonValue& item : contents->items) {

@@ -19,6 +19,7 @@ struct LsarEntry {
 
 // The entries lsar lists for the file, or none when lsar is missing or
 // cannot list it.
-std::optional<std::vector<LsarEntry>> LsarList(const std::filesystem::path& archive);
+// Nothing when lsar cannot list the file; `why` then says what lsar did.
+std::optional<std::vector<LsarEntry>> LsarList(const std::filesystem::path& archive, std::string* why = nullptr);
 
 }  // namespace kelvane::archive_testing

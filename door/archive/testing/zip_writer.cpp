@@ -29,7 +29,8 @@ constexpr std::uint16_t kUnicodePathExtraId = 0x7075;
 
 struct PackedEntry {
   std::string name;
-  std::string data;  // as stored in the archive
+  std::string central_name;  // the name in the central directory
+  std::string data;          // as stored in the archive
   std::uint16_t method = kStored;
   std::uint32_t crc = 0;
   std::uint32_t size = 0;
@@ -40,8 +41,9 @@ struct PackedEntry {
 };
 
 // The fields the local header and the central directory record share,
-// from "version needed" to the length of the extra field.
-void PutEntryFields(std::string& out, const PackedEntry& entry) {
+// from "version needed" to the length of the extra field; `name` is the
+// one this part holds.
+void PutEntryFields(std::string& out, const PackedEntry& entry, const std::string& name) {
   PutLe16(out, kVersionNeeded);
   PutLe16(out, entry.flags);
   PutLe16(out, entry.method);
@@ -50,7 +52,7 @@ void PutEntryFields(std::string& out, const PackedEntry& entry) {
   PutLe32(out, entry.crc);
   PutLe32(out, static_cast<std::uint32_t>(entry.data.size()));
   PutLe32(out, entry.size);
-  PutLe16(out, static_cast<std::uint16_t>(entry.name.size()));
+  PutLe16(out, static_cast<std::uint16_t>(name.size()));
   PutLe16(out, static_cast<std::uint16_t>(entry.extra.size()));
 }
 
@@ -60,20 +62,20 @@ std::string Assemble(const std::vector<PackedEntry>& entries) {
   for (const PackedEntry& entry : entries) {
     const auto offset = static_cast<std::uint32_t>(archive.size());
     PutLe32(archive, kLocalHeaderSignature);
-    PutEntryFields(archive, entry);
+    PutEntryFields(archive, entry, entry.name);
     archive += entry.name;
     archive += entry.extra;
     archive += entry.data;
 
     PutLe32(directory, kCentralHeaderSignature);
     PutLe16(directory, entry.made_on_dos ? kMadeOnDos : kMadeOnUnix);
-    PutEntryFields(directory, entry);
+    PutEntryFields(directory, entry, entry.central_name);
     PutLe16(directory, 0);  // comment
     PutLe16(directory, 0);  // disk
     PutLe16(directory, 0);  // internal attributes
     PutLe32(directory, entry.made_on_dos ? kDosArchiveAttribute : entry.mode << 16);
     PutLe32(directory, offset);
-    directory += entry.name;
+    directory += entry.central_name;
     directory += entry.extra;
   }
   const auto directory_offset = static_cast<std::uint32_t>(archive.size());
@@ -111,6 +113,7 @@ std::string MakeStoredZip(const std::vector<ZipEntrySpec>& entries) {
   for (const ZipEntrySpec& wanted : entries) {
     PackedEntry entry;
     entry.name = wanted.name;
+    entry.central_name = wanted.central_name.empty() ? wanted.name : wanted.central_name;
     entry.data = wanted.content;
     entry.crc = Crc32(wanted.content);
     entry.size = static_cast<std::uint32_t>(wanted.content.size());
@@ -143,6 +146,7 @@ std::string MakeZeroBombZip(const std::string& name, std::uint32_t size) {
 
   PackedEntry entry;
   entry.name = name;
+  entry.central_name = name;
   entry.method = kDeflated;
   entry.size = size;
   const uLong chunk_crc = crc32(0, reinterpret_cast<const Bytef*>(zeros.data()), kMiB);

@@ -1,6 +1,7 @@
 // ZIP archives built byte by byte, for the entries no archiver would write:
 // names with "../", absolute paths, control characters or a leading "-",
-// symlinks named like texts, and a bomb of zeros.
+// symlinks named like texts, local headers and a central directory that
+// name an entry differently, and a bomb of zeros.
 //
 // Each entry gets a local header, its data and a central directory record,
 // made on Unix (version made by 3.0, unless asked for DOS) so that unzip
@@ -27,6 +28,10 @@ struct ZipEntrySpec {
   // whose CRC fits the name field (or, with stale_unicode_path, does not).
   std::string unicode_path{};
   bool stale_unicode_path = false;
+  // Not empty: the central directory's record names the entry so, while
+  // its local header keeps `name`: readers of either part see a different
+  // archive.
+  std::string central_name{};
 };
 
 // An archive of stored (uncompressed) entries.

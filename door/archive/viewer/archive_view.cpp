@@ -148,7 +148,8 @@ class ListingWindow {
         RestoreCursor(door_);
       }
     } else {
-      platform::DeleteDosFile(screen_file);
+      // A screen file left behind is removed at the next start as well.
+      platform::IgnoreDosError(platform::DeleteDosFile(screen_file));
       // The nested listing may have filled more rows than this one does.
       ClearListWindow(door_);
       DrawStatus();

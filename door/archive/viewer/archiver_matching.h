@@ -18,9 +18,12 @@
 //        that file name in any directory, as unrar may take it;
 //   7Z   7-Zip, given the name behind "--" with wildcards off: the whole
 //        stored name, case counting.
-// (A CP437 name that unzip converts before it matches is the PKUNZIP
-// wrapper's to look after: it extracts nothing when the converted name
-// stands for more than one entry.)
+// The wrappers check the same again in their archiver's own listing of
+// what the name matches (extractors/archiver_listings.h), which reads the
+// archive as the archiver does where the door's reader may see it
+// otherwise, and which also knows the CP437 names unzip converts before it
+// matches them. The check here stays for programs a sysop puts in the
+// wrappers' place.
 #pragma once
 
 #include <string_view>

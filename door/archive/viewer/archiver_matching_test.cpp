@@ -85,6 +85,13 @@ TEST_F(DuplicateNamesTest, AnEntryWhoseNameTheArchiverTakesForAnotherShowsNothin
         {1}, {""});
     add("zip: one name in two directories", "DIRS.ZIP",
         MakeStoredZip({{"A/DUP.TXT", "Text A\r\n"}, {"B/DUP.TXT", "Text B\r\n"}}), {1, 2}, {"Text A", "Text B"});
+    // The door reads the local headers, unzip the central directory.
+    add("zip: DUP.TXT twice in the central directory, once in the local headers", "CENTRAL.ZIP",
+        MakeStoredZip({{"DUP.TXT", "Text A\r\n"}, {"A.TXT", "Text B\r\n", false, false, false, {}, false, "DUP.TXT"}}),
+        {1}, {""});
+    add("zip: DUP.TXT twice in the local headers, once in the central directory", "LOCAL.ZIP",
+        MakeStoredZip({{"DUP.TXT", "Text A\r\n", false, false, false, {}, false, "A.TXT"}, {"DUP.TXT", "Text B\r\n"}}),
+        {1, 2}, {"", ""});
   }
   if (archive_testing::ToolInstalled("arj")) {
     const std::string twice = archive_testing::RenameArjEntry(
@@ -107,6 +114,11 @@ TEST_F(DuplicateNamesTest, AnEntryWhoseNameTheArchiverTakesForAnotherShowsNothin
         {"Text A", ""});
     add("rar: DUP.TXT and dup.txt", "CASE.RAR",
         rar(RarStoredFile("DUP.TXT", "Text A\r\n") + RarStoredFile("dup.txt", "Text B\r\n")), {1}, {""});
+    // The door reads the name before the NUL, the archivers its Unicode form.
+    add("rar: A.TXT whose Unicode name is DUP.TXT, and DUP.TXT", "UNICODE.RAR",
+        rar(archive_testing::RarStoredFileWithUnicodeName("A.TXT", "DUP.TXT", "Text A\r\n") +
+            RarStoredFile("DUP.TXT", "Text B\r\n")),
+        {2}, {""});
   }
   if (cases.empty()) GTEST_SKIP() << "none of unzip, arj, unar is installed";
   AddArea(files);

@@ -98,7 +98,9 @@ std::optional<std::string> ExtractEntry(DoorSession& door, std::string_view arch
     run.time_limit_s = settings.time_limit_s;
     end = settings.runner ? settings.runner(door, run) : RunArchiver(door, run);
   }
-  platform::DeleteDosFile(list_file);
+  // A list file left behind is removed at the next start as well, and the
+  // next extraction writes it anew.
+  platform::IgnoreDosError(platform::DeleteDosFile(list_file));
   door.screen.Restore(screen);
   RestoreCursor(door);
 

@@ -181,6 +181,7 @@ TEST_F(ExtractionTest, ARarEntryIsExtractedWithUnar) {
   if (!archive_testing::ToolInstalled("unar") && !archive_testing::ToolInstalled("unrar")) {
     GTEST_SKIP() << "neither unar nor unrar is installed";
   }
+  KELVANE_SKIP_WITHOUT_SHARED_ARCHIVES();
   const std::string rar = archive_testing::ReadBytes(archive_testing::FixturePath("rar/testfile.rar3.rar"));
   AddArea({AreaFile("TEST.RAR", rar)});
   StartViewer();
@@ -193,6 +194,7 @@ TEST_F(ExtractionTest, Rar5EntriesAreExtractedWithUnar) {
   if (!archive_testing::ToolInstalled("unar") && !archive_testing::ToolInstalled("unrar")) {
     GTEST_SKIP() << "neither unar nor unrar is installed";
   }
+  KELVANE_SKIP_WITHOUT_SHARED_ARCHIVES();
   const std::string real = archive_testing::ReadBytes(archive_testing::FixturePath("rar/testfile.rar5.rar"));
   const std::string utf8 = archive_testing::Rar5StoredArchive({{"docs/caf\xC3\xA9.txt", "Caf\xC3\xA9 au lait\r\n"}});
   AddArea({AreaFile("TEST5.RAR", real), AreaFile("UTF8.RAR", utf8)});

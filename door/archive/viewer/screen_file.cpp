@@ -36,7 +36,9 @@ void SaveScreenFile(DoorSession& door, const platform::ResolvedPath& path) {
   platform::DosFile file;
   if (platform::DosFile::Create(path, file) != platform::DosError::kNone) return;
   const bool written = file.Write(bytes) == platform::DosError::kNone;
-  if (file.Close() != platform::DosError::kNone || !written) platform::DeleteDosFile(path);
+  // A screen file that could not be written whole is not restored from;
+  // removing it is clean-up on a way that has failed already.
+  if (file.Close() != platform::DosError::kNone || !written) platform::IgnoreDosError(platform::DeleteDosFile(path));
 }
 
 bool RestoreScreenFile(DoorSession& door, const platform::ResolvedPath& path) {
@@ -47,7 +49,9 @@ bool RestoreScreenFile(DoorSession& door, const platform::ResolvedPath& path) {
     if (platform::DosFile::OpenForReading(path, file) != platform::DosError::kNone) return false;
     complete = file.ReadExactly(bytes) == platform::DosError::kNone;
   }
-  platform::DeleteDosFile(path);
+  // Read (or found unreadable), the file has served; one left behind is
+  // removed at the next start as well.
+  platform::IgnoreDosError(platform::DeleteDosFile(path));
   if (!complete) return false;
   return RestoreScreenFromBytes(door, bytes);
 }

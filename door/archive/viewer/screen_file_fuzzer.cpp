@@ -27,7 +27,16 @@ bool TeletypeByte(std::uint8_t byte) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> file(data, size);
+  bool no_teletype = size >= kelvane::kScreenFileSize;
+  bool printable = no_teletype;
+  for (std::size_t cell = 0; no_teletype && cell < platform::kScreenCells; ++cell) {
+    const std::uint8_t byte = data[cell * 2];
+    no_teletype = !TeletypeByte(byte);
+    printable = printable && byte >= 32 && byte != 127;
+  }
   kelvane::testing::FakeDoor fake;
+  // What the caller is sent is looked at only for a screen it can show.
+  if (!printable) fake.link.ForgetSends();
   fake.door.config = kelvane::DefaultConfig("C:\\RA");
   fake.StartSession(/*local=*/false);
   fake.link.ClearSent();
@@ -41,17 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   Require(fake.door.screen.CursorColumn() >= 1 && fake.door.screen.CursorColumn() <= platform::kScreenColumns);
   Require(fake.door.screen.CursorRow() >= 1 && fake.door.screen.CursorRow() <= platform::kScreenRows);
-
-  bool no_teletype = true;
-  bool printable = true;
-  for (std::size_t cell = 0; cell < platform::kScreenCells; ++cell) {
-    const std::uint8_t byte = data[cell * 2];
-    no_teletype = no_teletype && !TeletypeByte(byte);
-    printable = printable && byte >= 32 && byte != 127;
-  }
   if (!no_teletype) return 0;
+
   testsupport::AnsiScreenModel caller;
-  caller.Feed(fake.link.Sent());
+  if (printable) caller.Feed(fake.link.Sent());
   for (int row = 1; row <= 24; ++row) {
     for (int column = 1; column <= 79; ++column) {
       const std::size_t cell = static_cast<std::size_t>((row - 1) * platform::kScreenColumns + column - 1);

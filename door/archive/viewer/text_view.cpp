@@ -148,7 +148,8 @@ void ShowTextFile(DoorSession& door, std::string_view dos_path, std::string_view
     for (std::size_t i = 0; i < count && going; ++i) going = pager.Take(static_cast<char>(block[i]));
   }
   pager.Flush();
-  file.Close();
+  // Only read: its close loses nothing.
+  platform::IgnoreDosError(file.Close());
 
   SetColor(door, config.GlobalTextColor, kBlack);
   WriteText(door, std::string(1, kReturn) + "-ENTER-");

@@ -29,9 +29,13 @@ std::optional<std::int32_t> EnvironmentNumber(const char* name, std::int32_t mos
 }
 
 // EXTRACT.LST and the screen files 1.KVL to 16.KVL in the session directory.
+// Most of them are not there; what cannot be removed now is tried again at
+// the next start and the next end.
 void RemoveSessionViewerFiles(DoorSession& door) {
-  platform::DeleteDosFile(ListFilePath(door));
-  for (std::uint16_t depth = 1; depth <= kMaxViewerDepth; ++depth) platform::DeleteDosFile(ScreenFilePath(door, depth));
+  platform::IgnoreDosError(platform::DeleteDosFile(ListFilePath(door)));
+  for (std::uint16_t depth = 1; depth <= kMaxViewerDepth; ++depth) {
+    platform::IgnoreDosError(platform::DeleteDosFile(ScreenFilePath(door, depth)));
+  }
 }
 
 }  // namespace

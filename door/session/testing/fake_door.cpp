@@ -114,7 +114,7 @@ void FakeDoor::StartSession(bool local, const ExitInfo& record) {
   door.screen.SetWindow(1, 1, platform::kScreenColumns, platform::kScreenRows - 1);
   DrawStatusLine(door);
   StartTimeCounters(door);
-  InstallTimer(door);
+  [[maybe_unused]] const int installed = InstallTimer(door);
   door.setting_up = false;
 }
 
