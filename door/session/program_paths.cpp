@@ -56,6 +56,7 @@ ProgramPaths ProgramPathsFromEnvironment(std::string_view executable_host_path, 
   }
   paths.system_dir_variable = system_variable;
   paths.temp_dir_variable = temp_variable;
+  paths.drives = platform::DriveMap::FromEnvironment(env);
   return paths;
 }
 
