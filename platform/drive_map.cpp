@@ -59,13 +59,9 @@ std::string DriveVariableName(char drive_letter) {
 
 const DriveMap& ProgramDrives() {
   InstalledDrives& installed = Installed();
-  {
-    const std::lock_guard lock(installed.mutex);
-    if (installed.drives) return *installed.drives;
-  }
-  thread_local DriveMap from_environment;
-  from_environment = DriveMap::FromProcessEnvironment();
-  return from_environment;
+  const std::lock_guard lock(installed.mutex);
+  if (!installed.drives) installed.drives = DriveMap::FromProcessEnvironment();
+  return *installed.drives;
 }
 
 void UseDrives(DriveMap drives) {

@@ -40,8 +40,8 @@ class DriveMap {
 std::string DriveVariableName(char drive_letter);
 
 // The program's own mapping, for the file operations that are not handed
-// one: what UseDrives installed at start; before that, what the process's
-// environment says at the moment of the call.
+// one: what UseDrives installed at start; in a program that installs none,
+// the process's environment as it was at the first call.
 const DriveMap& ProgramDrives();
 // Installs the program's mapping; a program calls it once at start, before
 // its file operations begin (a test, around each of its cases).

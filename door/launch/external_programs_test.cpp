@@ -22,6 +22,7 @@
 #include "door/session/time_guard.h"
 #include "platform/link.h"
 #include "testsupport/host_files.h"
+#include "testsupport/program_drives.h"
 
 namespace kelvane {
 namespace {
@@ -122,12 +123,13 @@ TEST(QuoteTest, ADosInterpreterGetsDoubleQuotesWithoutWhatItWouldExpand) {
 
 class ExternalProgramsTest : public ::testing::Test {
  protected:
-  ExternalProgramsTest() { setenv("KELVANE_DRIVE_C", scratch_.path().c_str(), 1); }
-  ~ExternalProgramsTest() override { unsetenv("KELVANE_DRIVE_C"); }
+  ExternalProgramsTest() { drive_.emplace('C', scratch_.path()); }
+  ~ExternalProgramsTest() override { drive_.reset(); }
 
   const fs::path& root() const { return scratch_.path(); }
 
   testsupport::ScratchDir scratch_{"external-programs-test"};
+  std::optional<testsupport::ProgramDrive> drive_;  // C: mapped for the test
   const ScopedEnv comspec_{"COMSPEC", nullptr};
 };
 
