@@ -46,6 +46,9 @@ struct ProgramPaths {
   std::string temp_dir_variable;
   // Which host directory each drive letter stands for.
   platform::DriveMap drives;
+  // COMSPEC as it was at start: the command interpreter that runs external
+  // programs; empty when it was unset or empty.
+  std::string command_interpreter;
 };
 
 // `program_path` is the executable's path in DOS form (backslashes);

@@ -107,6 +107,7 @@ TEST(ProgramPathsFromEnvironment, TakesTheDriveMappingFromTheSameEnvironment) {
   const ProgramPaths paths = ProgramPathsFromEnvironment("/srv/doors/kelvane", env);
   EXPECT_EQ(paths.drives.RootOf('C'), "/srv/bbs");
   EXPECT_FALSE(paths.drives.RootOf('D'));
+  EXPECT_EQ(paths.command_interpreter, "") << "COMSPEC unset";
 }
 
 }  // namespace
