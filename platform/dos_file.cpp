@@ -540,4 +540,9 @@ bool DosFileExists(std::string_view dos_path) {
   return ResolveDosPath(dos_path, PathUse::kExisting).ok();
 }
 
+bool FileGone(const ResolvedPath& path) {
+  struct stat info {};
+  return ::stat(path.host_path.c_str(), &info) != 0 && errno == ENOENT;
+}
+
 }  // namespace platform

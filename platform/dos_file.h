@@ -141,4 +141,9 @@ DosError DeleteDosFile(const ResolvedPath& path);
 
 bool DosFileExists(std::string_view dos_path);
 
+// Whether nothing is at a resolved path's host file any more (a program
+// took it away, or its directory). A look that fails for another reason (no
+// permission on the way) does not count as gone.
+bool FileGone(const ResolvedPath& path);
+
 }  // namespace platform

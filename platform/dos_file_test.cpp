@@ -81,6 +81,18 @@ TEST_F(DosFileTest, OpensByAnyCaseAndReadsAtOffsets) {
   EXPECT_EQ(device.size_when_opened(), std::nullopt) << "a device's end only a read finds";
 }
 
+// Gone is only a file nothing stands at any more; a path that cannot be
+// looked along (a file where a directory should be) is not taken for one.
+TEST_F(DosFileTest, FileGoneOnlyWhenNothingIsThere) {
+  const ResolvedPath exit_info{(root_ / "NODE1" / "EXITINFO.BBS").string()};
+  EXPECT_FALSE(FileGone(exit_info));
+  EXPECT_FALSE(FileGone(ResolvedPath{(root_ / "NODE1" / "EXITINFO.BBS" / "INSIDE").string()}));
+  fs::remove(exit_info.host_path);
+  EXPECT_TRUE(FileGone(exit_info));
+  fs::remove_all(root_ / "NODE1");
+  EXPECT_TRUE(FileGone(exit_info));
+}
+
 TEST_F(DosFileTest, OpenFailuresCarryDosNumbers) {
   DosFile file;
   EXPECT_EQ(DosFile::OpenForReading("D:\\NODE1\\MISSING.BBS", file), DosError::kFileNotFound);

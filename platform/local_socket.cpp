@@ -175,6 +175,14 @@ bool ReceiveWaiting(int fd, std::string& bytes, std::size_t limit) {
   return true;
 }
 
+bool SendWithoutWaiting(int fd, std::string_view bytes) {
+  for (;;) {
+    const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (sent >= 0 || errno == EAGAIN || errno == EWOULDBLOCK) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
 std::optional<uid_t> PeerUserId(int fd) {
   ucred credentials{};
   socklen_t length = sizeof credentials;

@@ -15,6 +15,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -61,6 +62,11 @@ LocalConnection ConnectToLocalSocket(const std::string& path);
 // `limit` bytes, appending it to `bytes`. False once the other end has
 // closed the connection or it has failed.
 bool ReceiveWaiting(int fd, std::string& bytes, std::size_t limit = 1 << 20);
+
+// Sends what a connected socket takes at once, without waiting and without
+// SIGPIPE: a peer that takes nothing now loses `bytes`, or their rest. False
+// once the connection has failed (the other end has gone).
+bool SendWithoutWaiting(int fd, std::string_view bytes);
 
 // The user id of the program at the other end of a connected socket.
 std::optional<uid_t> PeerUserId(int fd);

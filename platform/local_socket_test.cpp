@@ -113,5 +113,23 @@ TEST_F(LocalSocketTest, APathTooLongForASocketAddressSaysSo) {
   EXPECT_EQ(ConnectToLocalSocket(too_long).failure, ConnectFailure::kTooLong);
 }
 
+// A peer that reads nothing never holds the sender up: what does not fit is
+// lost. A peer that has gone is reported, without SIGPIPE.
+TEST_F(LocalSocketTest, SendWithoutWaitingNeverWaitsAndSaysWhenThePeerHasGone) {
+  int pair[2] = {-1, -1};
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+  EXPECT_TRUE(SendWithoutWaiting(pair[0], "key"));
+  std::string received;
+  EXPECT_TRUE(ReceiveWaiting(pair[1], received));
+  EXPECT_EQ(received, "key");
+
+  const std::string block(64 * 1024, 'x');
+  for (int i = 0; i < 64; ++i) ASSERT_TRUE(SendWithoutWaiting(pair[0], block)) << i;
+
+  ::close(pair[1]);
+  EXPECT_FALSE(SendWithoutWaiting(pair[0], "key"));
+  ::close(pair[0]);
+}
+
 }  // namespace
 }  // namespace platform

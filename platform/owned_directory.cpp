@@ -179,6 +179,17 @@ int OwnedDirectory::OpenForReading(std::string_view name) const {
   return openat(fd_, name_text.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
 
+FileLook OwnedDirectory::LookAtFile(std::string_view name) const {
+  const int fd = OpenForReading(name);
+  if (fd < 0) return {errno == ENOENT ? FileKind::kMissing : FileKind::kOther, 0};
+  FileLook look;
+  struct stat info {};
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+    look = {FileKind::kRegular, static_cast<std::uint64_t>(info.st_size)};
+  close(fd);
+  return look;
+}
+
 std::vector<std::string> OwnedDirectory::EntryNames() const {
   if (!valid()) return {};
   return NamesIn(fd_);

@@ -27,6 +27,18 @@
 
 namespace platform {
 
+// What a name inside a directory stands for as a file to read.
+enum class FileKind : std::uint8_t {
+  kRegular,
+  kMissing,  // nothing of that name
+  kOther,    // a symlink, a directory, a FIFO, a device, or a file that cannot be opened
+};
+
+struct FileLook {
+  FileKind kind = FileKind::kOther;
+  std::uint64_t size = 0;  // of a regular file
+};
+
 enum class PrivateDirOutcome : std::uint8_t {
   kReady,    // made, or found as a private directory of this user
   kNotOwn,   // the name stands for something else: a symlink, a file, another user's directory
@@ -66,6 +78,10 @@ class OwnedDirectory {
   // Opens the file `name` inside for reading, without following a symlink
   // and without waiting on a FIFO; -1 (errno set) when it cannot be.
   int OpenForReading(std::string_view name) const;
+  // What the file `name` inside is, looked at on the file itself once it is
+  // opened the way OpenForReading opens it: what is checked is what is
+  // there, whatever the name is given to meanwhile.
+  FileLook LookAtFile(std::string_view name) const;
   // The names inside, "." and ".." left out.
   std::vector<std::string> EntryNames() const;
   // Deletes everything inside: a directory with its contents (entered by

@@ -10,6 +10,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "testsupport/host_files.h"
 
@@ -130,6 +131,37 @@ TEST_F(OwnedDirectoryTest, EmptyNeverFollowsASymlink) {
   EXPECT_TRUE(held.EntryNames().empty());
   EXPECT_EQ(testsupport::HostTree(At("OUTSIDE")), (std::set<std::string>{"KEEP.TXT"}));
   EXPECT_EQ(Read(At("OUTSIDE") / "KEEP.TXT"), "keep");
+}
+
+// What LookAtFile reports is the file it opened: only a regular file counts
+// as one, with its size; a symlink is never followed and a FIFO never
+// waited on.
+TEST_F(OwnedDirectoryTest, LookAtFileTellsARegularFileFromAnythingElse) {
+  testsupport::WriteHostFile(At("FILE.TXT"), std::string_view("12345"));
+  testsupport::WriteHostFile(At("EMPTY.TXT"), std::string_view(""));
+  fs::create_symlink(At("FILE.TXT"), At("LINK.TXT"));
+  fs::create_directory(At("DIR"));
+  ASSERT_EQ(mkfifo(At("FIFO").c_str(), 0600), 0);
+  struct Case {
+    std::string name;
+    FileKind kind;
+    std::uint64_t size;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"FILE.TXT", FileKind::kRegular, 5},
+           {"EMPTY.TXT", FileKind::kRegular, 0},
+           {"NONE.TXT", FileKind::kMissing, 0},
+           {"file.txt", FileKind::kMissing, 0},
+           {"../FILE.TXT", FileKind::kMissing, 0},
+           {"LINK.TXT", FileKind::kOther, 0},
+           {"DIR", FileKind::kOther, 0},
+           {"FIFO", FileKind::kOther, 0},
+       }) {
+    const FileLook look = parent_.LookAtFile(c.name);
+    EXPECT_EQ(look.kind, c.kind) << c.name;
+    EXPECT_EQ(look.size, c.size) << c.name;
+  }
+  EXPECT_EQ(OwnedDirectory().LookAtFile("FILE.TXT").kind, FileKind::kMissing);
 }
 
 TEST_F(OwnedDirectoryTest, MakeUniquePrivateNamesItLikeMkdtemp) {

@@ -13,4 +13,10 @@ std::string ExecutableHostPath() {
   return std::string(buffer.data(), static_cast<std::size_t>(length));
 }
 
+std::string CurrentHostDirectory() {
+  std::vector<char> buffer(4096);
+  if (::getcwd(buffer.data(), buffer.size()) == nullptr) return {};
+  return std::string(buffer.data());
+}
+
 }  // namespace platform

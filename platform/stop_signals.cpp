@@ -30,4 +30,8 @@ int StopSignal() {
   return g_stop_signal;
 }
 
+int TerminateSignal() {
+  return SIGTERM;
+}
+
 }  // namespace platform

@@ -14,4 +14,7 @@ bool StopRequested();
 // The last of the signals that arrived; 0 while none has.
 int StopSignal();
 
+// SIGTERM: what a stop asked for without a signal (a test's host) passes on.
+int TerminateSignal();
+
 }  // namespace platform

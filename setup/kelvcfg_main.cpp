@@ -6,13 +6,11 @@
 // current directory and takes no parameters. Every way out of its main menu
 // writes KELVANE.CFG. It ends with exit code 0, or with the DOS error number
 // after a failed read or write, reported on standard error.
-#include <poll.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
 
+#include "platform/descriptor.h"
 #include "platform/stop_signals.h"
 #include "platform/terminal_keyboard.h"
 #include "platform/terminal_renderer.h"
@@ -36,14 +34,13 @@ void WaitForKey(platform::TerminalRenderer& renderer, platform::TerminalKeyboard
   renderer.Refresh();
   int timeout_ms = kKeyWaitMs;
   if (const auto escape = keyboard.TimeToEscapeTimeout()) timeout_ms = static_cast<int>(escape->count());
-  pollfd wait{keyboard.Fd(), POLLIN, 0};
-  poll(&wait, 1, timeout_ms);
+  platform::WaitForInput({keyboard.Fd()}, timeout_ms);
 }
 
 }  // namespace
 
 int main() {
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+  if (!platform::IsTerminal(platform::kStandardInput) || !platform::IsTerminal(platform::kStandardOutput)) {
     std::fprintf(stderr,
                  "kelvcfg: this is a full-screen program: run it in a terminal, with its input and output "
                  "not redirected.\n");
@@ -53,9 +50,9 @@ int main() {
   platform::CatchStopSignals();
 
   platform::TextScreen screen;
-  platform::TerminalKeyboard keyboard(STDIN_FILENO);
+  platform::TerminalKeyboard keyboard(platform::kStandardInput);
   platform::TerminalRenderer renderer(screen);
-  if (!renderer.Open(STDOUT_FILENO)) {
+  if (!renderer.Open(platform::kStandardOutput)) {
     keyboard.Close();
     std::fprintf(stderr, "kelvcfg: %s\n", renderer.Error().c_str());
     return 1;

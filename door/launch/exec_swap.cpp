@@ -1,8 +1,5 @@
 #include "door/launch/exec_swap.h"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -13,6 +10,7 @@
 #include "door/session/door_log.h"
 #include "door/session/text/text_helpers.h"
 #include "platform/dos_path.h"
+#include "platform/program_path.h"
 #include "platform/stop_signals.h"
 
 namespace kelvane {
@@ -50,7 +48,7 @@ bool HasDirectoryPart(std::string_view program) {
 int StopSignalFor(DoorSession& door) {
   if (!door.host.stop_requested()) return 0;
   const int caught = platform::StopSignal();
-  return caught != 0 ? caught : SIGTERM;
+  return caught != 0 ? caught : platform::TerminateSignal();
 }
 
 }  // namespace
@@ -71,9 +69,8 @@ void EndWithSwapError(DoorSession& door, std::string_view what, int error) {
 std::string AbsoluteHostPath(std::string path) {
   if (path.empty() || path.front() == '/') return path;
   while (path.size() > 2 && path.starts_with("./")) path.erase(0, 2);
-  std::string cwd(4096, '\0');
-  if (getcwd(cwd.data(), cwd.size()) == nullptr) return path;
-  cwd.resize(cwd.find('\0'));
+  const std::string cwd = platform::CurrentHostDirectory();
+  if (cwd.empty()) return path;
   return cwd + (cwd.back() == '/' ? "" : "/") + path;
 }
 

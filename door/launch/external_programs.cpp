@@ -1,7 +1,5 @@
 #include "door/launch/external_programs.h"
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -15,6 +13,7 @@
 #include "door/session/terminal_output.h"
 #include "door/session/text/text_helpers.h"
 #include "door/session/time_guard.h"
+#include "platform/descriptor.h"
 #include "platform/dos_path.h"
 
 namespace kelvane {
@@ -77,36 +76,6 @@ bool HasDriveLetter(std::string_view word) {
   return word.size() >= 2 && word[1] == ':' &&
          ((word[0] >= 'A' && word[0] <= 'Z') || (word[0] >= 'a' && word[0] <= 'z'));
 }
-
-bool IsOpen(int fd) {
-  return fd >= 0 && fcntl(fd, F_GETFD) != -1;
-}
-
-// The caller's line in blocking mode while a child has it (programs expect
-// blocking standard streams), as it was afterwards.
-class BlockingLine {
- public:
-  void Add(int fd) {
-    if (fd < 0) return;
-    for (const Saved& saved : saved_) {
-      if (saved.fd == fd) return;
-    }
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags < 0 || (flags & O_NONBLOCK) == 0) return;
-    if (fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) saved_.push_back({fd, flags});
-  }
-  void Restore() {
-    for (const Saved& saved : saved_) fcntl(saved.fd, F_SETFL, saved.flags);
-    saved_.clear();
-  }
-
- private:
-  struct Saved {
-    int fd;
-    int flags;
-  };
-  std::vector<Saved> saved_;
-};
 
 // Steps 1 to 3 of RunProgram when made, step 5 when it goes, also when the
 // launcher ends the door meanwhile.
@@ -178,7 +147,9 @@ class ChildAway {
 
   DoorSession& door_;
   bool timer_was_installed_ = false;
-  BlockingLine line_;
+  // The caller's line in blocking mode while a child has it (programs
+  // expect blocking standard streams), as it was afterwards.
+  platform::TemporarilyBlocking line_;
   std::optional<platform::ScreenImage> status_row_;  // the screen before the child's status row
   bool taken_back_ = false;
 };
@@ -197,16 +168,16 @@ bool ChooseStreams(const DoorSession& door, ChildLine line, platform::ChildReque
   if (caller_fds) {
     child.stdin_fd = host.link->ReadFd();
     child.stdout_fd = host.link->WriteFd();
-    if (door.switches.caller_handle && IsOpen(*door.switches.caller_handle)) {
+    if (door.switches.caller_handle && platform::IsOpen(*door.switches.caller_handle)) {
       child.keep_fds.push_back(*door.switches.caller_handle);
     }
   } else if (door.switches.local_mode) {
     child.stdin_fd = host.console_in_fd;
     child.stdout_fd = host.console_out_fd;
   }
-  constexpr int kDoorStandardError = 2;
-  child.stderr_fd =
-      host.console_out_fd >= 0 ? host.console_out_fd : (IsOpen(kDoorStandardError) ? kDoorStandardError : -1);
+  child.stderr_fd = host.console_out_fd >= 0
+                        ? host.console_out_fd
+                        : (platform::IsOpen(platform::kStandardError) ? platform::kStandardError : -1);
   return caller_fds;
 }
 

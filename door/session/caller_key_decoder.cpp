@@ -27,7 +27,7 @@ enum class SequenceMeaning : std::uint8_t { kUp, kDown, kLeft, kRight, kPageDown
 
 constexpr int kAnyParameter = -1;
 
-struct SequenceKey {
+struct SequenceEntry {
   EscapeToken::Kind kind;
   std::uint8_t final_byte;
   int first_parameter;  // kAnyParameter: whatever parameters came
@@ -36,7 +36,7 @@ struct SequenceKey {
 
 // The sequences that are keys; every other is nothing. Modifiers after a
 // ";" are read over (ESC [ 1 ; 5 A, Ctrl-Up, is Up).
-constexpr SequenceKey kSequenceKeys[] = {
+constexpr SequenceEntry kSequenceKeys[] = {
     // The cursor keys, normal mode (CSI) and application mode (SS3).
     {EscapeToken::Kind::kControlSequence, 'A', kAnyParameter, SequenceMeaning::kUp},
     {EscapeToken::Kind::kControlSequence, 'B', kAnyParameter, SequenceMeaning::kDown},
@@ -54,10 +54,20 @@ constexpr SequenceKey kSequenceKeys[] = {
     {EscapeToken::Kind::kControlSequence, 'V', kAnyParameter, SequenceMeaning::kPageUp},
 };
 
-const SequenceKey* LookUp(const EscapeToken& token) {
+// The key of a character: ASCII as it is, any other as its CP437 byte when
+// that is in the upper half (the lower half comes as single bytes), else
+// none.
+std::optional<std::uint8_t> CharacterKey(char32_t character) {
+  if (character < 0x80) return static_cast<std::uint8_t>(character);
+  const std::optional<std::uint8_t> ch = platform::UnicodeToCp437(character);
+  if (ch && *ch >= 0x80) return ch;
+  return std::nullopt;
+}
+
+const SequenceEntry* LookUp(const EscapeToken& token) {
   // A private marker or an intermediate byte makes a sequence no key sends.
   if (token.private_parameters || token.intermediates) return nullptr;
-  for (const SequenceKey& entry : kSequenceKeys) {
+  for (const SequenceEntry& entry : kSequenceKeys) {
     if (entry.kind == token.kind && entry.final_byte == token.final_byte &&
         (entry.first_parameter == kAnyParameter || entry.first_parameter == token.first_parameter)) {
       return &entry;
@@ -76,28 +86,23 @@ void CallerKeyDecoder::SetCharset(Charset charset) {
 }
 
 std::optional<std::uint8_t> CallerKeyDecoder::KeyForToken(const EscapeToken& token) const {
+  // Nearly every byte is a character: those first, the rest out of line.
+  if (token.kind == EscapeToken::Kind::kCharacter) return CharacterKey(token.character);
+  return KeyForOtherToken(token);
+}
+
+std::optional<std::uint8_t> CallerKeyDecoder::KeyForOtherToken(const EscapeToken& token) const {
   switch (token.kind) {
-    case EscapeToken::Kind::kCharacter: {
-      if (token.character < 0x80) return static_cast<std::uint8_t>(token.character);
-      const std::optional<std::uint8_t> ch = platform::UnicodeToCp437(token.character);
-      // Only the upper half: the lower half comes as single bytes.
-      if (ch && *ch >= 0x80) return ch;
-      return std::nullopt;
-    }
+    case EscapeToken::Kind::kCharacter:
+      return CharacterKey(token.character);
     case EscapeToken::Kind::kByte:
       return token.byte;
     case EscapeToken::Kind::kEscape:
     case EscapeToken::Kind::kEscapeAndByte:
       return kKeyEsc;
     case EscapeToken::Kind::kControlSequence:
-    case EscapeToken::Kind::kSs3: {
-      const SequenceKey* entry = LookUp(token);
-      if (entry == nullptr) return std::nullopt;
-      // In the order of SequenceMeaning; a page key of 0 is none.
-      const std::uint8_t keys[] = {kKeyUp, kKeyDown, kKeyLeft, kKeyRight, page_down_, page_up_};
-      const std::uint8_t key = keys[static_cast<std::size_t>(entry->meaning)];
-      return key != 0 ? std::optional<std::uint8_t>(key) : std::nullopt;
-    }
+    case EscapeToken::Kind::kSs3:
+      return SequenceKey(token);
     case EscapeToken::Kind::kLinuxConsole:
     case EscapeToken::Kind::kOverlong:
     case EscapeToken::Kind::kBrokenOff:
@@ -105,6 +110,15 @@ std::optional<std::uint8_t> CallerKeyDecoder::KeyForToken(const EscapeToken& tok
       return std::nullopt;
   }
   return std::nullopt;
+}
+
+std::optional<std::uint8_t> CallerKeyDecoder::SequenceKey(const EscapeToken& token) const {
+  const SequenceEntry* entry = LookUp(token);
+  if (entry == nullptr) return std::nullopt;
+  // In the order of SequenceMeaning; a page key of 0 is none.
+  const std::uint8_t keys[] = {kKeyUp, kKeyDown, kKeyLeft, kKeyRight, page_down_, page_up_};
+  const std::uint8_t key = keys[static_cast<std::size_t>(entry->meaning)];
+  return key != 0 ? std::optional<std::uint8_t>(key) : std::nullopt;
 }
 
 std::optional<std::uint8_t> CallerKeyDecoder::Feed(std::uint8_t byte) {

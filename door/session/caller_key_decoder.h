@@ -72,6 +72,8 @@ class CallerKeyDecoder {
 
  private:
   std::optional<std::uint8_t> KeyForToken(const platform::EscapeToken& token) const;
+  std::optional<std::uint8_t> KeyForOtherToken(const platform::EscapeToken& token) const;
+  std::optional<std::uint8_t> SequenceKey(const platform::EscapeToken& token) const;
 
   platform::EscapeTokenizer tokenizer_;
   std::uint8_t page_down_ = 0;

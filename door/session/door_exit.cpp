@@ -1,7 +1,5 @@
 #include "door/session/door_exit.h"
 
-#include <unistd.h>
-
 #include <array>
 #include <cstring>
 #include <span>
@@ -17,6 +15,7 @@
 #include "door/session/terminal_output.h"
 #include "door/session/text/text_helpers.h"
 #include "door/session/time_guard.h"
+#include "platform/descriptor.h"
 #include "platform/dos_file.h"
 
 namespace kelvane {
@@ -64,12 +63,8 @@ void WriteLog(DoorSession& door, std::string_view text) {
   std::string plain;
   for (const char ch : text) plain.push_back(static_cast<unsigned char>(ch) < 0x80 ? ch : '?');
   plain += '\n';
-  std::size_t done = 0;
-  while (done < plain.size()) {
-    const ssize_t put = ::write(door.host.log_fd, plain.data() + done, plain.size() - done);
-    if (put <= 0) return;
-    done += static_cast<std::size_t>(put);
-  }
+  // Standard error that takes no more loses the line: nobody reads it.
+  platform::WriteAll(door.host.log_fd, plain);
 }
 
 // The message of a code as it stands: fixed for the codes of the door, the

@@ -1,12 +1,6 @@
 #include "door/session/door_host.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 #include "door/session/door_exit.h"
 #include "door/session/door_log.h"
@@ -14,6 +8,7 @@
 #include "door/session/node_watcher.h"
 #include "door/session/program_paths.h"
 #include "door/session/text/text_helpers.h"
+#include "platform/descriptor.h"
 #include "platform/dos_path.h"
 #include "platform/stop_signals.h"
 #include "platform/terminal_keyboard.h"
@@ -27,13 +22,6 @@ constexpr double kMaxTimeScale = 100000.0;
 std::string Lookup(const EnvironmentLookup& env, const std::string& name) {
   const char* value = env ? env(name.c_str()) : nullptr;
   return value != nullptr ? std::string(value) : std::string();
-}
-
-bool SameFile(int a, int b) {
-  struct stat first {};
-  struct stat second {};
-  return fstat(a, &first) == 0 && fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
 }
 
 }  // namespace
@@ -92,8 +80,11 @@ RealDoorHost::RealDoorHost(const std::vector<std::string>& words) {
   platform::CatchStopSignals();
   const EnvironmentLookup env = [](const char* name) { return std::getenv(name); };
   if (!words.empty()) {
+    const bool stdio_are_terminals =
+        platform::IsTerminal(platform::kStandardInput) && platform::IsTerminal(platform::kStandardOutput);
     line_plan_ = PlanCallerLine(ScanSessionSwitches(words), env);
-    console_plan_ = PlanConsole(line_plan_, isatty(0) && isatty(1), env);
+    console_plan_ = PlanConsole(line_plan_, stdio_are_terminals, env);
+    console_plan_for_local_logon_ = PlanConsole(CallerLinePlan{}, stdio_are_terminals, env);
   }
 
   const platform::LinkOptions options{.telnet = line_plan_.telnet};
@@ -102,7 +93,7 @@ RealDoorHost::RealDoorHost(const std::vector<std::string>& words) {
     case CallerLinePlan::Kind::kNone:
       break;
     case CallerLinePlan::Kind::kStandardIo:
-      link_ = platform::MakeDescriptorLink(0, 1, options);
+      link_ = platform::MakeDescriptorLink(platform::kStandardInput, platform::kStandardOutput, options);
       break;
     case CallerLinePlan::Kind::kDescriptor:
       if (const std::optional<std::string> problem = platform::HandedOverLineProblem(line_plan_.fd)) {
@@ -118,9 +109,11 @@ RealDoorHost::RealDoorHost(const std::vector<std::string>& words) {
   OpenConsole(serial_error);
 
   // Standard error is the BBS's log unless it is the caller's line.
-  log_fd_ = 2;
-  if ((line_plan_.kind == CallerLinePlan::Kind::kStandardIo && (SameFile(2, 0) || SameFile(2, 1))) ||
-      (line_plan_.kind == CallerLinePlan::Kind::kDescriptor && SameFile(2, line_plan_.fd))) {
+  const auto is_standard_error = [](int fd) { return platform::SameFile(platform::kStandardError, fd); };
+  log_fd_ = platform::kStandardError;
+  if ((line_plan_.kind == CallerLinePlan::Kind::kStandardIo &&
+       (is_standard_error(platform::kStandardInput) || is_standard_error(platform::kStandardOutput))) ||
+      (line_plan_.kind == CallerLinePlan::Kind::kDescriptor && is_standard_error(line_plan_.fd))) {
     log_fd_ = -1;
   }
 
@@ -139,17 +132,16 @@ void RealDoorHost::OpenConsole(std::string& errors) {
     case ConsolePlan::Kind::kNone:
       break;
     case ConsolePlan::Kind::kStandardIo:
-      console_in_fd_ = 0;
-      console_out_fd_ = 1;
+      console_in_fd_ = platform::kStandardInput;
+      console_out_fd_ = platform::kStandardOutput;
       break;
     case ConsolePlan::Kind::kDevice: {
-      const int fd = ::open(console_plan_.device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-      if (fd >= 0) {
-        console_in_fd_ = console_out_fd_ = fd;
-        owns_console_fd_ = true;
+      std::string error;
+      console_device_ = platform::OpenTerminalDevice(console_plan_.device, error);
+      if (console_device_.valid()) {
+        console_in_fd_ = console_out_fd_ = console_device_.get();
       } else {
-        errors += (errors.empty() ? "" : "; ") + std::string("sysop terminal ") + console_plan_.device + ": " +
-                  std::strerror(errno);
+        errors += (errors.empty() ? "" : "; ") + std::string("sysop terminal ") + console_plan_.device + ": " + error;
       }
       break;
     }
@@ -167,22 +159,20 @@ void RealDoorHost::TakeOverForLocalLogon(DoorSession& door) {
   if (line_plan_.kind != CallerLinePlan::Kind::kStandardIo) return;
   link_.reset();
   line_plan_ = CallerLinePlan{};
-  const EnvironmentLookup env = [](const char* name) { return std::getenv(name); };
-  const ConsolePlan plan = PlanConsole(line_plan_, isatty(0) && isatty(1), env);
+  const ConsolePlan& plan = console_plan_for_local_logon_;
   if (console_plan_.kind == ConsolePlan::Kind::kNone && plan.kind == ConsolePlan::Kind::kStandardIo) {
     console_plan_ = plan;
     std::string errors;
     OpenConsole(errors);
     ShowScreen(door.screen);
   }
-  log_fd_ = 2;  // standard error is no caller's line now
+  log_fd_ = platform::kStandardError;  // no caller's line now
   door.host = services();
 }
 
 void RealDoorHost::Log(const std::string& line) {
   if (log_fd_ < 0) return;
-  const std::string text = "kelvane: " + line + "\n";
-  [[maybe_unused]] const ssize_t ignored = ::write(log_fd_, text.data(), text.size());
+  platform::WriteAll(log_fd_, "kelvane: " + line + "\n");
 }
 
 DoorHost RealDoorHost::services() {
@@ -229,8 +219,7 @@ void RealDoorHost::ShowScreen(const platform::TextScreen& screen) {
 void RealDoorHost::Close() {
   if (renderer_) renderer_->Close();
   if (auto* terminal = dynamic_cast<platform::TerminalKeyboard*>(keyboard_.get())) terminal->Close();
-  if (owns_console_fd_ && console_in_fd_ >= 0) ::close(console_in_fd_);
-  owns_console_fd_ = false;
+  console_device_.Close();
   console_in_fd_ = console_out_fd_ = -1;
 }
 

@@ -47,6 +47,7 @@
 #include "door/session/door_session.h"
 #include "door/session/program_paths.h"
 #include "platform/delay.h"
+#include "platform/descriptor.h"
 #include "platform/line_log.h"
 #include "platform/link.h"
 #include "platform/local_keyboard.h"
@@ -108,6 +109,9 @@ class RealDoorHost {
 
   CallerLinePlan line_plan_;
   ConsolePlan console_plan_;
+  // The sysop's terminal of a session without a caller's line, for a local
+  // logon, which shows only once EXITINFO.BBS is read.
+  ConsolePlan console_plan_for_local_logon_;
   std::unique_ptr<platform::CallerLink> link_;
   std::unique_ptr<platform::LocalKeyboard> keyboard_;
   std::unique_ptr<platform::TerminalRenderer> renderer_;
@@ -115,9 +119,10 @@ class RealDoorHost {
   std::unique_ptr<platform::RealDelay> delay_;
   std::unique_ptr<platform::AppendFileLog> log_;
   platform::ProcessSpawner spawner_;
+  // The terminal device KELVANE_CONSOLE names, once opened.
+  platform::OwnedDescriptor console_device_;
   int console_in_fd_ = -1;
   int console_out_fd_ = -1;
-  bool owns_console_fd_ = false;
   int log_fd_ = -1;
   std::string line_problem_;
 };

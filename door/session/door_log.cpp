@@ -1,11 +1,10 @@
 #include "door/session/door_log.h"
 
-#include <unistd.h>
-
 #include <ctime>
 
 #include "door/session/command_line.h"
 #include "platform/cp437.h"
+#include "platform/descriptor.h"
 #include "platform/dos_path.h"
 
 namespace kelvane {
@@ -65,7 +64,7 @@ void ReportLogFailure(DoorSession& door, const std::string& error) {
   if (door.host.log_fd < 0) return;
   const std::string line =
       "kelvane: the log " + LogText(door.host.log->Where()) + " cannot be written: " + LogText(error) + "\n";
-  [[maybe_unused]] const ssize_t ignored = ::write(door.host.log_fd, line.data(), line.size());
+  platform::WriteAll(door.host.log_fd, line);
 }
 
 }  // namespace

@@ -1,11 +1,10 @@
 #include "door/session/node_watch.h"
 
-#include <unistd.h>
-
 #include <memory>
 
 #include "door/session/door_exit.h"
 #include "door/session/door_log.h"
+#include "platform/descriptor.h"
 #include "platform/dos_path.h"
 #include "platform/screen_share_server.h"
 
@@ -58,8 +57,7 @@ struct NodeWatch {
 void ReportWatchProblem(DoorSession& door, const std::string& line) {
   LogLine(door, line);
   if (door.host.log_fd < 0) return;
-  const std::string text = "kelvane: " + line + "\n";
-  [[maybe_unused]] const ssize_t ignored = ::write(door.host.log_fd, text.data(), text.size());
+  platform::WriteAll(door.host.log_fd, "kelvane: " + line + "\n");
 }
 
 void CloseNodeWatch(DoorSession& door) {

@@ -1,15 +1,11 @@
 #include "door/session/node_watcher.h"
 
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <string>
 
 #include "door/session/node_watch.h"
 #include "door/session/text/text_helpers.h"
+#include "platform/descriptor.h"
 #include "platform/dos_path.h"
 #include "platform/local_socket.h"
 #include "platform/screen_share.h"
@@ -37,17 +33,6 @@ struct WatchOutcome {
   std::string reason;
 };
 
-// Sends a key without waiting: a door that takes no keys now (a child
-// program runs) loses keys rather than holding up the watcher.
-bool SendKey(int fd, platform::BiosKey key) {
-  const std::string message = platform::EncodeKey(key);
-  for (;;) {
-    const ssize_t sent = ::send(fd, message.data(), message.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-    if (sent >= 0 || errno == EAGAIN || errno == EWOULDBLOCK) return true;
-    if (errno != EINTR) return false;
-  }
-}
-
 WatchOutcome Watch(int fd, platform::TerminalRenderer& renderer, platform::TerminalKeyboard& keyboard,
                    platform::ScreenShareViewer& viewer) {
   platform::ShareMessageReader reader;
@@ -55,8 +40,7 @@ WatchOutcome Watch(int fd, platform::TerminalRenderer& renderer, platform::Termi
     if (platform::StopRequested()) return {};
     int timeout_ms = kWaitMs;
     if (const auto escape = keyboard.TimeToEscapeTimeout()) timeout_ms = static_cast<int>(escape->count());
-    pollfd waits[2] = {{fd, POLLIN, 0}, {keyboard.Fd(), POLLIN, 0}};
-    ::poll(waits, 2, timeout_ms);
+    platform::WaitForInput({fd, keyboard.Fd()}, timeout_ms);
 
     std::string bytes;
     const bool open = platform::ReceiveWaiting(fd, bytes);
@@ -72,7 +56,9 @@ WatchOutcome Watch(int fd, platform::TerminalRenderer& renderer, platform::Termi
     while (keyboard.KeyWaiting()) {
       const platform::BiosKey key = keyboard.ReadBiosKey();
       if (key.ch == kDetachKey) return {};
-      if (!SendKey(fd, key)) return {WatchEnd::kDoorEnded, {}};
+      // Sent without waiting: a door that takes no keys now (a child
+      // program runs) loses keys rather than holding up the watcher.
+      if (!platform::SendWithoutWaiting(fd, platform::EncodeKey(key))) return {WatchEnd::kDoorEnded, {}};
     }
     // The sysop's terminal has gone away.
     if (keyboard.InputEnded()) return {};
@@ -119,10 +105,10 @@ int RunNodeWatcher(const WatchRequest& request, const ProgramPaths& paths) {
       Say("cannot watch " + label + ": " + shown_path + ": " + connection.error);
       return 1;
   }
-  const int fd = connection.fd;
+  const platform::OwnedDescriptor socket(connection.fd);
+  const int fd = socket.get();
 
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    ::close(fd);
+  if (!platform::IsTerminal(platform::kStandardInput) || !platform::IsTerminal(platform::kStandardOutput)) {
     Say("watching shows the node's screen full-screen: run it in a terminal, with its input and output not "
         "redirected");
     return 1;
@@ -132,18 +118,16 @@ int RunNodeWatcher(const WatchRequest& request, const ProgramPaths& paths) {
 
   platform::TextScreen screen;
   platform::ScreenShareViewer viewer(screen);
-  platform::TerminalKeyboard keyboard(STDIN_FILENO);
+  platform::TerminalKeyboard keyboard(platform::kStandardInput);
   platform::TerminalRenderer renderer(screen);
-  if (!renderer.Open(STDOUT_FILENO)) {
+  if (!renderer.Open(platform::kStandardOutput)) {
     keyboard.Close();
-    ::close(fd);
     Say("cannot show the screen: " + renderer.Error());
     return 1;
   }
   const WatchOutcome outcome = Watch(fd, renderer, keyboard, viewer);
   renderer.Close();
   keyboard.Close();
-  ::close(fd);
 
   switch (outcome.end) {
     case WatchEnd::kDetached:

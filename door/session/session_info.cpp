@@ -1,9 +1,6 @@
 #include "door/session/session_info.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -88,8 +85,7 @@ void TakeExitInfo(DoorSession& door, std::span<const std::uint8_t> read, std::st
 
 bool ExitInfoTakenAway(const DoorSession& door) {
   if (!door.exit_info_loaded) return false;
-  struct stat info {};
-  return ::stat(door.exit_info_file.host_path.c_str(), &info) != 0 && errno == ENOENT;
+  return platform::FileGone(door.exit_info_file);
 }
 
 void ReadSessionInfo(DoorSession& door) {

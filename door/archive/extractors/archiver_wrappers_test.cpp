@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -386,10 +388,107 @@ TEST_F(ArchiverWrappers, NoWrapperExtractsANameItsArchiverTakesForTwoEntries) {
   }
 }
 
+// The archive a wrapper is given is the one its archiver reads, whatever
+// the file's name holds: arj, unzip and unrar would read wildcards in it as
+// a pattern of archive names (and other archives of the area that it
+// matches), a leading "-" as an option, and arj would add ".arj" to a name
+// without an extension. Every file of the area holds README.TXT; only the
+// named one's may come out. The archive is named as the door names it at
+// the first level (its whole path, in an area whose path holds a blank)
+// and at a nested one (relative to the directory the wrapper runs in).
+TEST_F(ArchiverWrappers, EachWrapperReadsTheNamedArchiveAlone) {
+  using namespace kelvane::archive_testing;
+  struct Kind {
+    std::string wrapper, extension;
+    std::function<std::string(const std::string& content)> make;
+    bool self_extracting;  // whether the archiver reads it behind a program
+  };
+  std::vector<Kind> kinds;
+  const auto made_by = [this](Archiver archiver, const std::string& name) {
+    return [this, archiver, name](const std::string& content) {
+      const TempDirectory source;
+      WriteTree(source.path(), {{"README.TXT", content}});
+      const std::string made = RunArchiver(archiver, source.path(), name, {"README.TXT"});
+      EXPECT_EQ(made, "");
+      return ReadBytes(source / name);
+    };
+  };
+  if (ToolInstalled("unzip")) {
+    kinds.push_back({"PKUNZIP", ".ZIP", [](const std::string& c) { return MakeStoredZip({{"README.TXT", c}}); }, true});
+  }
+  if (ToolInstalled("arj")) kinds.push_back({"ARJ", ".ARJ", made_by(Archiver::kArjStored, "X.ARJ"), true});
+  if (ToolInstalled("unar") || ToolInstalled("unrar")) {
+    kinds.push_back({"RAR", ".RAR",
+                     [](const std::string& c) {
+                       return std::string(kRarMarker) + RarArchiveHeader() + RarStoredFile("README.TXT", c) +
+                              RarEndBlock();
+                     },
+                     true});
+  }
+  if (ToolInstalled("7zz")) kinds.push_back({"7Z", ".7Z", made_by(Archiver::kSevenZip, "X.7Z"), false});
+  if (kinds.empty()) GTEST_SKIP() << "none of unzip, arj, unar, 7zz is installed";
+
+  struct Name {
+    std::string chosen;               // with the kind's extension behind it, unless `bare`
+    std::vector<std::string> others;  // files beside it, each with the extension
+    bool bare = false;                // the chosen file has no extension
+    bool program = false;             // the archives are self-extracting programs (.EXE)
+  };
+  const std::vector<Name> names{
+      {"A?", {"A1", "A2"}},
+      {"A*", {"A1", "AB"}},
+      {"A[12]", {"A1", "A2"}},
+      {"[A]", {"A"}},
+      {"-A", {"A"}},
+      {"@A", {"A"}},
+      {"!A", {"A"}},
+      {"A B", {"A", "B"}},
+      {"\x90?",
+       {"\x90"
+        "1",
+        "\x90"}},
+      {"SFX?", {"SFX1"}, false, true},
+      {"README", {"README"}, true},
+  };
+  const fs::path area = dir_ / "AREA ONE";
+  for (const Kind& kind : kinds) {
+    for (const Name& name : names) {
+      if (name.program && !kind.self_extracting) continue;
+      fs::remove_all(area);
+      fs::create_directories(area);
+      const std::string extension = name.program ? ".EXE" : kind.extension;
+      const auto bytes = [&](const std::string& content) {
+        return name.program ? MakeSfx(kind.make(content), 14000) : kind.make(content);
+      };
+      for (const std::string& other : name.others) {
+        // Beside a bare name: the extension arj adds, and the kind's own.
+        const std::vector<std::string> files =
+            name.bare ? std::vector<std::string>{other + ".arj", other + ".rar", other + extension}
+                      : std::vector<std::string>{other + extension};
+        for (const std::string& file : files) WriteBytes(area / file, bytes("decoy " + file + "\n"));
+      }
+      const std::string chosen = name.chosen + (name.bare ? "" : extension);
+      WriteBytes(area / chosen, bytes("the chosen one\n"));
+      const bool with_command = kind.wrapper != "PKUNZIP";
+      const std::vector<std::string> before =
+          with_command ? std::vector<std::string>{"E", "-y"} : std::vector<std::string>{"-o"};
+      for (const fs::path& archive : {area / chosen, fs::path("../..") / "AREA ONE" / chosen}) {
+        SCOPED_TRACE(kind.wrapper + " " + archive.string());
+        EmptyOut();
+        Extract(kind.wrapper.c_str(), before, archive, kind.wrapper == "ARJ" ? '!' : '@', "README.TXT");
+        ExpectOnly("README.TXT", "the chosen one\n");
+      }
+    }
+  }
+}
+
 // Where unrar is installed, RAR asks unrar lb which entries the name stands
-// for, and extracts only when it lists one. Debian's main archive has no
-// unrar, so a stand-in answers: it lists what the test gives it and
-// extracts by writing the file named.
+// for, and extracts only when it lists one; unrar gets the archive under the
+// wrapper's own name for it, never the name it was given ("A?.RAR", which
+// unrar would expand to A1.RAR as well). Debian's main archive has no
+// unrar, so a stand-in answers: it keeps its words and what the archive
+// word reads as, lists what the test gives it and extracts by writing the
+// file named.
 TEST_F(ArchiverWrappers, RarWithUnrarExtractsOnlyANameUnrarListsOnce) {
   const fs::path bin = dir_ / "bin";
   fs::create_directories(bin);
@@ -397,12 +496,14 @@ TEST_F(ArchiverWrappers, RarWithUnrarExtractsOnlyANameUnrarListsOnce) {
              "#!/bin/sh\n"
              "here=$(dirname \"$0\")\n"
              "case \"$1\" in\n"
-             "  lb) echo \"$@\" > \"$here/lb-words\"; cat \"$here/listing\" ;;\n"
+             "  lb) echo \"$@\" > \"$here/lb-words\"; cat \"$3\" > \"$here/lb-archive\"; cat \"$here/listing\" ;;\n"
              "  e) for name; do :; done; echo from unrar > \"$name\" ;;\n"
              "esac\n");
   fs::permissions(bin / "unrar", fs::perms::owner_all);
   const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
   setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+  WriteBytes(dir_ / "A?.RAR", "the named archive");
+  WriteBytes(dir_ / "A1.RAR", "another archive");
   struct Case {
     std::string listing, content;  // content: what is left as DUP.TXT, empty for nothing
   };
@@ -415,9 +516,12 @@ TEST_F(ArchiverWrappers, RarWithUnrarExtractsOnlyANameUnrarListsOnce) {
     SCOPED_TRACE(c.listing);
     EmptyOut();
     WriteBytes(bin / "listing", c.listing);
-    Extract("RAR", {"E", "-y"}, dir_ / "a.rar", '@', "DUP.TXT");
+    Extract("RAR", {"E", "-y"}, dir_ / "A?.RAR", '@', "DUP.TXT");
     ExpectOnly(c.content.empty() ? "" : "DUP.TXT", c.content);
-    EXPECT_EQ(ReadBytes(bin / "lb-words"), "lb -- " + (dir_ / "a.rar").string() + " DUP.TXT\n");
+    const std::string words = ReadBytes(bin / "lb-words");
+    EXPECT_TRUE(std::regex_match(words, std::regex(R"(lb -- \./\.archive-[A-Za-z0-9]{6}/ARCHIVE\.RAR DUP\.TXT\n)")))
+        << words;
+    EXPECT_EQ(ReadBytes(bin / "lb-archive"), "the named archive");
   }
   setenv("PATH", path.c_str(), 1);
 }

@@ -6,10 +6,14 @@
 // on its command line. A name arj would read as a wildcard pattern
 // (literal_names.h) is dropped, and so is one for which arj, given it the
 // same way, lists more than one entry (archiver_listings.h): a name
-// without a directory matches that file name in every directory.
+// without a directory matches that file name in every directory. The
+// archive goes to arj under a name of the wrapper's own (archive_alias.h),
+// since arj reads wildcards in the archive's name too and adds ".arj" to a
+// name without an extension.
 #include <string>
 #include <vector>
 
+#include "door/archive/extractors/archive_alias.h"
 #include "door/archive/extractors/archiver_args.h"
 #include "door/archive/extractors/archiver_listings.h"
 #include "door/archive/extractors/child_process.h"
@@ -34,11 +38,14 @@ int main(int argc, char** argv) {
   std::optional<ArchiverArgs> args = ReadArchiverArgs(words, /*with_command=*/true, '!');
   if (args) KeepLiteralNames(args->names, ArjReadsLiterally);
   if (!args || args->command != "E" || args->names.empty()) return 2;
-  const std::string archive = NotAnOption(args->archive);
+  std::optional<ArchiveAlias> archive = ArchiveAlias::Make(args->archive, ".ARJ");
+  if (!archive) return 1;
   std::string list;
   for (const std::string& name : args->names) {
-    if (ArjListsOneEntry(archive, name)) list += name + "\n";
+    if (ArjListsOneEntry(archive->path(), name)) list += name + "\n";
   }
   if (list.empty()) return 1;
-  EndLike(RunProgram({"arj", "e", "-y", archive, kListOnStdin}, list));
+  const std::optional<int> status = RunProgram({"arj", "e", "-y", archive->path(), kListOnStdin}, list);
+  archive->Remove();
+  EndLike(status);
 }

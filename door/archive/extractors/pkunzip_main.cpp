@@ -13,6 +13,10 @@
 // when it extracts): the name listed is the one passed on, only when it
 // stands for that one entry, and the file unzip writes under it is then
 // renamed to the stored name's file part, the name the door looks for.
+//
+// unzip reads the archive's name as a wildcard pattern of archive names as
+// well, with no escape that works there, so the archive goes to it under a
+// name of the wrapper's own (archive_alias.h).
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -20,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "door/archive/extractors/archive_alias.h"
 #include "door/archive/extractors/archiver_args.h"
 #include "door/archive/extractors/child_process.h"
 #include "door/archive/extractors/unzip_pattern.h"
@@ -37,7 +42,9 @@ int main(int argc, char** argv) {
   const std::vector<std::string> words(argv + 1, argv + argc);
   const std::optional<ArchiverArgs> args = ReadArchiverArgs(words, /*with_command=*/false, '@');
   if (!args || args->names.empty()) return 2;
-  const std::string archive = NotAnOption(args->archive);
+  std::optional<ArchiveAlias> alias = ArchiveAlias::Make(args->archive, ".ZIP");
+  if (!alias) return 1;
+  const std::string& archive = alias->path();
   std::vector<std::string> unzip{"unzip", "-o", "-j", archive};
   const std::size_t fixed_words = unzip.size();
   std::vector<std::pair<std::string, std::string>> renames;  // the file as unzip writes it, as stored
@@ -52,6 +59,7 @@ int main(int argc, char** argv) {
   }
   if (unzip.size() == fixed_words) return 1;
   const std::optional<int> status = RunProgram(unzip);
+  alias->Remove();
   if (status && WIFEXITED(*status)) {
     for (const auto& [written, stored] : renames) {
       if (!written.empty() && !stored.empty() && written != stored) {

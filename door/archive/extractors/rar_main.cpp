@@ -7,15 +7,20 @@
 // would read as anything but itself (literal_names.h) is dropped, and so is
 // one for which unrar's bare listing (unrar lb, the name given the same
 // way) shows more than one entry (archiver_listings.h). Otherwise unar
-// does: it has no way to leave directories out and reads a leading "-" as
-// an option, so lsar lists the archive, each wanted entry is picked by name
-// (lsar_index.h; none where the name stands for more than one entry) and
-// unar extracts that index into a work directory of its own here; the one
-// regular file it made there is then moved up beside it under the file name
-// part of the name as stored (unar may have written the name in another
-// character set), anything else (symlinks, more than one file) is left
-// behind, and the work directory goes. Names of unknown encoding are read
-// as CP437, the PC's code page, by both.
+// does: it has no way to leave directories out, so lsar lists the archive,
+// each wanted entry is picked by name (lsar_index.h; none where the name
+// stands for more than one entry) and unar extracts that index into a work
+// directory of its own here; the one regular file it made there is then
+// moved up beside it under the file name part of the name as stored (unar
+// may have written the name in another character set), anything else
+// (symlinks, more than one file) is left behind, and the work directory
+// goes. Names of unknown encoding are read as CP437, the PC's code page, by
+// both.
+//
+// Either way the archive goes to them under a name of the wrapper's own
+// (archive_alias.h): unrar reads wildcards in the archive's name as well,
+// and lsar and unar cannot start with an argument that is not UTF-8, such
+// as an area file's name with CP437 letters.
 #include <stdlib.h>
 #include <sys/wait.h>
 
@@ -24,6 +29,7 @@
 #include <system_error>
 #include <vector>
 
+#include "door/archive/extractors/archive_alias.h"
 #include "door/archive/extractors/archiver_args.h"
 #include "door/archive/extractors/archiver_listings.h"
 #include "door/archive/extractors/child_process.h"
@@ -65,24 +71,29 @@ std::optional<int> ExtractIndex(const std::string& archive, long index, const st
   return status;
 }
 
-[[noreturn]] void ExtractWithUnar(const ArchiverArgs& args) {
-  const std::string archive = NotAnOption(args.archive);
-  const std::optional<std::string> json = CaptureOutput({"lsar", "-e", kNameEncoding, "-ja", archive});
-  if (!json) std::_Exit(1);
-  const std::optional<std::vector<LsarEntry>> entries = ParseLsarJson(*json);
-  if (!entries) std::_Exit(1);
+// Ends the wrapper the way the archiver ended, or with `exit_code` where
+// none ran, the archive's alias removed first.
+[[noreturn]] void End(ArchiveAlias& archive, const std::optional<int>& wait_status, int exit_code = 0) {
+  archive.Remove();
+  if (exit_code != 0) std::_Exit(exit_code);
+  EndLike(wait_status);
+}
+
+[[noreturn]] void ExtractWithUnar(ArchiveAlias& archive, const ArchiverArgs& args) {
+  const std::optional<std::string> json = CaptureOutput({"lsar", "-e", kNameEncoding, "-ja", archive.path()});
+  const std::optional<std::vector<LsarEntry>> entries = json ? ParseLsarJson(*json) : std::nullopt;
+  if (!entries) End(archive, std::nullopt, 1);
   std::optional<int> status;
   bool extracted = false;
   for (const std::string& name : args.names) {
     const std::optional<long> index = FindLsarIndex(*entries, name);
     if (!index) continue;
-    status = ExtractIndex(archive, *index, name);
+    status = ExtractIndex(archive.path(), *index, name);
     extracted = true;
     // A limit that stopped unar ends the wrapper the same way at once.
-    if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0) EndLike(status);
+    if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0) End(archive, status);
   }
-  if (!extracted) std::_Exit(1);
-  EndLike(status);
+  End(archive, status, extracted ? 0 : 1);
 }
 
 // Whether unrar lists exactly one entry of the archive for the name.
@@ -91,15 +102,14 @@ bool UnrarListsOneEntry(const std::string& archive, const std::string& name) {
   return listing && listing->exit_code == 0 && BareListedCount(listing->text) == 1;
 }
 
-[[noreturn]] void ExtractWithUnrar(const ArchiverArgs& args) {
-  const std::string archive = NotAnOption(args.archive);
-  std::vector<std::string> unrar{"unrar", "e", "-y", "-o+", "--", archive};
+[[noreturn]] void ExtractWithUnrar(ArchiveAlias& archive, const ArchiverArgs& args) {
+  std::vector<std::string> unrar{"unrar", "e", "-y", "-o+", "--", archive.path()};
   const std::size_t fixed_words = unrar.size();
   for (const std::string& name : args.names) {
-    if (UnrarReadsLiterally(name) && UnrarListsOneEntry(archive, name)) unrar.push_back(name);
+    if (UnrarReadsLiterally(name) && UnrarListsOneEntry(archive.path(), name)) unrar.push_back(name);
   }
-  if (unrar.size() == fixed_words) std::_Exit(1);
-  EndLike(RunProgram(unrar));
+  if (unrar.size() == fixed_words) End(archive, std::nullopt, 1);
+  End(archive, RunProgram(unrar));
 }
 
 }  // namespace
@@ -108,6 +118,8 @@ int main(int argc, char** argv) {
   const std::vector<std::string> words(argv + 1, argv + argc);
   const std::optional<ArchiverArgs> args = ReadArchiverArgs(words, /*with_command=*/true, '@');
   if (!args || args->command != "E" || args->names.empty()) return 2;
-  if (OnPath("unrar")) ExtractWithUnrar(*args);
-  ExtractWithUnar(*args);
+  std::optional<ArchiveAlias> archive = ArchiveAlias::Make(args->archive, ".RAR");
+  if (!archive) return 1;
+  if (OnPath("unrar")) ExtractWithUnrar(*archive, *args);
+  ExtractWithUnar(*archive, *args);
 }

@@ -5,6 +5,8 @@
 //
 // Each name goes to 7-Zip behind "--" and with -spd, so it is read as
 // nothing but an entry's whole path: no wildcard, no list file, no switch.
+// The same holds for the archive's own name, which 7-Zip, unlike the other
+// archivers (archive_alias.h), reads as that one file's name as it stands.
 // 7-Zip then matches it against the paths as stored, case included; a
 // name for which it lists (7zz l -slt, the name given the same way) more
 // than one entry, as two entries of one path, is not extracted

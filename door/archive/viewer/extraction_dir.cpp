@@ -1,11 +1,5 @@
 #include "door/archive/viewer/extraction_dir.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "door/archive/viewer/viewer_state.h"
 #include "door/launch/external_programs.h"
 #include "door/session/door_log.h"
@@ -62,12 +56,6 @@ bool HoldNodeDir(DoorSession& door, ExtractionDirs& dirs) {
                     ", not a private directory of the door's user: extracting into " +
                     WhereOnHost(door.paths.TempDir + beside) + " instead");
   return true;
-}
-
-bool IsAcceptableFile(int fd, std::uint64_t max_bytes) {
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  return max_bytes == 0 || static_cast<std::uint64_t>(info.st_size) < max_bytes;
 }
 
 // The name of a private directory made beside KVL<node>: the prefix and
@@ -127,21 +115,19 @@ std::optional<std::string> FindExtractedFile(const platform::OwnedDirectory& dir
                                              std::uint64_t max_bytes) {
   if (!platform::IsPlainEntryName(name)) return std::nullopt;
   std::string candidate(name);
-  int fd = dir.OpenForReading(candidate);
-  if (fd < 0 && errno == ENOENT) {
+  platform::FileLook look = dir.LookAtFile(candidate);
+  if (look.kind == platform::FileKind::kMissing) {
     // The archiver may have written the name in another case.
     for (const std::string& found : dir.EntryNames()) {
       if (platform::SameNameIgnoringCase(found, name)) {
         candidate = found;
-        fd = dir.OpenForReading(candidate);
+        look = dir.LookAtFile(candidate);
         break;
       }
     }
   }
-  if (fd < 0) return std::nullopt;
-  const bool acceptable = IsAcceptableFile(fd, max_bytes);
-  close(fd);
-  if (!acceptable) return std::nullopt;
+  if (look.kind != platform::FileKind::kRegular) return std::nullopt;
+  if (max_bytes != 0 && look.size >= max_bytes) return std::nullopt;
   return candidate;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "door/archive/testing/archivers.h"
+#include "door/archive/testing/handmade_archives.h"
 #include "door/archive/testing/listing_checks.h"
 #include "door/archive/testing/rar5_writer.h"
 #include "door/archive/testing/zip_writer.h"
@@ -289,6 +290,55 @@ TEST_F(ExtractionTest, HostileEntryNamesStayInsideTheExtractionDirectory) {
   EXPECT_FALSE(fs::exists("/ABSOLUTE.TXT"));
   EXPECT_FALSE(fs::exists(fs::current_path() / "PWNED"));
   EXPECT_EQ(temp_trees_.back(), (std::set<std::string>{"KVL0", "KVL0/1"}));
+}
+
+// An area file whose name the names of other files of the area match as a
+// wildcard pattern, or whose name holds a CP437 letter: Enter shows its own
+// entry, never that of an archive beside it; and so does such an archive
+// extracted from a ZIP, which the archiver reaches as "../1/<name>".
+TEST_F(ExtractionTest, AnArchiveNamedLikeAPatternShowsItsOwnEntry) {
+  const auto zip = [](const std::string& text) { return MakeStoredZip({{"README.TXT", text + "\r\n"}}); };
+  std::vector<std::string> chosen{"A?.ZIP", "[B].ZIP"};
+  std::vector<testsupport::FileSpec> files{AreaFile("A?.ZIP", zip("A?.ZIP itself")), AreaFile("A1.ZIP", zip("A1.ZIP")),
+                                           AreaFile("[B].ZIP", zip("[B].ZIP itself")), AreaFile("B.ZIP", zip("B.ZIP")),
+                                           AreaFile("OUTER.ZIP", MakeStoredZip({{"IN?.ZIP", zip("IN?.ZIP itself")}}))};
+  if (archive_testing::ToolInstalled("arj")) {
+    const auto arj = [](const std::string& text) {
+      return MakeArchive(Archiver::kArjStored, {{"README.TXT", text + "\r\n"}}, "X.ARJ");
+    };
+    chosen.push_back("C[12].ARJ");
+    for (const std::string name : {"C[12].ARJ", "C1.ARJ", "C2.ARJ"}) {
+      files.push_back(AreaFile(name, arj(name == chosen.back() ? name + " itself" : name)));
+    }
+  }
+  if (archive_testing::ToolInstalled("unar") || archive_testing::ToolInstalled("unrar")) {
+    const auto rar = [](const std::string& text) {
+      return std::string(archive_testing::kRarMarker) + archive_testing::RarArchiveHeader() +
+             archive_testing::RarStoredFile("README.TXT", text + "\r\n") + archive_testing::RarEndBlock();
+    };
+    chosen.push_back("D\x90?.RAR");
+    files.push_back(AreaFile(chosen.back(), rar("D\x90?.RAR itself")));
+    files.push_back(
+        AreaFile("D\x90"
+                 "1.RAR",
+                 rar("D\x90"
+                     "1.RAR")));
+  }
+  AddArea(files);
+  StartViewer();
+  for (const std::string& name : chosen) {
+    SCOPED_TRACE(name);
+    screens_.clear();
+    View(name, {"\r", "\r", "q"});
+    ASSERT_EQ(screens_.size(), 3u);
+    EXPECT_EQ(screens_[1][0], "Viewing file: ...\\README.TXT");
+    EXPECT_EQ(screens_[1][2], name + " itself");
+  }
+  screens_.clear();
+  View("OUTER.ZIP", {"\r", "\r", "\r", "q", "q"});
+  ASSERT_EQ(screens_.size(), 5u);
+  EXPECT_EQ(screens_[1][0], "   View: IN?.ZIP");
+  EXPECT_EQ(screens_[2][2], "IN?.ZIP itself");
 }
 
 TEST_F(ExtractionTest, ASymlinkEntryShowsNothing) {
