@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/descriptor.h"
+#include "platform/drive_map.h"
 #include "platform/stop_signals.h"
 #include "platform/terminal_keyboard.h"
 #include "platform/terminal_renderer.h"
@@ -48,6 +49,8 @@ int main() {
   }
 
   platform::CatchStopSignals();
+  // The drive mapping is read once, here, and holds for the whole run.
+  platform::UseDrives(platform::DriveMap::FromProcessEnvironment());
 
   platform::TextScreen screen;
   platform::TerminalKeyboard keyboard(platform::kStandardInput);
