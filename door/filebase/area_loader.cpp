@@ -5,9 +5,9 @@
 #include <optional>
 #include <utility>
 
+#include "base/text_helpers.h"
 #include "door/filebase/description_lines.h"
 #include "door/filebase/folded_search.h"
-#include "door/session/text/text_helpers.h"
 
 namespace kelvane {
 namespace {

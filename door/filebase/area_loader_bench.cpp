@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "base/little_endian.h"
 #include "door/filebase/area_loader.h"
-#include "door/filebase/little_endian.h"
 #include "platform/drive_map.h"
 #include "testsupport/board_builder.h"
 #include "testsupport/host_files.h"

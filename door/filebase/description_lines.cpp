@@ -12,7 +12,7 @@
 #include <immintrin.h>
 #endif
 
-#include "door/session/text/text_helpers.h"
+#include "base/text_helpers.h"
 
 namespace kelvane {
 namespace {

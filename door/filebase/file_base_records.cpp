@@ -1,6 +1,6 @@
 #include "door/filebase/file_base_records.h"
 
-#include "door/filebase/little_endian.h"
+#include "base/little_endian.h"
 
 namespace kelvane {
 

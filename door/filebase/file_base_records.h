@@ -29,7 +29,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/filebase/little_endian.h"
+#include "base/little_endian.h"
 
 namespace kelvane {
 

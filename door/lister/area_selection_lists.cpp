@@ -5,7 +5,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "door/filebase/little_endian.h"
+#include "base/little_endian.h"
 #include "door/filebase/record_reader.h"
 #include "platform/dos_file.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "door/filebase/little_endian.h"
+#include "base/little_endian.h"
 #include "testsupport/filebase_writer.h"
 
 namespace kelvane {

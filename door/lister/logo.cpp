@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "door/filebase/little_endian.h"
+#include "base/little_endian.h"
 #include "door/session/key_input.h"
 #include "door/session/terminal_output.h"
 

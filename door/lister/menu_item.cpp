@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "door/filebase/little_endian.h"
+#include "base/little_endian.h"
 
 namespace kelvane {
 namespace {

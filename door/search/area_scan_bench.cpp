@@ -32,8 +32,8 @@
 #include <string>
 #include <vector>
 
+#include "base/little_endian.h"
 #include "door/filebase/area_loader.h"
-#include "door/filebase/little_endian.h"
 #include "door/search/area_scan.h"
 #include "door/search/search_date.h"
 #include "platform/drive_map.h"

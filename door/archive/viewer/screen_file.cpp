@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "base/little_endian.h"
 #include "base/text_helpers.h"
-#include "door/filebase/little_endian.h"
 #include "door/lister/chatter.h"
 #include "door/session/session_files.h"
 #include "door/session/terminal_output.h"
