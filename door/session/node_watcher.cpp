@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "base/text_helpers.h"
 #include "door/session/node_watch.h"
-#include "door/session/text/text_helpers.h"
 #include "platform/descriptor.h"
 #include "platform/dos_path.h"
 #include "platform/local_socket.h"

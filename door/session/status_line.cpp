@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/text_helpers.h"
 #include "door/session/terminal_output.h"
-#include "door/session/text/text_helpers.h"
 #include "door/session/time_guard.h"
 
 namespace kelvane {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "base/text_helpers.h"
 #include "door/archive/archive_listing.h"
 #include "door/archive/extractors/archiver_args.h"
 #include "door/archive/viewer/extract_entry.h"
@@ -15,7 +16,6 @@
 #include "door/lister/lister_state.h"
 #include "door/session/key_input.h"
 #include "door/session/terminal_output.h"
-#include "door/session/text/text_helpers.h"
 #include "platform/dos_file.h"
 
 namespace kelvane {
