@@ -1,30 +1,17 @@
 // The entries of an archive as `lsar -ja` (from unar) lists them, for the
 // RAR wrapper: unar takes no option to extract one name without its
 // directories, and reads a name beginning with "-" as an option, so the
-// wrapper asks lsar for the entries, picks the wanted ones by name and has
-// unar extract them by index.
-//
-// The JSON is read only as far as needed: in each object of the
-// "lsarContents" array, the string "XADFileName" (ASCII with -ja, other
-// characters as \u escapes, turned back into UTF-8 here) and the number
-// "XADIndex".
+// wrapper asks lsar for the entries (lsar_json.h reads its listing), picks
+// the wanted ones by name and has unar extract them by index.
 #pragma once
 
 #include <optional>
-#include <string>
 #include <string_view>
 #include <vector>
 
+#include "door/archive/extractors/lsar_json.h"
+
 namespace kelvane::extractors {
-
-struct LsarEntry {
-  std::string name;  // UTF-8, "/" between directories
-  long index = -1;
-};
-
-// The entries, in the order listed; none when the text is not such a
-// listing.
-std::optional<std::vector<LsarEntry>> ParseLsarJson(std::string_view json);
 
 // The index of the entry a name stored in an archive stands for: the one
 // entry listed under that name once its "\" are read as "/", its bytes as

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kelvane::extractors {
@@ -63,6 +64,17 @@ TEST(ParseLsarJson, NestingDeeperThanAListingsIsNoListing) {
   EXPECT_FALSE(ParseLsarJson(R"({"x": )" + std::string(200000, '{')));
 }
 
+// Entries as a listing gives them, by name and index.
+std::vector<LsarEntry> Entries(const std::vector<std::pair<std::string, long>>& listed) {
+  std::vector<LsarEntry> entries;
+  for (const auto& [name, index] : listed) {
+    LsarEntry& entry = entries.emplace_back();
+    entry.name = name;
+    entry.index = index;
+  }
+  return entries;
+}
+
 TEST(FindLsarIndex, StoredNamesWithBackslashesOrAnotherCaseFindTheirEntry) {
   const std::vector<LsarEntry> entries = *ParseLsarJson(kListing);
   EXPECT_EQ(FindLsarIndex(entries, "testdir/test.txt"), 0);
@@ -76,7 +88,7 @@ TEST(FindLsarIndex, StoredNamesWithBackslashesOrAnotherCaseFindTheirEntry) {
 // bring out one the door did not list under that name.
 TEST(FindLsarIndex, ANameListedForTwoEntriesFindsNone) {
   struct Case {
-    std::vector<LsarEntry> entries;
+    std::vector<std::pair<std::string, long>> listed;
     std::string name;
   };
   for (const Case& c : std::vector<Case>{
@@ -86,17 +98,17 @@ TEST(FindLsarIndex, ANameListedForTwoEntriesFindsNone) {
            {{{"DOCS/R.TXT", 0}, {"docs/r.txt", 1}}, "DOCS\\R.TXT"},
            {{{"CAF\xC3\x89.TXT", 0}, {"CAF\xC3\x89.TXT", 1}}, "CAF\x90.TXT"},
        }) {
-    EXPECT_EQ(FindLsarIndex(c.entries, c.name), std::nullopt) << c.name;
+    EXPECT_EQ(FindLsarIndex(Entries(c.listed), c.name), std::nullopt) << c.name;
   }
   // An entry lsar cannot extract (no index) is no second one.
-  EXPECT_EQ(FindLsarIndex({{"DUP.TXT", -1}, {"DUP.TXT", 4}}, "DUP.TXT"), 4);
+  EXPECT_EQ(FindLsarIndex(Entries({{"DUP.TXT", -1}, {"DUP.TXT", 4}}), "DUP.TXT"), 4);
 }
 
 // lsar, told to read names of unknown encoding as CP437, lists the stored
 // bytes from 80h up as their CP437 characters.
 TEST(FindLsarIndex, StoredCp437BytesFindTheirCharacters) {
-  const std::vector<LsarEntry> entries{
-      {"CAF\xC3\x89.TXT", 0}, {"CAFE.TXT", 1}, {"DOCS/\xC3\x84\xC3\x96.TXT", 2}, {"caf\xC3\xA9.txt", 3}};
+  const std::vector<LsarEntry> entries =
+      Entries({{"CAF\xC3\x89.TXT", 0}, {"CAFE.TXT", 1}, {"DOCS/\xC3\x84\xC3\x96.TXT", 2}, {"caf\xC3\xA9.txt", 3}});
   EXPECT_EQ(FindLsarIndex(entries, "CAF\x90.TXT"), 0);
   EXPECT_EQ(FindLsarIndex(entries, "DOCS\\\x8E\x99.TXT"), 2);
   EXPECT_EQ(FindLsarIndex(entries, "caf\x82.txt"), 3);
