@@ -42,6 +42,9 @@ class ArchiveAlias {
 
   // The name to hand the archiver.
   const std::string& path() const { return path_; }
+  // The open archive the name stands for, which the archiver must inherit
+  // (RunProgram's archive_fd).
+  int descriptor() const { return fd_; }
 
   // Removes the alias and its directory and closes the archive; a wrapper
   // calls it before EndLike, which ends the program without running

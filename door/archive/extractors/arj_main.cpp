@@ -16,7 +16,7 @@
 #include "door/archive/extractors/archive_alias.h"
 #include "door/archive/extractors/archiver_args.h"
 #include "door/archive/extractors/archiver_listings.h"
-#include "door/archive/extractors/child_process.h"
+#include "door/archive/extractors/archiver_process.h"
 #include "door/archive/extractors/literal_names.h"
 
 namespace {
@@ -26,8 +26,9 @@ using namespace kelvane::extractors;
 constexpr const char* kListOnStdin = "!/dev/stdin";
 
 // Whether arj lists exactly one entry of the archive for the name.
-bool ArjListsOneEntry(const std::string& archive, const std::string& name) {
-  const std::optional<ProgramOutput> listing = RunForOutput({"arj", "l", "-y", archive, kListOnStdin}, name + "\n");
+bool ArjListsOneEntry(const ArchiveAlias& archive, const std::string& name) {
+  const std::optional<ProgramOutput> listing =
+      RunForOutput({"arj", "l", "-y", archive.path(), kListOnStdin}, archive.descriptor(), name + "\n");
   return listing && listing->exit_code == 0 && ArjListedCount(listing->text) == 1;
 }
 
@@ -42,10 +43,11 @@ int main(int argc, char** argv) {
   if (!archive) return 1;
   std::string list;
   for (const std::string& name : args->names) {
-    if (ArjListsOneEntry(archive->path(), name)) list += name + "\n";
+    if (ArjListsOneEntry(*archive, name)) list += name + "\n";
   }
   if (list.empty()) return 1;
-  const std::optional<int> status = RunProgram({"arj", "e", "-y", archive->path(), kListOnStdin}, list);
+  const std::optional<platform::ChildResult> status =
+      RunProgram({"arj", "e", "-y", archive->path(), kListOnStdin}, archive->descriptor(), list);
   archive->Remove();
   EndLike(status);
 }

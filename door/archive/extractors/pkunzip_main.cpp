@@ -17,8 +17,6 @@
 // unzip reads the archive's name as a wildcard pattern of archive names as
 // well, with no escape that works there, so the archive goes to it under a
 // name of the wrapper's own (archive_alias.h).
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -26,7 +24,7 @@
 
 #include "door/archive/extractors/archive_alias.h"
 #include "door/archive/extractors/archiver_args.h"
-#include "door/archive/extractors/child_process.h"
+#include "door/archive/extractors/archiver_process.h"
 #include "door/archive/extractors/unzip_pattern.h"
 
 namespace {
@@ -45,12 +43,13 @@ int main(int argc, char** argv) {
   std::optional<ArchiveAlias> alias = ArchiveAlias::Make(args->archive, ".ZIP");
   if (!alias) return 1;
   const std::string& archive = alias->path();
+  const int archive_fd = alias->descriptor();
   std::vector<std::string> unzip{"unzip", "-o", "-j", archive};
   const std::size_t fixed_words = unzip.size();
   std::vector<std::pair<std::string, std::string>> renames;  // the file as unzip writes it, as stored
   for (const std::string& name : args->names) {
     const std::string pattern = HoldsHighBytes(name) ? LooseUnzipPattern(name) : EscapeUnzipPattern(name);
-    const std::optional<ProgramOutput> listing = RunForOutput({"unzip", "-Z1", archive, pattern});
+    const std::optional<ProgramOutput> listing = RunForOutput({"unzip", "-Z1", archive, pattern}, archive_fd);
     if (!listing || listing->exit_code > kUnzipWarnings) continue;
     const std::optional<std::string> listed = PickListedName(listing->text, name);
     if (!listed) continue;
@@ -58,9 +57,9 @@ int main(int argc, char** argv) {
     renames.emplace_back(FileNamePart(*listed), FileNamePart(name));
   }
   if (unzip.size() == fixed_words) return 1;
-  const std::optional<int> status = RunProgram(unzip);
+  const std::optional<platform::ChildResult> status = RunProgram(unzip, archive_fd);
   alias->Remove();
-  if (status && WIFEXITED(*status)) {
+  if (status && status->end == platform::ChildEnd::kExited) {
     for (const auto& [written, stored] : renames) {
       if (!written.empty() && !stored.empty() && written != stored) {
         std::rename(written.c_str(), stored.c_str());

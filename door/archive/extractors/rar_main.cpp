@@ -22,7 +22,6 @@
 // and lsar and unar cannot start with an argument that is not UTF-8, such
 // as an area file's name with CP437 letters.
 #include <stdlib.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <string>
@@ -32,7 +31,8 @@
 #include "door/archive/extractors/archive_alias.h"
 #include "door/archive/extractors/archiver_args.h"
 #include "door/archive/extractors/archiver_listings.h"
-#include "door/archive/extractors/child_process.h"
+#include "door/archive/extractors/archiver_process.h"
+#include "door/archive/extractors/extracted_file.h"
 #include "door/archive/extractors/literal_names.h"
 #include "door/archive/extractors/lsar_index.h"
 
@@ -43,29 +43,16 @@ using namespace kelvane::extractors;
 
 constexpr const char* kNameEncoding = "IBM437";
 
-// Moves the one regular file below `work` into the current directory as
-// `name`; nothing when there is none or more than one.
-void MoveFileUp(const fs::path& work, const std::string& name) {
-  if (name.empty()) return;
-  std::error_code error;
-  std::vector<fs::path> files;
-  for (fs::recursive_directory_iterator it(work, error), end; !error && it != end; it.increment(error)) {
-    std::error_code status_error;
-    if (fs::is_regular_file(it->symlink_status(status_error))) files.push_back(it->path());
-  }
-  if (error || files.size() != 1) return;
-  std::error_code ignored;
-  fs::rename(files.front(), fs::path(".") / name, ignored);
-}
-
-// Extracts one entry by its index; the wait status of unar.
-std::optional<int> ExtractIndex(const std::string& archive, long index, const std::string& name) {
+// Extracts one entry by its index; how unar ended (none: not started).
+std::optional<platform::ChildResult> ExtractIndex(const ArchiveAlias& archive, long index, const std::string& name) {
   char work_template[] = "./.unar-XXXXXX";
   if (mkdtemp(work_template) == nullptr) return std::nullopt;
   const fs::path work(work_template);
-  const std::optional<int> status = RunProgram({"unar", "-q", "-f", "-D", "-nr", "-e", kNameEncoding, "-o",
-                                                work.string(), "-i", archive, std::to_string(index)});
-  MoveFileUp(work, FileNamePart(name));
+  const std::optional<platform::ChildResult> status =
+      RunProgram({"unar", "-q", "-f", "-D", "-nr", "-e", kNameEncoding, "-o", work.string(), "-i", archive.path(),
+                  std::to_string(index)},
+                 archive.descriptor());
+  MoveExtractedFileUp(work, FileNamePart(name));
   std::error_code ignored;
   fs::remove_all(work, ignored);
   return status;
@@ -73,32 +60,34 @@ std::optional<int> ExtractIndex(const std::string& archive, long index, const st
 
 // Ends the wrapper the way the archiver ended, or with `exit_code` where
 // none ran, the archive's alias removed first.
-[[noreturn]] void End(ArchiveAlias& archive, const std::optional<int>& wait_status, int exit_code = 0) {
+[[noreturn]] void End(ArchiveAlias& archive, const std::optional<platform::ChildResult>& ended, int exit_code = 0) {
   archive.Remove();
   if (exit_code != 0) std::_Exit(exit_code);
-  EndLike(wait_status);
+  EndLike(ended);
 }
 
 [[noreturn]] void ExtractWithUnar(ArchiveAlias& archive, const ArchiverArgs& args) {
-  const std::optional<std::string> json = CaptureOutput({"lsar", "-e", kNameEncoding, "-ja", archive.path()});
+  const std::optional<std::string> json =
+      CaptureOutput({"lsar", "-e", kNameEncoding, "-ja", archive.path()}, archive.descriptor());
   const std::optional<std::vector<LsarEntry>> entries = json ? ParseLsarJson(*json) : std::nullopt;
   if (!entries) End(archive, std::nullopt, 1);
-  std::optional<int> status;
+  std::optional<platform::ChildResult> status;
   bool extracted = false;
   for (const std::string& name : args.names) {
     const std::optional<long> index = FindLsarIndex(*entries, name);
     if (!index) continue;
-    status = ExtractIndex(archive.path(), *index, name);
+    status = ExtractIndex(archive, *index, name);
     extracted = true;
     // A limit that stopped unar ends the wrapper the same way at once.
-    if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0) End(archive, status);
+    if (!status || !status->Succeeded()) End(archive, status);
   }
   End(archive, status, extracted ? 0 : 1);
 }
 
 // Whether unrar lists exactly one entry of the archive for the name.
-bool UnrarListsOneEntry(const std::string& archive, const std::string& name) {
-  const std::optional<ProgramOutput> listing = RunForOutput({"unrar", "lb", "--", archive, name});
+bool UnrarListsOneEntry(const ArchiveAlias& archive, const std::string& name) {
+  const std::optional<ProgramOutput> listing =
+      RunForOutput({"unrar", "lb", "--", archive.path(), name}, archive.descriptor());
   return listing && listing->exit_code == 0 && BareListedCount(listing->text) == 1;
 }
 
@@ -106,10 +95,10 @@ bool UnrarListsOneEntry(const std::string& archive, const std::string& name) {
   std::vector<std::string> unrar{"unrar", "e", "-y", "-o+", "--", archive.path()};
   const std::size_t fixed_words = unrar.size();
   for (const std::string& name : args.names) {
-    if (UnrarReadsLiterally(name) && UnrarListsOneEntry(archive.path(), name)) unrar.push_back(name);
+    if (UnrarReadsLiterally(name) && UnrarListsOneEntry(archive, name)) unrar.push_back(name);
   }
   if (unrar.size() == fixed_words) End(archive, std::nullopt, 1);
-  End(archive, RunProgram(unrar));
+  End(archive, RunProgram(unrar, archive.descriptor()));
 }
 
 }  // namespace

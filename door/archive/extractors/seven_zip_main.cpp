@@ -16,7 +16,6 @@
 // symlinks, more than one file) is left behind, and the work directory
 // goes. Names are UTF-8 on both sides: 7-Zip runs in the C.UTF-8 locale.
 #include <stdlib.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <string>
@@ -25,27 +24,13 @@
 
 #include "door/archive/extractors/archiver_args.h"
 #include "door/archive/extractors/archiver_listings.h"
-#include "door/archive/extractors/child_process.h"
+#include "door/archive/extractors/archiver_process.h"
+#include "door/archive/extractors/extracted_file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace kelvane::extractors;
-
-// Moves the one regular file below `work` into the current directory as
-// `name`; nothing when there is none or more than one.
-void MoveFileUp(const fs::path& work, const std::string& name) {
-  if (name.empty()) return;
-  std::error_code error;
-  std::vector<fs::path> files;
-  for (fs::recursive_directory_iterator it(work, error), end; !error && it != end; it.increment(error)) {
-    std::error_code status_error;
-    if (fs::is_regular_file(it->symlink_status(status_error))) files.push_back(it->path());
-  }
-  if (error || files.size() != 1) return;
-  std::error_code ignored;
-  fs::rename(files.front(), fs::path(".") / name, ignored);
-}
 
 // Whether 7-Zip lists exactly one entry of the archive for the name.
 bool SevenZipListsOneEntry(const std::string& program, const std::string& archive, const std::string& name) {
@@ -53,14 +38,15 @@ bool SevenZipListsOneEntry(const std::string& program, const std::string& archiv
   return listing && listing->exit_code == 0 && SevenZipListedCount(listing->text) == 1;
 }
 
-std::optional<int> ExtractName(const std::string& program, const std::string& archive, const std::string& name) {
+std::optional<platform::ChildResult> ExtractName(const std::string& program, const std::string& archive,
+                                                 const std::string& name) {
   char work_template[] = "./.7z-XXXXXX";
   if (mkdtemp(work_template) == nullptr) return std::nullopt;
   const fs::path work(work_template);
-  const std::optional<int> status =
+  const std::optional<platform::ChildResult> status =
       RunProgram({program, "e", "-y", "-bd", "-spd", "-o" + work.string(), "--", archive, name});
   // What a 7-Zip stopped by a limit or failing left stays behind.
-  if (status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) MoveFileUp(work, FileNamePart(name));
+  if (status && status->Succeeded()) MoveExtractedFileUp(work, FileNamePart(name));
   std::error_code ignored;
   fs::remove_all(work, ignored);
   return status;
@@ -75,12 +61,12 @@ int main(int argc, char** argv) {
   const std::string program = OnPath("7zz") ? "7zz" : "7z";
   setenv("LC_ALL", "C.UTF-8", 1);
   const std::string archive = NotAnOption(args->archive);
-  std::optional<int> status;
+  std::optional<platform::ChildResult> status;
   for (const std::string& name : args->names) {
     if (!SevenZipListsOneEntry(program, archive, name)) continue;
     status = ExtractName(program, archive, name);
     // A limit that stopped 7-Zip ends the wrapper the same way at once.
-    if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0) EndLike(status);
+    if (!status || !status->Succeeded()) EndLike(status);
   }
   if (!status) return 1;
   EndLike(status);
