@@ -19,7 +19,7 @@ std::optional<std::vector<LsarEntry>> LsarList(const std::filesystem::path& arch
   };
   if (!result.started) return failed("lsar did not start");
   if (result.exit_code != 0) return failed("lsar failed");
-  std::optional<std::vector<LsarEntry>> entries = extractors::ParseLsarJson(result.output);
+  std::optional<std::vector<LsarEntry>> entries = archivers::ParseLsarJson(result.output);
   if (!entries) return failed("lsar wrote no listing of contents");
   return entries;
 }

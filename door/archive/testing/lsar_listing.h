@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "door/archive/extractors/lsar_json.h"
+#include "archivers/lsar_json.h"
 
 namespace kelvane::archive_testing {
 
 // The reading of lsar's listing is the RAR wrapper's own.
-using extractors::LsarEntry;
+using archivers::LsarEntry;
 
 // The entries `lsar -j` lists for the file, or none when lsar is missing or
 // cannot list it; `why` then says what lsar did.
