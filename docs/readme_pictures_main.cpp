@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "docs/screen_picture.h"
-#include "platform/local_keyboard.h"
+#include "platform/console/local_keyboard.h"
 #include "platform/testing/screen_watcher.h"
 #include "setup/screen_toolkit.h"
 #include "setup/setup_program.h"

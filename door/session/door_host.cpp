@@ -8,10 +8,10 @@
 #include "door/session/node_watcher.h"
 #include "door/session/program_paths.h"
 #include "door/session/text/text_helpers.h"
+#include "platform/console/terminal_keyboard.h"
 #include "platform/descriptor.h"
 #include "platform/dos_path.h"
 #include "platform/stop_signals.h"
-#include "platform/terminal_keyboard.h"
 
 namespace kelvane {
 

@@ -14,8 +14,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/terminal_keyboard.h"
-#include "platform/terminal_renderer.h"
+#include "platform/console/terminal_keyboard.h"
+#include "platform/console/terminal_renderer.h"
 #include "platform/text_screen.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Reading the sysop's terminal: raw mode, reading without waiting and the
 // escape delay.
-#include "platform/terminal_keyboard.h"
+#include "platform/console/terminal_keyboard.h"
 
 #include <cerrno>
 

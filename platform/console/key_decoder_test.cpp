@@ -1,4 +1,4 @@
-#include "platform/key_decoder.h"
+#include "platform/console/key_decoder.h"
 
 #include <cstdio>
 #include <string>

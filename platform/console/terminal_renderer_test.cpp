@@ -1,4 +1,4 @@
-#include "platform/terminal_renderer.h"
+#include "platform/console/terminal_renderer.h"
 
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/terminal_keyboard.h"
+#include "platform/console/terminal_keyboard.h"
 
 namespace platform {
 namespace {

@@ -24,8 +24,8 @@
 
 #include <termios.h>
 
-#include "platform/key_decoder.h"
-#include "platform/local_keyboard.h"
+#include "platform/console/key_decoder.h"
+#include "platform/console/local_keyboard.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
 // The sysop's map of the escape tokenizer's tokens to BIOS keys, with its
 // table of escape sequences.
-#include "platform/key_decoder.h"
+#include "platform/console/key_decoder.h"
 
 #include <array>
 #include <optional>

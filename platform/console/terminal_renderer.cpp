@@ -1,6 +1,6 @@
 // The ncursesw side of the sysop's screen: colour pairs, cell drawing, the
 // size check and the careful opening and closing of the terminal.
-#include "platform/terminal_renderer.h"
+#include "platform/console/terminal_renderer.h"
 
 #include <algorithm>
 #include <array>

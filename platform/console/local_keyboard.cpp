@@ -1,5 +1,5 @@
 // The BIOS-style reading shared by every local keyboard.
-#include "platform/local_keyboard.h"
+#include "platform/console/local_keyboard.h"
 
 namespace platform {
 namespace {
