@@ -12,11 +12,11 @@
 # KELVANE.NFO.dist.
 install(TARGETS kelvane kelvcfg wideview RUNTIME DESTINATION .)
 install(TARGETS ${KELVANE_ARCHIVER_TARGETS} RUNTIME DESTINATION archivers)
-install(FILES ${PROJECT_SOURCE_DIR}/setup/KELVCFG.HLP DESTINATION .)
+install(FILES ${PROJECT_SOURCE_DIR}/shipped/KELVCFG.HLP DESTINATION .)
 foreach(sysop_file IN ITEMS KELVANE.TXT KELVANE.NFO)
   install(CODE "
     set(kelvane_writer \"\")
-    set(kelvane_default \"${PROJECT_SOURCE_DIR}/demo/${sysop_file}\")
+    set(kelvane_default \"${PROJECT_SOURCE_DIR}/shipped/${sysop_file}\")
     set(kelvane_name \"${sysop_file}\")
     include(\"${PROJECT_SOURCE_DIR}/cmake/InstallKeepingEdits.cmake\")")
 endforeach()

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds the demo board (run by the build, see demo/CMakeLists.txt):
-#   build_demo_board.sh <make_demo_board> <demo source dir> <board dir> <door dir>
+#   build_demo_board.sh <make_demo_board> <board dir> <door dir>
 # The board dir stands for drive C:. The archives are made by the real
 # archivers; one that is not installed is skipped with a line saying so.
 set -euo pipefail
-generator=$1 source_dir=$2 board=$3 door_dir=$4
+generator=$1 board=$2 door_dir=$3
 stage="$board/STAGE"
 
 # Start from a clean board: only the directories this script makes.
@@ -35,7 +35,3 @@ done <"$stage/ARCHIVES.LST"
 
 "$generator" board "$board" "$door_dir"
 rm -rf "$stage"
-
-# The language file is read from the current directory, the help file from
-# the door's own directory: demo.sh runs the door from its directory.
-cp "$source_dir/KELVANE.TXT" "$source_dir/KELVANE.NFO" "$door_dir/"

@@ -2,6 +2,8 @@
 #include "platform/text_screen.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 namespace platform {
 namespace {
@@ -11,17 +13,42 @@ constexpr std::uint8_t kBackspace = 8;
 constexpr std::uint8_t kLineFeed = 10;
 constexpr std::uint8_t kCarriageReturn = 13;
 
+// The bytes the teletype acts on instead of storing them.
+constexpr std::uint32_t kTeletypeControls = 1u << kBell | 1u << kBackspace | 1u << kLineFeed | 1u << kCarriageReturn;
+bool TeletypeControl(std::uint8_t byte) {
+  return byte <= kCarriageReturn && (kTeletypeControls >> byte & 1u) != 0;
+}
+
 bool OnScreen(int column, int row) {
   return column >= 1 && column <= kScreenColumns && row >= 1 && row <= kScreenRows;
+}
+
+// Stores `count` cells of one character and attribute from `first` on,
+// four cells to a word: the door blanks whole rows of the window at a time.
+void FillCells(std::uint8_t* first, std::size_t count, std::uint8_t ch, std::uint8_t attribute) {
+  const std::array<std::uint8_t, 8> four = {ch, attribute, ch, attribute, ch, attribute, ch, attribute};
+  std::uint8_t* cell = first;
+  std::uint8_t* const whole_words_end = first + count / 4 * 8;
+  for (; cell != whole_words_end; cell += 8) std::memcpy(cell, four.data(), four.size());
+  for (std::uint8_t* const end = first + count * 2; cell != end; cell += 2) {
+    cell[0] = ch;
+    cell[1] = attribute;
+  }
+}
+
+// Stores `bytes` as characters with one attribute in consecutive cells from
+// `first` on.
+void StoreCharacters(std::uint8_t* first, std::string_view bytes, std::uint8_t attribute) {
+  for (const char c : bytes) {
+    *first++ = static_cast<std::uint8_t>(c);
+    *first++ = attribute;
+  }
 }
 
 }  // namespace
 
 TextScreen::TextScreen() {
-  for (std::uint8_t* cell = memory_.data(); cell != memory_.data() + kScreenBytes; cell += 2) {
-    cell[0] = kBlankChar;
-    cell[1] = kNormalAttribute;
-  }
+  FillCells(memory_.data(), kScreenCells, kBlankChar, kNormalAttribute);
 }
 
 ScreenCell TextScreen::CellAt(int column, int row) const {
@@ -61,32 +88,41 @@ void TextScreen::MoveCursor(int x, int y) {
 
 void TextScreen::Write(std::string_view bytes) {
   if (bytes.empty()) return;
-  for (char c : bytes) {
-    const auto b = static_cast<std::uint8_t>(c);
-    switch (b) {
-      case kBell:
-        ++bell_count_;
-        break;
-      case kBackspace:
-        if (cursor_column_ > window_.left) --cursor_column_;
-        break;
-      case kLineFeed:
-        LineFeed();
-        break;
-      case kCarriageReturn:
-        cursor_column_ = window_.left;
-        break;
-      default:
-        StoreCell(CellIndex(cursor_column_, cursor_row_), b, attribute_);
-        // The cursor wraps as soon as the last column is written, as the
-        // CRT unit does: a full last row of the window scrolls it at once.
-        if (cursor_column_ == window_.right) {
-          cursor_column_ = window_.left;
+  while (!bytes.empty()) {
+    const auto b = static_cast<std::uint8_t>(bytes.front());
+    if (TeletypeControl(b)) {
+      switch (b) {
+        case kBell:
+          ++bell_count_;
+          break;
+        case kBackspace:
+          if (cursor_column_ > window_.left) --cursor_column_;
+          break;
+        case kLineFeed:
           LineFeed();
-        } else {
-          ++cursor_column_;
-        }
-        break;
+          break;
+        default:  // carriage return
+          cursor_column_ = window_.left;
+          break;
+      }
+      bytes.remove_prefix(1);
+      continue;
+    }
+    // The characters up to the next control byte or the window's right
+    // edge, stored in one piece.
+    const std::size_t most = std::min(bytes.size(), static_cast<std::size_t>(window_.right - cursor_column_ + 1));
+    std::size_t run = 1;
+    while (run < most && !TeletypeControl(static_cast<std::uint8_t>(bytes[run]))) ++run;
+    StoreCharacters(memory_.data() + static_cast<std::size_t>(CellIndex(cursor_column_, cursor_row_)) * 2,
+                    bytes.substr(0, run), attribute_);
+    bytes.remove_prefix(run);
+    // The cursor wraps as soon as the last column is written, as the CRT
+    // unit does: a full last row of the window scrolls it at once.
+    if (cursor_column_ + static_cast<int>(run) > window_.right) {
+      cursor_column_ = window_.left;
+      LineFeed();
+    } else {
+      cursor_column_ += static_cast<int>(run);
     }
   }
   Changed();
@@ -106,21 +142,26 @@ void TextScreen::ClearToEndOfLine() {
 
 void TextScreen::DirectWrite(int column, int row, std::string_view bytes, std::uint8_t attribute) {
   // Work in a wide type: a far-off column or row must not overflow.
-  const long long start = (static_cast<long long>(row) - 1) * kScreenColumns + (static_cast<long long>(column) - 1);
-  bool wrote = false;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const long long index = start + static_cast<long long>(i);
-    if (index < 0) continue;
-    if (index >= static_cast<long long>(kScreenCells)) break;
-    StoreCell(static_cast<int>(index), static_cast<std::uint8_t>(bytes[i]), attribute);
-    wrote = true;
+  long long start = (static_cast<long long>(row) - 1) * kScreenColumns + (static_cast<long long>(column) - 1);
+  // The part of the bytes that lands inside memory.
+  if (start < 0) {
+    bytes.remove_prefix(static_cast<std::size_t>(std::min(-start, static_cast<long long>(bytes.size()))));
+    start = 0;
   }
-  if (wrote) Changed();
+  if (start >= static_cast<long long>(kScreenCells)) return;
+  bytes = bytes.substr(0, kScreenCells - static_cast<std::size_t>(start));
+  if (bytes.empty()) return;
+  StoreCharacters(memory_.data() + static_cast<std::size_t>(start) * 2, bytes, attribute);
+  Changed();
 }
 
 void TextScreen::PutCell(int column, int row, std::uint8_t ch, std::uint8_t attribute) {
-  const char byte = static_cast<char>(ch);
-  DirectWrite(column, row, std::string_view(&byte, 1), attribute);
+  // The one cell DirectWrite would store: cells before memory skipped,
+  // none past its end.
+  const long long index = (static_cast<long long>(row) - 1) * kScreenColumns + (static_cast<long long>(column) - 1);
+  if (index < 0 || index >= static_cast<long long>(kScreenCells)) return;
+  StoreCell(static_cast<int>(index), ch, attribute);
+  Changed();
 }
 
 void TextScreen::SetAttributeAt(int column, int row, std::uint8_t attribute) {
@@ -130,10 +171,7 @@ void TextScreen::SetAttributeAt(int column, int row, std::uint8_t attribute) {
 }
 
 void TextScreen::Fill(std::uint8_t ch, std::uint8_t attribute) {
-  for (std::size_t i = 0; i < kScreenBytes; i += 2) {
-    memory_[i] = ch;
-    memory_[i + 1] = attribute;
-  }
+  FillCells(memory_.data(), kScreenCells, ch, attribute);
   Changed();
 }
 
@@ -156,12 +194,8 @@ void TextScreen::StoreCell(int index, std::uint8_t ch, std::uint8_t attribute) {
 
 void TextScreen::BlankRow(int row, int from_column, int to_column) {
   if (from_column > to_column) return;
-  std::uint8_t* cell = memory_.data() + static_cast<std::size_t>(CellIndex(from_column, row)) * 2;
-  std::uint8_t* const end = cell + static_cast<std::size_t>(to_column - from_column + 1) * 2;
-  for (; cell != end; cell += 2) {
-    cell[0] = kBlankChar;
-    cell[1] = attribute_;
-  }
+  FillCells(memory_.data() + static_cast<std::size_t>(CellIndex(from_column, row)) * 2,
+            static_cast<std::size_t>(to_column - from_column + 1), kBlankChar, attribute_);
 }
 
 void TextScreen::LineFeed() {

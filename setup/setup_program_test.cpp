@@ -32,7 +32,7 @@ constexpr char kNoConfigMessage[] = "No configurationfile found, created a new o
 class SetupProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fs::copy_file(fs::path(KELVANE_SOURCE_DIR) / "setup" / "KELVCFG.HLP", HelpPath());
+    fs::copy_file(fs::path(KELVANE_SOURCE_DIR) / "shipped" / "KELVCFG.HLP", HelpPath());
     hooks_.pause = [this](std::chrono::milliseconds duration) {
       pauses_.push_back(duration);
       // The line is on the screen when the pause starts.

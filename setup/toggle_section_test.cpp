@@ -63,7 +63,7 @@ TEST(ToggleSection, AnyOtherValueShowsNoTextAndOneEnterMakesIt0) {
 }
 
 TEST(ToggleSection, F1ShowsTheTogglesHelpScreen) {
-  ToolkitRig rig(std::string(KELVANE_SOURCE_DIR) + "/setup/KELVCFG.HLP");
+  ToolkitRig rig(std::string(KELVANE_SOURCE_DIR) + "/shipped/KELVCFG.HLP");
   kelvane::ConfigRecord config = kelvane::DefaultConfig("");
   rig.keys.Extended(kF1).Enter().Esc();
   EXPECT_EQ(ToggleSection(rig.ui, config), platform::DosError::kNone);

@@ -1,6 +1,7 @@
 #include "door/filebase/area_listing.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 namespace kelvane {
@@ -22,8 +23,8 @@ std::unique_ptr<AreaListing> AreaListing::Allocate() {
   // Not cleared: only what a read put there is ever looked at, and pages the
   // reads never reach (a small area's) cost no memory.
   listing->text_buffer_.reset(new (std::nothrow) TextBuffer);
-  listing->text_marks_.reset(new (std::nothrow) MarkWord[kTextBufferSize / 64 + 1]);
-  if (!listing->header_pool_ || !listing->line_slots_ || !listing->text_buffer_ || !listing->text_marks_) {
+  listing->listed_files_.reset(new (std::nothrow) DescriptionPlace[kHeaderSlotCount]);
+  if (!listing->header_pool_ || !listing->line_slots_ || !listing->text_buffer_ || !listing->listed_files_) {
     return nullptr;
   }
   return listing;
@@ -36,6 +37,7 @@ const FileHeader& AreaListing::Header(std::uint16_t slot) const {
 
 const ListLine& AreaListing::Line(std::uint16_t number) const {
   if (number < 1 || number > kLineSlotCount) return kNoLine;
+  if (number > cut_lines_ && number <= line_count_) CutLinesThrough(number);
   return line_slots_[number - 1];
 }
 
@@ -45,7 +47,36 @@ ListLine& AreaListing::Line(std::uint16_t number) {
     scratch = kNoLine;
     return scratch;
   }
+  if (number > cut_lines_ && number <= line_count_) CutLinesThrough(number);
   return line_slots_[number - 1];
+}
+
+// A file's lines as the loader counted them: CR ends a line and belongs to
+// it, the line after it starts behind it, the last line ends with the
+// description. Positions count from 1. PageTop belongs to the page drawing
+// and keeps its value.
+void AreaListing::CutLinesThrough(std::uint16_t number) const {
+  while (cut_lines_ < number && cut_files_ < listed_file_count_) {
+    const DescriptionPlace& file = listed_files_[cut_files_++];
+    const std::uint8_t* bytes = text_buffer_->bytes + file.offset;
+    std::uint32_t start = 1;
+    std::uint8_t first = 1;
+    while (cut_lines_ < line_count_) {
+      ListLine& line = line_slots_[cut_lines_++];
+      line.HeaderSlot = file.slot;
+      line.RecordNo = file.slot;
+      line.StartPos = start;
+      line.FirstLine = first;
+      const void* cr = start <= file.bytes ? std::memchr(bytes + start - 1, '\r', file.bytes - start + 1) : nullptr;
+      if (cr == nullptr) {
+        line.EndPos = file.bytes;
+        break;
+      }
+      line.EndPos = static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(cr) - bytes) + 1;
+      start = line.EndPos + 1;
+      first = 0;
+    }
+  }
 }
 
 std::span<const std::uint8_t> AreaListing::LineBytes(const ListLine& line) const {

@@ -18,6 +18,13 @@
 // it is filled by the read of that line's file. The page drawing therefore
 // reads a file's description again (ReadDescription) before it draws the
 // file's lines, and draws each line with LineBytes.
+//
+// The loader counts each listed file's lines but, where it holds the area's
+// descriptions in its text buffer, leaves them uncut: a line slot is filled
+// from the buffer when a line at or behind it is first looked at (Line), all
+// files before it first. A caller sees one page of a listing that may hold
+// 4000 lines, and a search passes over most listings unseen, so most lines
+// are never cut at all. What Line gives is the same whenever it is asked.
 #pragma once
 
 #include <array>
@@ -26,17 +33,12 @@
 #include <memory>
 #include <span>
 
+#include "door/filebase/description_lines.h"
 #include "door/filebase/file_base_records.h"
 #include "platform/dos_error.h"
 #include "platform/dos_file.h"
 
 namespace kelvane {
-
-// The CR and NUL bytes among 64 bytes of a description file, one bit a byte.
-struct MarkWord {
-  std::uint64_t cr = 0;
-  std::uint64_t nul = 0;
-};
 
 struct ListLine {
   std::uint16_t HeaderSlot = 0;  // the header slot (1 to 1000) of the line's file
@@ -69,8 +71,8 @@ class AreaListing {
   // The header of the file a line belongs to.
   const FileHeader& HeaderOf(const ListLine& line) const { return Header(line.HeaderSlot); }
 
-  // Line `number`, 1 to 4000 (the listing is 1 to LineCount). The page
-  // drawing sets PageTop through the mutable form.
+  // Line `number`, 1 to 4000 (the listing is 1 to LineCount), cut first if
+  // it is not yet. The page drawing sets PageTop through the mutable form.
   const ListLine& Line(std::uint16_t number) const;
   ListLine& Line(std::uint16_t number);
 
@@ -94,6 +96,9 @@ class AreaListing {
   void Clear() {
     header_count_ = 0;
     line_count_ = 0;
+    listed_file_count_ = 0;
+    cut_files_ = 0;
+    cut_lines_ = 0;
   }
 
  private:
@@ -102,6 +107,9 @@ class AreaListing {
   // descriptions of 1000 files stored one after the other (2048 bytes each at
   // most); pages that the reads never reach (a small area's) cost no memory.
   static constexpr std::size_t kTextBufferSize = std::size_t{kHeaderSlotCount} * kDescBufferSize;
+  // Bytes behind what a read delivered that are set to 0, so that
+  // measuring a description may read its blocks whole.
+  static constexpr std::size_t kTextTailRoom = kDescriptionReadsBehind;
 
   // The pools the kernel reads into start on a page boundary: copies from
   // the page cache into a destination off a cache line's start run several
@@ -111,8 +119,11 @@ class AreaListing {
     FileHeader slots[kHeaderSlotCount];
   };
   struct alignas(kReadAlignment) TextBuffer {
-    std::uint8_t bytes[kTextBufferSize];
+    std::uint8_t bytes[kTextBufferSize + kTextTailRoom];
   };
+
+  // Cuts the uncut listed files, in order, until line `number` is cut.
+  void CutLinesThrough(std::uint16_t number) const;
 
   AreaListing() = default;
 
@@ -121,8 +132,16 @@ class AreaListing {
   std::unique_ptr<HeaderPool> header_pool_;
   std::unique_ptr<ListLine[]> line_slots_;
   std::unique_ptr<TextBuffer> text_buffer_;
-  // The CR and NUL bytes of what the loader holds in the text buffer.
-  std::unique_ptr<MarkWord[]> text_marks_;
+  // The listed files whose lines are counted in LineCount but not all cut,
+  // in listing order; the first cut_files_ of them are cut, into lines 1 to
+  // cut_lines_. Cutting changes what Line finds in a slot, never what it
+  // gives, so the const operations may do it.
+  // Each is a description `bytes` long (up to its NUL) at `offset` in the
+  // text buffer, and the header slot of its file.
+  std::unique_ptr<DescriptionPlace[]> listed_files_;
+  std::uint16_t listed_file_count_ = 0;
+  mutable std::uint16_t cut_files_ = 0;
+  mutable std::uint16_t cut_lines_ = 0;
   std::uint16_t header_count_ = 0;
   std::uint16_t line_count_ = 0;
   std::array<std::uint8_t, kDescBufferSize> desc_buffer_{};

@@ -4,8 +4,10 @@
 #include <stdlib.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "door/filebase/folded_search.h"
 #include "testsupport/board_builder.h"
 #include "testsupport/host_files.h"
 #include "testsupport/large_board.h"
@@ -47,6 +49,27 @@ struct Span {
 
 std::ostream& operator<<(std::ostream& out, const Span& span) {
   return out << "{" << span.start << ", " << span.end << ", " << int{span.first} << "}";
+}
+
+// Each block loop the loader may go through descriptions with, the widest
+// set back at the end.
+struct EachBlockLoop {
+  static constexpr BlockLoop kLoops[] = {BlockLoop::kWidest, BlockLoop::k16Bytes, BlockLoop::kByteByByte};
+  ~EachBlockLoop() { UseBlockLoop(BlockLoop::kWidest); }
+  const BlockLoop* begin() const { return kLoops; }
+  const BlockLoop* end() const { return kLoops + 3; }
+};
+
+std::string LoopName(BlockLoop loop) {
+  switch (loop) {
+    case BlockLoop::kWidest:
+      return "widest block loop";
+    case BlockLoop::k16Bytes:
+      return "16-byte block loop";
+    case BlockLoop::kByteByByte:
+      return "byte by byte";
+  }
+  return "?";
 }
 
 class AreaLoaderTest : public ::testing::Test {
@@ -149,8 +172,11 @@ TEST_F(AreaLoaderTest, DescriptionScan) {
   };
   for (const Case& c : cases) {
     WriteArea({RawFile("ONE.ZIP", c.raw)});
-    ASSERT_TRUE(Load().ok()) << c.what;
-    EXPECT_EQ(Spans(), c.spans) << c.what;
+    for (const BlockLoop loop : EachBlockLoop()) {
+      UseBlockLoop(loop);
+      ASSERT_TRUE(Load().ok()) << c.what;
+      EXPECT_EQ(Spans(), c.spans) << c.what << ", " << LoopName(loop);
+    }
   }
 }
 
@@ -383,8 +409,11 @@ TEST_F(AreaLoaderTest, KeywordFilterAgreesWithAPlainSearch) {
     for (std::size_t i = 0; i < files.size(); ++i) {
       if (PlainKeywordMatch(text_file, encoded.desc_ptrs[i], filters_.SearchKeyword)) expected.push_back(files[i].name);
     }
-    ASSERT_TRUE(Load(true, false).ok());
-    EXPECT_EQ(ListedFiles(), expected) << typed;
+    for (const BlockLoop loop : EachBlockLoop()) {
+      UseBlockLoop(loop);
+      ASSERT_TRUE(Load(true, false).ok());
+      EXPECT_EQ(ListedFiles(), expected) << typed << ", " << LoopName(loop);
+    }
   }
 }
 
@@ -560,10 +589,54 @@ TEST_F(AreaLoaderTest, DescriptionsMatchDirectReadsWhereverTheyLie) {
     SCOPED_TRACE(layout.name);
     const SpreadArea area = SpreadDescriptions(400, layout.place);
     WriteArea(area.files);
-    ASSERT_TRUE(Load().ok());
-    ASSERT_EQ(ListedFiles().size(), 400u);
-    EXPECT_EQ(LineTexts(), area.lines);
+    for (const BlockLoop loop : EachBlockLoop()) {
+      SCOPED_TRACE(LoopName(loop));
+      UseBlockLoop(loop);
+      ASSERT_TRUE(Load().ok());
+      ASSERT_EQ(ListedFiles().size(), 400u);
+      EXPECT_EQ(LineTexts(), area.lines);
+    }
   }
+}
+
+// A line is the same whenever it is first looked at: in any order, through
+// either form of Line, and after a load that left lines of the last one
+// unlooked at.
+TEST_F(AreaLoaderTest, LinesAreTheSameInWhateverOrderTheyAreLookedAt) {
+  const SpreadArea area = SpreadDescriptions(300, [](int) { return std::size_t{0}; });
+  WriteArea(area.files);
+  ASSERT_TRUE(Load().ok());
+  const std::vector<Span> in_order = Spans();
+  ASSERT_GT(in_order.size(), 1000u);
+  const auto count = static_cast<std::uint16_t>(in_order.size());
+
+  struct Look {
+    const char* what;
+    std::vector<std::uint16_t> first;  // the lines looked at first, in turn
+  };
+  const Look looks[] = {
+      {"the last line first", {count}},
+      {"a middle line, then the first", {static_cast<std::uint16_t>(count / 2), 1}},
+      {"one line beyond the listing", {static_cast<std::uint16_t>(count + 1), 2}},
+  };
+  for (const Look& look : looks) {
+    ASSERT_TRUE(Load().ok()) << look.what;
+    for (const std::uint16_t n : look.first) listing_->Line(n).PageTop = 0;
+    std::vector<Span> backwards;
+    for (std::uint16_t n = count; n >= 1; --n) {
+      const ListLine& line = std::as_const(*listing_).Line(n);
+      backwards.insert(backwards.begin(), {line.StartPos, line.EndPos, line.FirstLine});
+    }
+    EXPECT_EQ(backwards, in_order) << look.what;
+  }
+
+  // A smaller area loaded when only the first line of this one was looked at.
+  ASSERT_TRUE(Load().ok());
+  listing_->Line(1);
+  WriteArea({File("A.ZIP", {"one", "two"}), File("B.ZIP", {"three"})});
+  ASSERT_TRUE(Load().ok());
+  EXPECT_EQ(Spans(), (std::vector<Span>{{1, 4, 1}, {5, 8, 0}, {1, 5, 1}}));
+  EXPECT_EQ(ListedFiles(), (std::vector<std::string>{"A.ZIP", "B.ZIP"}));
 }
 
 // The loader on the two files' bytes in memory lists what it lists from

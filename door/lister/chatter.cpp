@@ -24,21 +24,22 @@ void RepaintScreen(DoorSession& door, const platform::ScreenImage& image) {
   std::uint8_t current = platform::kNormalAttribute;
   std::string run;
   for (int row = 1; row <= kRepaintRows; ++row) {
-    for (int column = 1; column <= kRepaintColumns; ++column) {
-      const std::size_t cell = static_cast<std::size_t>((row - 1) * platform::kScreenColumns + (column - 1)) * 2;
+    const std::size_t row_start = static_cast<std::size_t>(row - 1) * platform::kScreenColumns * 2;
+    std::size_t cell = row_start;
+    const std::size_t row_end = row_start + static_cast<std::size_t>(kRepaintColumns) * 2;
+    // A run of one colour goes out in one piece, with its colour when that
+    // changes: the same bytes as one character at a time.
+    while (cell != row_end) {
       const std::uint8_t attribute = image[cell + 1];
+      run.clear();
+      for (; cell != row_end && image[cell + 1] == attribute; cell += 2) run.push_back(static_cast<char>(image[cell]));
       if (attribute != current) {
-        // A run of one colour goes out in one piece: the same bytes as one
-        // character at a time.
-        if (!run.empty()) WriteText(door, run);
-        run.clear();
         current = attribute;
-        SetColor(door, attribute % 16, attribute / 16);
+        WriteTextInColor(door, attribute % 16, attribute / 16, run);
+      } else {
+        WriteText(door, run);
       }
-      run.push_back(static_cast<char>(image[cell]));
     }
-    WriteText(door, run);
-    run.clear();
     if (row < kRepaintRows) WriteLine(door, "");
   }
 }

@@ -2,8 +2,8 @@
 // help command in the listing window ("~" switching the highlight, a byte 1
 // breaking the page) with the keys the input gives, then the page drawn
 // again. A caller whose keys run out hangs up, which ends the door. The
-// input (FuzzInput): a byte counting the caller's bytes and those bytes,
-// then the help file as the rest.
+// input (FuzzInput): a byte counting the caller's bytes (at most 64 are
+// taken) and those bytes, then the help file as the rest.
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -19,12 +19,21 @@
 
 using testsupport::Require;
 
+namespace {
+
+// Every key only turns a page or ends the help, the same way on every page:
+// 64 of the caller's bytes reach each kind of page and of end, and more
+// would only clear the window again.
+constexpr std::uint8_t kMostCallerBytes = 64;
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The listing pools, allocated once: the help screen only draws the empty
   // listing they hold.
   static std::unique_ptr<kelvane::AreaListing> pools = kelvane::AreaListing::Allocate();
   testsupport::FuzzInput input(data, size);
-  const std::string keys = input.Bytes(input.Byte());
+  const std::string keys = input.Bytes(std::min(input.Byte(), kMostCallerBytes));
   const std::string contents = input.Rest();
 
   kelvane::testing::FakeDoor fake;

@@ -57,7 +57,7 @@ class DoorInstallTest : public ::testing::Test {
     const testsupport::Bytes bytes = testsupport::ReadHostFile(path);
     return std::string(bytes.begin(), bytes.end());
   }
-  static std::string Default(const std::string& name) { return Text(fs::path(KELVANE_SOURCE_DIR) / "demo" / name); }
+  static std::string Default(const std::string& name) { return Text(fs::path(KELVANE_SOURCE_DIR) / "shipped" / name); }
   // The configuration kelvcfg starts a new board from, with RA as given,
   // but with the door's own viewer.
   static testsupport::Bytes DefaultConfig(std::string_view ra) {
@@ -132,7 +132,7 @@ TEST_F(DoorInstallTest, AFreshInstallRunsOnTheBoardAndASecondOneKeepsTheSysopsEd
   }
   EXPECT_EQ(Text(door_dir_ / "KELVANE.TXT"), Default("KELVANE.TXT"));
   EXPECT_EQ(Text(door_dir_ / "KELVANE.NFO"), Default("KELVANE.NFO"));
-  EXPECT_EQ(Text(door_dir_ / "KELVCFG.HLP"), Text(fs::path(KELVANE_SOURCE_DIR) / "setup" / "KELVCFG.HLP"));
+  EXPECT_EQ(Text(door_dir_ / "KELVCFG.HLP"), Text(fs::path(KELVANE_SOURCE_DIR) / "shipped" / "KELVCFG.HLP"));
   EXPECT_EQ(testsupport::ReadHostFile(door_dir_ / "KELVANE.CFG"),
             DefaultConfig(testsupport::BoardBuilder::kRaVariable));
 

@@ -26,7 +26,6 @@
 // Tests build a DoorSession on fakes (door/session/testing/fake_door.h).
 #pragma once
 
-#include <any>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -36,8 +35,6 @@
 #include <random>
 #include <string>
 #include <string_view>
-#include <typeindex>
-#include <unordered_map>
 #include <vector>
 
 #include "config/config_record.h"
@@ -200,19 +197,26 @@ struct DoorSession {
   DoorStages stages;
 
   // The program-wide state of a subsystem, made on first use and kept for
-  // the whole run.
+  // the whole run. Each type has a slot number of its own, the same in
+  // every session, so a lookup is an index: the door asks on every key and
+  // every drawn item.
   template <typename T>
   T& State() {
-    std::any& slot = subsystem_state_[std::type_index(typeid(T))];
-    if (!slot.has_value()) slot = std::make_shared<T>();
-    return *std::any_cast<std::shared_ptr<T>&>(slot);
+    static const std::size_t slot = NextStateSlot();
+    if (slot >= subsystem_state_.size()) subsystem_state_.resize(slot + 1);
+    std::shared_ptr<void>& state = subsystem_state_[slot];
+    if (!state) state = std::make_shared<T>();
+    return *static_cast<T*>(state.get());
   }
 
   // Whether the caller's line is in use (not a local session).
   bool remote() const { return !switches.local_mode && host.link != nullptr; }
 
  private:
-  std::unordered_map<std::type_index, std::any> subsystem_state_;
+  // A slot number no type has yet.
+  static std::size_t NextStateSlot();
+
+  std::vector<std::shared_ptr<void>> subsystem_state_;
 };
 
 }  // namespace kelvane

@@ -84,14 +84,12 @@ void DrawStatusLine(DoorSession& door) {
   if (shown.change_count == door.screen.ChangeCount() && shown.fields == fields) return;
   const std::string text = StatusLineText(door);
   constexpr std::uint8_t kAttribute = kStatusFg + 16 * kStatusBg;
-  std::array<std::uint8_t, platform::kScreenColumns * 2> wanted{};
-  for (std::size_t column = 0; column < platform::kScreenColumns; ++column) {
-    wanted[column * 2] = static_cast<std::uint8_t>(text[column]);
-    wanted[column * 2 + 1] = kAttribute;
+  constexpr std::size_t kRowBytes = platform::kScreenColumns * 2;
+  const std::span<const std::uint8_t> row = door.screen.Memory().subspan((kStatusRow - 1) * kRowBytes, kRowBytes);
+  bool same = true;
+  for (std::size_t column = 0; same && column < platform::kScreenColumns; ++column) {
+    same = row[column * 2] == static_cast<std::uint8_t>(text[column]) && row[column * 2 + 1] == kAttribute;
   }
-  const std::span<const std::uint8_t> row =
-      door.screen.Memory().subspan((kStatusRow - 1) * wanted.size(), wanted.size());
-  const bool same = std::equal(wanted.begin(), wanted.end(), row.begin());
   if (!same) DirectWrite(door, 1, kStatusRow, kStatusFg, kStatusBg, text);
   shown.fields = fields;
   shown.change_count = door.screen.ChangeCount();

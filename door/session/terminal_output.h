@@ -36,6 +36,8 @@ void WriteLine(DoorSession& door, std::string_view s);
 // s at (column, row).
 void WriteAt(DoorSession& door, std::uint8_t column, std::uint8_t row, std::string_view s);
 void SetColor(DoorSession& door, std::uint8_t fg, std::uint8_t bg);
+// SetColor and then WriteText, in one piece.
+void WriteTextInColor(DoorSession& door, std::uint8_t fg, std::uint8_t bg, std::string_view s);
 // Clears the caller's whole screen in light grey on black and homes its
 // cursor (ESC [0;37;40m ESC [2J ESC [H); locally clears the text window in
 // light grey on black, leaving the status line on row 25 alone.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "door/session/door_end.h"
@@ -65,6 +66,31 @@ TEST_F(TerminalOutputTest, ColourSequences) {
     SetColor(door(), c.fg, c.bg);
     EXPECT_EQ(sends(), std::vector<std::string>{Esc(c.remote)}) << int{c.fg} << "," << int{c.bg};
     EXPECT_EQ(door().screen.Attribute(), c.attribute) << int{c.fg} << "," << int{c.bg};
+  }
+}
+
+TEST_F(TerminalOutputTest, TextInColourIsTheColourThenTheText) {
+  // Foregrounds past 31 and backgrounds past 7 wrap as SetColor's do; the
+  // text wraps at the right edge on the local screen.
+  const std::string text =
+      "ab\x01"
+      "cd";
+  for (const auto& [fg, bg] : {std::pair<std::uint8_t, std::uint8_t>{14, 1}, {20, 2}, {45, 12}}) {
+    FakeDoor apart;
+    apart.StartSession(/*local=*/false);
+    apart.link.ClearSent();
+    WriteAt(apart.door, 78, 3, "");
+    SetColor(apart.door, fg, bg);
+    WriteText(apart.door, text);
+    fake_.link.ClearSent();
+    WriteAt(door(), 78, 3, "");
+    WriteTextInColor(door(), fg, bg, text);
+    EXPECT_EQ(fake_.link.Sent(), CursorSequence(78, 3) + ColorSequence(fg, bg) + text) << int{fg} << "," << int{bg};
+    EXPECT_EQ(fake_.link.Sent(), apart.link.Sent());
+    EXPECT_EQ(door().screen.Save(), apart.door.screen.Save()) << int{fg} << "," << int{bg};
+    EXPECT_EQ(door().screen.Attribute(), apart.door.screen.Attribute());
+    EXPECT_EQ(door().screen.CursorColumn(), apart.door.screen.CursorColumn());
+    EXPECT_EQ(door().screen.CursorRow(), apart.door.screen.CursorRow());
   }
 }
 

@@ -1,4 +1,4 @@
-#include "docs/screen_picture.h"
+#include "tools/pictures/screen_picture.h"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 #include "wideview/vga_adapter.h"
 #include "wideview/video_bios.h"
 
-namespace kelvane::docs {
+namespace kelvane::pictures {
 
 wideview::FrameBuffer DrawTextScreen(std::span<const std::uint8_t, kScreenBytes> memory,
                                      const wideview::GlyphTable& font) {
@@ -29,4 +29,4 @@ bool WriteScreenPicture(std::span<const std::uint8_t, kScreenBytes> memory, cons
   return wideview::WritePng(DrawTextScreen(memory, font), path, error);
 }
 
-}  // namespace kelvane::docs
+}  // namespace kelvane::pictures

@@ -1,4 +1,4 @@
-#include "docs/screen_picture.h"
+#include "tools/pictures/screen_picture.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "wideview/psf_font.h"
 
-namespace kelvane::docs {
+namespace kelvane::pictures {
 namespace {
 
 constexpr std::uint32_t kBlack = 0x000000;
@@ -54,4 +54,4 @@ TEST(DrawTextScreen, ShowsEachCellInItsColoursAtNineBySixteenDots) {
 }
 
 }  // namespace
-}  // namespace kelvane::docs
+}  // namespace kelvane::pictures

@@ -1,8 +1,8 @@
 // draw_readme_pictures: the README's pictures of the programs, made from their own
 // text screens (cmake --build build --target readme_pictures).
 //   draw_readme_pictures OUTPUT_DIR DOOR_DIR BOARD_DIR
-// DOOR_DIR holds the built kelvane, kelvcfg's help file and the demo board's
-// KELVANE.CFG, KELVANE.TXT and KELVANE.NFO; BOARD_DIR is the demo board
+// DOOR_DIR holds the built kelvane, the shipped KELVANE.TXT, KELVANE.NFO and
+// KELVCFG.HLP and the demo board's KELVANE.CFG; BOARD_DIR is the demo board
 // (drive C:). The board is copied first, so the demo board itself is left
 // as it is.
 //
@@ -22,13 +22,13 @@
 #include <thread>
 #include <vector>
 
-#include "docs/screen_picture.h"
 #include "platform/console/local_keyboard.h"
 #include "platform/testing/screen_watcher.h"
 #include "setup/screen_toolkit.h"
 #include "setup/setup_program.h"
 #include "testsupport/host_files.h"
 #include "testsupport/scripted_caller.h"
+#include "tools/pictures/screen_picture.h"
 #include "wideview/psf_font.h"
 
 namespace {
@@ -53,11 +53,11 @@ bool Fail(const std::string& message) {
   return false;
 }
 
-bool Picture(const Tool& tool, std::span<const std::uint8_t, kelvane::docs::kScreenBytes> memory,
+bool Picture(const Tool& tool, std::span<const std::uint8_t, kelvane::pictures::kScreenBytes> memory,
              const std::string& name) {
   std::string error;
   const fs::path path = tool.output_dir / name;
-  if (!kelvane::docs::WriteScreenPicture(memory, tool.font, path.string(), error)) return Fail(error);
+  if (!kelvane::pictures::WriteScreenPicture(memory, tool.font, path.string(), error)) return Fail(error);
   std::printf("draw_readme_pictures: %s\n", path.c_str());
   return true;
 }

@@ -10,7 +10,7 @@
 #include "wideview/text_memory.h"
 #include "wideview/vga_render.h"
 
-namespace kelvane::docs {
+namespace kelvane::pictures {
 
 inline constexpr std::size_t kScreenBytes = 4000;
 
@@ -23,4 +23,4 @@ wideview::FrameBuffer DrawTextScreen(std::span<const std::uint8_t, kScreenBytes>
 bool WriteScreenPicture(std::span<const std::uint8_t, kScreenBytes> memory, const wideview::GlyphTable& font,
                         const std::string& path, std::string& error);
 
-}  // namespace kelvane::docs
+}  // namespace kelvane::pictures
