@@ -51,11 +51,6 @@ ConfigRecord DefaultConfig(std::string_view ra_value) {
   return record;
 }
 
-ConfigRecord DefaultConfig() {
-  const char* ra = std::getenv("RA");
-  return DefaultConfig(ra ? ra : "");
-}
-
 ConfigLoadResult LoadConfig(std::string_view dos_path, ConfigRecord& record, ConfigAccess access) {
   platform::DosFile file;
   const platform::DosError open_error = access == ConfigAccess::kReadOnly

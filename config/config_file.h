@@ -14,8 +14,6 @@ namespace kelvane {
 // The record the setup program starts from. `ra_value` is the value of the
 // environment variable RA (empty when unset); FileBaseDir is built from it.
 ConfigRecord DefaultConfig(std::string_view ra_value);
-// The same, with RA read from the environment.
-ConfigRecord DefaultConfig();
 
 // How the file is opened. The door only reads its configuration, so a file
 // kept read-only for the door's user is fine for it; the setup program opens

@@ -11,6 +11,7 @@
 // Exit codes: 0 when written; 1 with the DOS error on standard error when
 // the write failed; 2 for a wrong command line.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "config/config_file.h"
@@ -20,7 +21,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: kelvane_default_cfg <file>\n");
     return 2;
   }
-  kelvane::ConfigRecord config = kelvane::DefaultConfig();
+  const char* ra = std::getenv("RA");
+  kelvane::ConfigRecord config = kelvane::DefaultConfig(ra != nullptr ? ra : "");
   config.ExternalViewer.Set("");
   const platform::DosError error = kelvane::SaveConfig(platform::ResolvedPath{argv[1]}, config);
   if (error != platform::DosError::kNone) {

@@ -18,6 +18,7 @@
 
 #include "platform/file_source.h"
 #include "testsupport/killed_child.h"
+#include "testsupport/program_drives.h"
 
 namespace platform {
 namespace {
@@ -36,13 +37,14 @@ class DosFileTest : public ::testing::Test {
     fs::remove_all(root_);
     fs::create_directories(root_ / "NODE1");
     std::ofstream(root_ / "NODE1" / "EXITINFO.BBS") << "old";
-    setenv("KELVANE_DRIVE_D", root_.c_str(), 1);
+    drive_.emplace('D', root_);
   }
   void TearDown() override {
-    unsetenv("KELVANE_DRIVE_D");
+    drive_.reset();
     fs::remove_all(root_);
   }
   fs::path root_;
+  std::optional<testsupport::ProgramDrive> drive_;  // D: mapped for the test
 };
 
 TEST_F(DosFileTest, ReadsAndReportsShortReads) {

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -107,12 +106,6 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string DriveVariableName(char drive_letter) {
-  std::string name = "KELVANE_DRIVE_";
-  name += (drive_letter >= 'a' && drive_letter <= 'z') ? static_cast<char>(drive_letter - 'a' + 'A') : drive_letter;
-  return name;
-}
-
 std::string_view DosFileName(std::string_view dos_path) {
   const std::size_t cut = dos_path.find_last_of("\\/:");
   return cut == std::string_view::npos ? dos_path : dos_path.substr(cut + 1);
@@ -137,7 +130,7 @@ struct PathStart {
   DosError error = DosError::kNone;
 };
 
-PathStart StartOf(std::string_view dos_path) {
+PathStart StartOf(const DriveMap& drives, std::string_view dos_path) {
   PathStart start;
   if (dos_path.empty()) {
     start.error = DosError::kFileNotFound;
@@ -146,12 +139,12 @@ PathStart StartOf(std::string_view dos_path) {
   std::string_view rest = dos_path;
   const bool has_drive = StartsWithDrive(dos_path);
   if (has_drive) {
-    const char* root = std::getenv(DriveVariableName(dos_path[0]).c_str());
-    if (root == nullptr || *root == '\0') {
+    const std::optional<std::string_view> root = drives.RootOf(dos_path[0]);
+    if (!root) {
       start.error = DosError::kPathNotFound;
       return start;
     }
-    start.directory = root;
+    start.directory = *root;
     start.drive_mapped = true;
     rest = dos_path.substr(2);
   } else if (IsSeparator(dos_path.front())) {
@@ -178,12 +171,20 @@ std::optional<std::string> ExactJoin(const PathStart& start) {
 
 }  // namespace
 
+std::optional<std::string> ExactHostPath(const DriveMap& drives, std::string_view dos_path) {
+  return ExactJoin(StartOf(drives, dos_path));
+}
+
 std::optional<std::string> ExactHostPath(std::string_view dos_path) {
-  return ExactJoin(StartOf(dos_path));
+  return ExactHostPath(ProgramDrives(), dos_path);
 }
 
 ResolvedPath ResolveDosPath(std::string_view dos_path, PathUse use) {
-  const PathStart start = StartOf(dos_path);
+  return ResolveDosPath(ProgramDrives(), dos_path, use);
+}
+
+ResolvedPath ResolveDosPath(const DriveMap& drives, std::string_view dos_path, PathUse use) {
+  const PathStart start = StartOf(drives, dos_path);
   if (start.error != DosError::kNone) return {{}, start.error};
   if (start.components.empty()) {
     struct stat info {};
@@ -238,8 +239,12 @@ ResolvedPath ResolveDosPath(std::string_view dos_path, PathUse use) {
 }
 
 DropFile FindDropFile(std::string_view dos_directory, std::string_view drop_name) {
+  return FindDropFile(ProgramDrives(), dos_directory, drop_name);
+}
+
+DropFile FindDropFile(const DriveMap& drives, std::string_view dos_directory, std::string_view drop_name) {
   DropFile found;
-  const ResolvedPath directory = ResolveDosPath(dos_directory, PathUse::kExisting);
+  const ResolvedPath directory = ResolveDosPath(drives, dos_directory, PathUse::kExisting);
   if (!directory.ok()) {
     found.path.error = DosError::kPathNotFound;
     return found;
@@ -282,10 +287,15 @@ std::string BesideDropFile(std::string_view drop_host_path, std::string_view nam
 }
 
 ResolvedPath ResolveBesideDropFile(std::string_view dos_directory, std::string_view drop_name, std::string_view name) {
+  return ResolveBesideDropFile(ProgramDrives(), dos_directory, drop_name, name);
+}
+
+ResolvedPath ResolveBesideDropFile(const DriveMap& drives, std::string_view dos_directory, std::string_view drop_name,
+                                   std::string_view name) {
   std::string directory(dos_directory);
   if (!directory.empty() && !IsSeparator(directory.back()) && directory.back() != ':') directory += '\\';
-  const DropFile drop = FindDropFile(directory, drop_name);
-  if (!drop.path.ok()) return ResolveDosPath(directory + std::string(name), PathUse::kCreate);
+  const DropFile drop = FindDropFile(drives, directory, drop_name);
+  if (!drop.path.ok()) return ResolveDosPath(drives, directory + std::string(name), PathUse::kCreate);
   return {BesideDropFile(drop.path.host_path, name), DosError::kNone};
 }
 
@@ -294,9 +304,13 @@ bool IsRelativeDosPath(std::string_view dos_path) {
 }
 
 std::optional<std::string> HostFormOf(std::string_view dos_path) {
+  return HostFormOf(ProgramDrives(), dos_path);
+}
+
+std::optional<std::string> HostFormOf(const DriveMap& drives, std::string_view dos_path) {
   // The components that exist as the host names them (in another case,
   // perhaps), then the rest as given.
-  const PathStart start = StartOf(dos_path);
+  const PathStart start = StartOf(drives, dos_path);
   if (start.error != DosError::kNone) return std::nullopt;
   std::string shown = start.directory == "." ? std::string() : start.directory;
   std::string walked = start.directory;
@@ -322,8 +336,12 @@ std::optional<std::string> HostFormOf(std::string_view dos_path) {
 }
 
 std::string ShownPath(std::string_view dos_path) {
+  return ShownPath(ProgramDrives(), dos_path);
+}
+
+std::string ShownPath(const DriveMap& drives, std::string_view dos_path) {
   if (!StartsWithDrive(dos_path)) {
-    if (std::optional<std::string> host = HostFormOf(dos_path)) return *host;
+    if (std::optional<std::string> host = HostFormOf(drives, dos_path)) return *host;
   }
   std::string shown(dos_path);
   for (char& c : shown) {
@@ -333,9 +351,11 @@ std::string ShownPath(std::string_view dos_path) {
 }
 
 std::optional<char> UnmappedDrive(std::string_view dos_path) {
-  if (!StartsWithDrive(dos_path)) return std::nullopt;
-  const char* root = std::getenv(DriveVariableName(dos_path[0]).c_str());
-  if (root != nullptr && *root != '\0') return std::nullopt;
+  return UnmappedDrive(ProgramDrives(), dos_path);
+}
+
+std::optional<char> UnmappedDrive(const DriveMap& drives, std::string_view dos_path) {
+  if (!StartsWithDrive(dos_path) || drives.RootOf(dos_path[0])) return std::nullopt;
   return static_cast<char>(dos_path[0] >= 'a' ? dos_path[0] - 'a' + 'A' : dos_path[0]);
 }
 

@@ -6,8 +6,9 @@
 // deleted:
 //   - "\" and "/" both separate components;
 //   - "X:" at the start names a drive, mapped to a host directory by the
-//     environment variable KELVANE_DRIVE_X; a path on an unmapped drive fails
-//     like a missing path; ".." never climbs above a drive's root;
+//     program's DriveMap (platform/drive_map.h, read from KELVANE_DRIVE_X at
+//     start); a path on an unmapped drive fails like a missing path; ".."
+//     never climbs above a drive's root;
 //   - without a drive the path is a host path: absolute when it starts with a
 //     separator, else relative to the current directory;
 //   - a component that does not exist under its exact name is matched without
@@ -21,6 +22,9 @@
 // A file the program keeps beside a drop file of the BBS (TAGLIST.RA beside
 // EXITINFO.BBS) is named by ResolveBesideDropFile instead: it takes the drop
 // file's case, because the BBS looks for both in the same case.
+//
+// Each function that looks at drives takes the DriveMap to use; the form
+// without one uses the program's own (ProgramDrives).
 #pragma once
 
 #include <optional>
@@ -29,6 +33,7 @@
 #include <vector>
 
 #include "platform/dos_error.h"
+#include "platform/drive_map.h"
 
 namespace platform {
 
@@ -43,6 +48,7 @@ struct ResolvedPath {
   bool ok() const { return error == DosError::kNone; }
 };
 
+ResolvedPath ResolveDosPath(const DriveMap& drives, std::string_view dos_path, PathUse use = PathUse::kExisting);
 ResolvedPath ResolveDosPath(std::string_view dos_path, PathUse use = PathUse::kExisting);
 
 // The host path a DOS path names when each of its components exists under
@@ -51,6 +57,7 @@ ResolvedPath ResolveDosPath(std::string_view dos_path, PathUse use = PathUse::kE
 // saves the lookup of ResolveDosPath when the names match exactly, as they
 // do on a board kept in one case; when the open finds nothing there,
 // ResolveDosPath has the answer.
+std::optional<std::string> ExactHostPath(const DriveMap& drives, std::string_view dos_path);
 std::optional<std::string> ExactHostPath(std::string_view dos_path);
 
 // The BBS's drop file `drop_name` in `dos_directory`. Of the regular files
@@ -66,6 +73,7 @@ struct DropFile {
   ResolvedPath path;
   std::vector<std::string> others;
 };
+DropFile FindDropFile(const DriveMap& drives, std::string_view dos_directory, std::string_view drop_name);
 DropFile FindDropFile(std::string_view dos_directory, std::string_view drop_name);
 
 // The host path of the file `name` that the program itself keeps beside the
@@ -78,6 +86,8 @@ std::string BesideDropFile(std::string_view drop_host_path, std::string_view nam
 // The host path of the file `name` beside the drop file `drop_name` that
 // FindDropFile finds in `dos_directory` (BesideDropFile). Without the drop
 // file the rules above (PathUse::kCreate) apply.
+ResolvedPath ResolveBesideDropFile(const DriveMap& drives, std::string_view dos_directory, std::string_view drop_name,
+                                   std::string_view name);
 ResolvedPath ResolveBesideDropFile(std::string_view dos_directory, std::string_view drop_name, std::string_view name);
 
 // True when the path is relative to the current directory: it has neither a
@@ -89,20 +99,20 @@ bool IsRelativeDosPath(std::string_view dos_path);
 // is "/", and its components that exist are named as they are on the host
 // ("/SRV/BBS/RA\NODE1\kelvane.sock", the upper-cased system directory, is
 // shown "/srv/bbs/ra/node1/kelvane.sock"); the rest stands as given.
+std::string ShownPath(const DriveMap& drives, std::string_view dos_path);
 std::string ShownPath(std::string_view dos_path);
 
 // Where a path is on the host, for a message: a path on a mapped drive with
 // the drive's host directory in place of "X:", a host path as it stands,
 // each with its components named as ShownPath names them. Nothing for a
-// path on a drive no KELVANE_DRIVE_X maps, or an empty one.
+// path on an unmapped drive, or an empty one.
+std::optional<std::string> HostFormOf(const DriveMap& drives, std::string_view dos_path);
 std::optional<std::string> HostFormOf(std::string_view dos_path);
 
-// The drive letter (upper case) of a path on a drive that no
-// KELVANE_DRIVE_X maps; nothing for a path on a mapped drive or without one.
+// The drive letter (upper case) of a path on an unmapped drive; nothing
+// for a path on a mapped drive or without one.
+std::optional<char> UnmappedDrive(const DriveMap& drives, std::string_view dos_path);
 std::optional<char> UnmappedDrive(std::string_view dos_path);
-
-// The environment variable that maps a drive letter: KELVANE_DRIVE_C for c or C.
-std::string DriveVariableName(char drive_letter);
 
 // Whether two names are the same but for the case of a to z, the way a
 // name is matched in a directory.

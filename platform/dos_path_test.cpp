@@ -1,7 +1,7 @@
 #include "platform/dos_path.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <chrono>
@@ -33,17 +33,14 @@ class DosPathTest : public ::testing::Test {
     Touch("Mixed/READ.ME");
     Touch("lower/exitinfo.bbs");
     Touch("lower/1234");
-    setenv("KELVANE_DRIVE_C", root_.c_str(), 1);
-    unsetenv("KELVANE_DRIVE_Q");
+    drives_.Map('C', root_.string());
   }
-  void TearDown() override {
-    unsetenv("KELVANE_DRIVE_C");
-    fs::remove_all(root_);
-  }
+  void TearDown() override { fs::remove_all(root_); }
   void Touch(const std::string& relative) { std::ofstream(root_ / relative) << "x"; }
   std::string Host(const std::string& relative) const { return (root_ / relative).string(); }
 
   fs::path root_;
+  DriveMap drives_;  // C: is the tree, Q: is unmapped
 };
 
 TEST_F(DosPathTest, ResolvesExistingNamesWithAnyCaseAndEitherSeparator) {
@@ -56,17 +53,17 @@ TEST_F(DosPathTest, ResolvesExistingNamesWithAnyCaseAndEitherSeparator) {
         Case{"C:/RA/FileBase/hdr/fdb1.hdr", "RA/FILEBASE/HDR/FDB1.HDR"},
         Case{"C:\\RA\\NODE1\\EXITINFO.BBS", "RA/node1/exitinfo.bbs"}, Case{"C:\\RA\\\\FILES.RA", "RA/FILES.RA"},
         Case{"C:\\RA\\..\\..\\RA\\FILES.RA", "RA/FILES.RA"}}) {
-    const ResolvedPath resolved = ResolveDosPath(c.dos_path);
+    const ResolvedPath resolved = ResolveDosPath(drives_, c.dos_path);
     ASSERT_TRUE(resolved.ok()) << c.dos_path;
     EXPECT_TRUE(fs::equivalent(resolved.host_path, Host(c.host))) << c.dos_path << " -> " << resolved.host_path;
   }
 }
 
 TEST_F(DosPathTest, ExactMatchWinsAndCaseVariantsResolveInByteOrder) {
-  EXPECT_EQ(ResolveDosPath("C:\\Mixed\\Read.Me").host_path, Host("Mixed/Read.Me"));
-  EXPECT_EQ(ResolveDosPath("C:\\Mixed\\READ.ME").host_path, Host("Mixed/READ.ME"));
+  EXPECT_EQ(ResolveDosPath(drives_, "C:\\Mixed\\Read.Me").host_path, Host("Mixed/Read.Me"));
+  EXPECT_EQ(ResolveDosPath(drives_, "C:\\Mixed\\READ.ME").host_path, Host("Mixed/READ.ME"));
   // Neither spelling exact: "READ.ME" sorts before "Read.Me".
-  EXPECT_EQ(ResolveDosPath("C:\\MIXED\\read.me").host_path, Host("Mixed/READ.ME"));
+  EXPECT_EQ(ResolveDosPath(drives_, "C:\\MIXED\\read.me").host_path, Host("Mixed/READ.ME"));
 }
 
 TEST_F(DosPathTest, MissingPartsGiveDosErrors) {
@@ -78,7 +75,7 @@ TEST_F(DosPathTest, MissingPartsGiveDosErrors) {
        {Case{"C:\\RA\\NOFILE.RA", DosError::kFileNotFound}, Case{"C:\\NODIR\\FILES.RA", DosError::kPathNotFound},
         Case{"C:\\RA\\FILES.RA\\X", DosError::kPathNotFound}, Case{"Q:\\RA\\FILES.RA", DosError::kPathNotFound},
         Case{"", DosError::kFileNotFound}}) {
-    EXPECT_EQ(ResolveDosPath(c.dos_path).error, c.error) << c.dos_path;
+    EXPECT_EQ(ResolveDosPath(drives_, c.dos_path).error, c.error) << c.dos_path;
   }
 }
 
@@ -95,22 +92,22 @@ TEST_F(DosPathTest, NewNamesFollowTheCaseOfTheirDirectory) {
                         Case{"C:\\RA\\TAGLIST.RA", "RA/TAGLIST.RA"},
                         // an empty directory: as given
                         Case{"C:\\EMPTY\\TagList.RA", "empty/TagList.RA"}}) {
-    const ResolvedPath resolved = ResolveDosPath(c.dos_path, PathUse::kCreate);
+    const ResolvedPath resolved = ResolveDosPath(drives_, c.dos_path, PathUse::kCreate);
     ASSERT_TRUE(resolved.ok()) << c.dos_path;
     EXPECT_EQ(fs::path(resolved.host_path).lexically_normal(), fs::path(Host(c.host)).lexically_normal()) << c.dos_path;
   }
-  EXPECT_EQ(ResolveDosPath("C:\\NODIR\\NEW.TXT", PathUse::kCreate).error, DosError::kPathNotFound);
+  EXPECT_EQ(ResolveDosPath(drives_, "C:\\NODIR\\NEW.TXT", PathUse::kCreate).error, DosError::kPathNotFound);
 }
 
 TEST_F(DosPathTest, PathsWithoutDriveAreHostPaths) {
   const std::string absolute = HostPathToDos(Host("RA/FILES.RA"));
   EXPECT_EQ(absolute.find('/'), std::string::npos);
-  EXPECT_TRUE(fs::equivalent(ResolveDosPath(absolute).host_path, Host("RA/FILES.RA")));
+  EXPECT_TRUE(fs::equivalent(ResolveDosPath(drives_, absolute).host_path, Host("RA/FILES.RA")));
 
   const fs::path before = fs::current_path();
   fs::current_path(root_ / "RA");
-  EXPECT_TRUE(ResolveDosPath("files.ra").ok());
-  EXPECT_TRUE(ResolveDosPath("FILEBASE\\HDR\\FDB1.HDR").ok());
+  EXPECT_TRUE(ResolveDosPath(drives_, "files.ra").ok());
+  EXPECT_TRUE(ResolveDosPath(drives_, "FILEBASE\\HDR\\FDB1.HDR").ok());
   fs::current_path(before);
 }
 
@@ -131,12 +128,13 @@ TEST_F(DosPathTest, FilesBesideTheDropFileTakeItsCase) {
                         Case{"C:\\RA\\NODE2\\", "RA/NODE2/TAGLIST.RA"}, Case{"C:\\RA\\NODE3\\", "RA/Node3/TAGLIST.RA"},
                         // No drop file: the rules of a new file.
                         Case{"C:\\EMPTY\\", "empty/TAGLIST.RA"}, Case{"C:\\MIXED\\", "Mixed/TAGLIST.RA"}}) {
-    const ResolvedPath path = ResolveBesideDropFile(c.directory, "EXITINFO.BBS", "TAGLIST.RA");
+    const ResolvedPath path = ResolveBesideDropFile(drives_, c.directory, "EXITINFO.BBS", "TAGLIST.RA");
     ASSERT_TRUE(path.ok()) << c.directory;
     EXPECT_EQ(path.host_path, Host(c.host)) << c.directory;
   }
-  EXPECT_EQ(ResolveBesideDropFile("C:\\NONE\\", "EXITINFO.BBS", "TAGLIST.RA").error, DosError::kPathNotFound);
-  EXPECT_EQ(ResolveBesideDropFile(Host("RA/NODE2"), "EXITINFO.BBS", "1.KVL").host_path, Host("RA/NODE2/1.KVL"));
+  EXPECT_EQ(ResolveBesideDropFile(drives_, "C:\\NONE\\", "EXITINFO.BBS", "TAGLIST.RA").error, DosError::kPathNotFound);
+  EXPECT_EQ(ResolveBesideDropFile(drives_, Host("RA/NODE2"), "EXITINFO.BBS", "1.KVL").host_path,
+            Host("RA/NODE2/1.KVL"));
 }
 
 // A Linux BBS erases its exitinfo.bbs when the caller hangs up; a door that
@@ -157,21 +155,21 @@ TEST_F(DosPathTest, TheDropFileIsTheNewestOfItsCaseVariants) {
        {Case{"exitinfo.bbs", "EXITINFO.BBS", "taglist.ra"}, Case{"EXITINFO.BBS", "exitinfo.bbs", "TAGLIST.RA"}}) {
     fs::last_write_time(root_ / "RA" / "NODE4" / c.older, now - std::chrono::minutes(5));
     fs::last_write_time(root_ / "RA" / "NODE4" / c.newest, now);
-    const DropFile drop = FindDropFile("C:\\RA\\NODE4\\", "EXITINFO.BBS");
+    const DropFile drop = FindDropFile(drives_, "C:\\RA\\NODE4\\", "EXITINFO.BBS");
     ASSERT_TRUE(drop.path.ok()) << c.newest;
     EXPECT_EQ(drop.path.host_path, Host(std::string("RA/NODE4/") + c.newest));
     EXPECT_EQ(drop.others, std::vector<std::string>{Host(std::string("RA/NODE4/") + c.older)});
-    EXPECT_EQ(ResolveBesideDropFile("C:\\RA\\NODE4", "EXITINFO.BBS", "TAGLIST.RA").host_path,
+    EXPECT_EQ(ResolveBesideDropFile(drives_, "C:\\RA\\NODE4", "EXITINFO.BBS", "TAGLIST.RA").host_path,
               Host(std::string("RA/NODE4/") + c.beside));
   }
   // Equal times: the first in byte order, as a lookup of the name finds it.
   fs::last_write_time(root_ / "RA" / "NODE4" / "exitinfo.bbs", now);
   fs::last_write_time(root_ / "RA" / "NODE4" / "EXITINFO.BBS", now);
-  EXPECT_EQ(FindDropFile("C:\\RA\\NODE4", "EXITINFO.BBS").path.host_path, Host("RA/NODE4/EXITINFO.BBS"));
+  EXPECT_EQ(FindDropFile(drives_, "C:\\RA\\NODE4", "EXITINFO.BBS").path.host_path, Host("RA/NODE4/EXITINFO.BBS"));
 
-  EXPECT_EQ(FindDropFile("C:\\RA\\", "EXITINFO.BBS").path.error, DosError::kFileNotFound);
-  EXPECT_EQ(FindDropFile("C:\\RA\\NODE9\\", "EXITINFO.BBS").path.error, DosError::kPathNotFound);
-  EXPECT_EQ(FindDropFile("Q:\\RA\\", "EXITINFO.BBS").path.error, DosError::kPathNotFound);
+  EXPECT_EQ(FindDropFile(drives_, "C:\\RA\\", "EXITINFO.BBS").path.error, DosError::kFileNotFound);
+  EXPECT_EQ(FindDropFile(drives_, "C:\\RA\\NODE9\\", "EXITINFO.BBS").path.error, DosError::kPathNotFound);
+  EXPECT_EQ(FindDropFile(drives_, "Q:\\RA\\", "EXITINFO.BBS").path.error, DosError::kPathNotFound);
 }
 
 // The system directory is upper-cased as the door builds it: a message names
@@ -179,17 +177,17 @@ TEST_F(DosPathTest, TheDropFileIsTheNewestOfItsCaseVariants) {
 TEST_F(DosPathTest, AHostPathIsShownAsTheHostNamesIt) {
   std::string upper = Host("RA");
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  EXPECT_EQ(ShownPath(upper + "\\NODE1\\kelvane.sock"), Host("RA/node1/kelvane.sock"));
-  EXPECT_EQ(ShownPath(upper + "\\NODE1\\EXITINFO.BBS"), Host("RA/node1/exitinfo.bbs"));
-  EXPECT_EQ(ShownPath(upper + "\\NODE7\\EXITINFO.BBS"), Host("RA/NODE7/EXITINFO.BBS"));
-  EXPECT_EQ(ShownPath("C:\\ra/node1\\EXITINFO.BBS"), "C:\\ra\\node1\\EXITINFO.BBS") << "a DOS path as given";
+  EXPECT_EQ(ShownPath(drives_, upper + "\\NODE1\\kelvane.sock"), Host("RA/node1/kelvane.sock"));
+  EXPECT_EQ(ShownPath(drives_, upper + "\\NODE1\\EXITINFO.BBS"), Host("RA/node1/exitinfo.bbs"));
+  EXPECT_EQ(ShownPath(drives_, upper + "\\NODE7\\EXITINFO.BBS"), Host("RA/NODE7/EXITINFO.BBS"));
+  EXPECT_EQ(ShownPath(drives_, "C:\\ra/node1\\EXITINFO.BBS"), "C:\\ra\\node1\\EXITINFO.BBS") << "a DOS path as given";
 }
 
 TEST(ShownPath, ShowsOneFormOfSeparators) {
-  EXPECT_EQ(ShownPath("/srv/bbs\\NODE1\\EXITINFO.BBS"), "/srv/bbs/NODE1/EXITINFO.BBS");
-  EXPECT_EQ(ShownPath("C:\\RA/node1\\EXITINFO.BBS"), "C:\\RA\\node1\\EXITINFO.BBS");
-  EXPECT_EQ(ShownPath("bbs\\EXITINFO.BBS"), "bbs/EXITINFO.BBS");
-  EXPECT_EQ(ShownPath(""), "");
+  EXPECT_EQ(ShownPath(DriveMap{}, "/srv/bbs\\NODE1\\EXITINFO.BBS"), "/srv/bbs/NODE1/EXITINFO.BBS");
+  EXPECT_EQ(ShownPath(DriveMap{}, "C:\\RA/node1\\EXITINFO.BBS"), "C:\\RA\\node1\\EXITINFO.BBS");
+  EXPECT_EQ(ShownPath(DriveMap{}, "bbs\\EXITINFO.BBS"), "bbs/EXITINFO.BBS");
+  EXPECT_EQ(ShownPath(DriveMap{}, ""), "");
 }
 
 TEST(DosFileName, TakesThePartAfterTheLastSeparator) {

@@ -197,24 +197,38 @@ TEST_F(ScreenShareServerTest, AnotherUserIsRefusedAndTheServerGoesOn) {
     // nobody; the socket is opened up so that it can even connect.
     fs::permissions(dir_.path(), fs::perms::all);
     ASSERT_EQ(::chmod(path_.c_str(), 0666), 0);
+    // Two pipes take turns: the child says when it has connected, the
+    // parent when it has served, and the refusal is then in the child's
+    // socket, since the server's send has returned.
+    int connected[2] = {-1, -1};
+    int served[2] = {-1, -1};
+    ASSERT_EQ(::pipe(connected), 0);
+    ASSERT_EQ(::pipe(served), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      ::close(connected[0]);
+      ::close(served[1]);
       if (::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(2);
       ScreenWatcher other(path_);
       if (!other.ok()) _exit(3);
-      // Read until the refusal comes, the server being served by the parent.
-      for (int i = 0; i < 2000 && !other.closed(); ++i) {
-        other.ReadAvailable();
-        ::usleep(1000);
-      }
-      _exit(other.viewer().refusal().has_value() && !other.viewer().greeted() ? 0 : 4);
+      char turn = 'c';
+      if (::write(connected[1], &turn, 1) != 1 || ::read(served[0], &turn, 1) != 1) _exit(5);
+      for (int i = 0; i < 4 && !other.closed(); ++i) other.ReadAvailable();
+      _exit(other.closed() && other.viewer().refusal().has_value() && !other.viewer().greeted() ? 0 : 4);
     }
+    ::close(connected[1]);
+    ::close(served[0]);
+    char turn = 0;
+    const bool child_connected = ::read(connected[0], &turn, 1) == 1;
+    if (child_connected) server_->Serve();
+    turn = 's';
+    EXPECT_EQ(::write(served[1], &turn, 1), 1);
+    ::close(connected[0]);
+    ::close(served[1]);
     int status = 0;
-    while (::waitpid(child, &status, WNOHANG) == 0) {
-      server_->Serve();
-      ::usleep(1000);
-    }
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(child_connected) << "the other user's watcher could not connect";
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
   } else {

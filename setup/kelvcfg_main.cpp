@@ -13,6 +13,7 @@
 #include "platform/console/terminal_keyboard.h"
 #include "platform/console/terminal_renderer.h"
 #include "platform/descriptor.h"
+#include "platform/drive_map.h"
 #include "platform/stop_signals.h"
 #include "platform/text_screen.h"
 #include "setup/screen_toolkit.h"
@@ -48,6 +49,8 @@ int main() {
   }
 
   platform::CatchStopSignals();
+  // The drive mapping is read once, here, and holds for the whole run.
+  platform::UseDrives(platform::DriveMap::FromProcessEnvironment());
 
   platform::TextScreen screen;
   platform::TerminalKeyboard keyboard(platform::kStandardInput);

@@ -6,11 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "testsupport/config_writer.h"
@@ -23,9 +21,6 @@ namespace fs = std::filesystem;
 
 class KelvcfgTerminalTest : public ::testing::Test {
  protected:
-  static constexpr int kTries = testsupport::TmuxServer::kTries;
-  static constexpr std::chrono::milliseconds kTryDelay = testsupport::TmuxServer::kTryDelay;
-
   void SetUp() override {
     if (!testsupport::TmuxServer::Available()) GTEST_SKIP() << "tmux is not installed (tools/deps.sh test installs it)";
   }
@@ -56,8 +51,11 @@ TEST_F(KelvcfgTerminalTest, RunsFromTheOpeningScreenToTheSave) {
   fs::copy_file(bin / "KELVCFG.HLP", dir_.path() / "KELVCFG.HLP");
   const fs::path exit_file = dir_.path() / "exit-code";
 
+  // The code is written beside the file and renamed to it, so the file is
+  // whole once it is there.
   const std::string command = "cd '" + dir_.path().string() + "' && RA='c:\\ra' '" + (bin / "kelvcfg").string() +
-                              "'; echo $? > '" + exit_file.string() + "'; sleep 30";
+                              "'; echo $? > '" + exit_file.string() + ".part'; mv '" + exit_file.string() + ".part' '" +
+                              exit_file.string() + "'; sleep 30";
   ASSERT_TRUE(tmux_.NewSession("kelvcfg", command));
 
   ASSERT_TRUE(ShowsSoon("Welcome to the Kelvane setup program"));
@@ -100,14 +98,8 @@ TEST_F(KelvcfgTerminalTest, RunsFromTheOpeningScreenToTheSave) {
   SendKeys({"Escape"});
 
   ASSERT_TRUE(WaitForFile(exit_file));
-  // The file appears before the shell has written the code into it.
-  std::string exit_code;
-  for (int i = 0; i < kTries && exit_code.empty(); ++i) {
-    const testsupport::Bytes bytes = testsupport::ReadHostFile(exit_file);
-    exit_code.assign(bytes.begin(), bytes.end());
-    if (exit_code.empty()) std::this_thread::sleep_for(kTryDelay);
-  }
-  EXPECT_EQ(exit_code, "0\n") << Pane();
+  const testsupport::Bytes code_bytes = testsupport::ReadHostFile(exit_file);
+  EXPECT_EQ(std::string(code_bytes.begin(), code_bytes.end()), "0\n") << Pane();
 
   const testsupport::Bytes saved = testsupport::ReadHostFile(dir_.path() / "KELVANE.CFG");
   ASSERT_EQ(saved.size(), 1058u);

@@ -65,6 +65,8 @@ class ScriptedCaller {
   // The door's end of the connection. Close it in the test process with
   // CloseDoorEnd once the door has been started with it.
   int door_fd() const { return door_fd_; }
+  // The caller's end, for a test that waits on it with other descriptors.
+  int caller_fd() const { return caller_fd_; }
   void CloseDoorEnd();
   // With kPty, the terminal device of the door's end (/dev/pts/N); else empty.
   const std::string& terminal_path() const { return terminal_path_; }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "door/archive/testing/listing_checks.h"
 #include "door/archive/testing/tool_runner.h"
 #include "testsupport/case_names.h"
+#include "testsupport/program_drives.h"
 
 namespace kelvane {
 namespace {
@@ -153,10 +155,10 @@ TEST_F(DetectionTest, EmptyMissingAndUnreadableFilesAreNotArchives) {
 TEST_F(DetectionTest, DosPathsAreResolvedAndNeverCut) {
   const std::string zip = "PK\x03\x04"s + std::string(60, '\0');
   Write("PKZ204G.ZIP", zip);
-  setenv("KELVANE_DRIVE_F", directory_.path().c_str(), 1);
+  std::optional<testsupport::ProgramDrive> drive_f(std::in_place, 'F', directory_.path());
   archive_testing::DetectedFile detected(registry_, "F:\\pkz204g.zip");
   const Archive* reader = detected.reader;
-  unsetenv("KELVANE_DRIVE_F");
+  drive_f.reset();
   ASSERT_NE(reader, nullptr);
   EXPECT_EQ(reader->archive_path(), "F:\\pkz204g.zip");
 

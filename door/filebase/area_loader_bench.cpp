@@ -23,6 +23,7 @@
 
 #include "door/filebase/area_loader.h"
 #include "door/filebase/little_endian.h"
+#include "platform/drive_map.h"
 #include "testsupport/board_builder.h"
 #include "testsupport/host_files.h"
 
@@ -60,7 +61,7 @@ struct Board {
   std::unique_ptr<AreaListing> listing = AreaListing::Allocate();
 
   Board() {
-    setenv("KELVANE_DRIVE_C", dir.path().c_str(), 1);
+    platform::UseDrives(platform::DriveMap().Map('C', dir.path().string()));
     testsupport::BoardBuilder board(dir.path());
     for (std::uint16_t number = 1; number <= 51; ++number) {
       testsupport::AreaSpec area;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "testsupport/board_builder.h"
 #include "testsupport/host_files.h"
 #include "testsupport/large_board.h"
+#include "testsupport/program_drives.h"
 
 namespace kelvane {
 namespace {
@@ -75,14 +77,14 @@ std::string LoopName(BlockLoop loop) {
 class AreaLoaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("KELVANE_DRIVE_C", scratch_.path().c_str(), 1);
+    drive_.emplace('C', scratch_.path());
     listing_ = AreaListing::Allocate();
     ASSERT_NE(listing_, nullptr);
     context_.FileBaseDir = BoardBuilder::kFileBaseDir;
     context_.SystemDir = BoardBuilder::kSystemDir;
     context_.CurrentArea = 1;
   }
-  void TearDown() override { unsetenv("KELVANE_DRIVE_C"); }
+  void TearDown() override { drive_.reset(); }
 
   // Writes a board whose area 1 holds `files`.
   void WriteArea(std::vector<FileSpec> files, AreaFilesOnDisk on_disk = AreaFilesOnDisk::kHeaderAndText) {
@@ -143,6 +145,7 @@ class AreaLoaderTest : public ::testing::Test {
   }
 
   testsupport::ScratchDir scratch_{"area-loader-test"};
+  std::optional<testsupport::ProgramDrive> drive_;  // C: mapped for the test
   std::unique_ptr<AreaListing> listing_;
   FileBaseContext context_;
   SearchFilters filters_;

@@ -4,11 +4,13 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "testsupport/filebase_writer.h"
 #include "testsupport/host_files.h"
+#include "testsupport/program_drives.h"
 
 namespace kelvane {
 namespace {
@@ -27,10 +29,10 @@ AreaSpec Area(std::uint16_t number, std::string name, std::optional<std::uint16_
 class FindAreaTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("KELVANE_DRIVE_C", scratch_.path().c_str(), 1);
+    drive_.emplace('C', scratch_.path());
     context_.SystemDir = "C:\\RA\\";
   }
-  void TearDown() override { unsetenv("KELVANE_DRIVE_C"); }
+  void TearDown() override { drive_.reset(); }
 
   std::filesystem::path FilesRa() const { return scratch_.path() / "RA" / "FILES.RA"; }
   void WriteFilesRa(const testsupport::Bytes& bytes) { testsupport::WriteHostFile(FilesRa(), bytes); }
@@ -45,6 +47,7 @@ class FindAreaTest : public ::testing::Test {
   }
 
   testsupport::ScratchDir scratch_{"find-area-test"};
+  std::optional<testsupport::ProgramDrive> drive_;  // C: mapped for the test
   FileBaseContext context_;
   AreaRecord current_;
 };

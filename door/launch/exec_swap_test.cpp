@@ -10,11 +10,13 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <optional>
 
 #include "door/session/door_end.h"
 #include "door/session/door_exit.h"
 #include "door/session/testing/fake_door.h"
 #include "testsupport/host_files.h"
+#include "testsupport/program_drives.h"
 
 namespace kelvane {
 namespace {
@@ -52,10 +54,11 @@ TEST(ExecSwapTest, TheArgumentTextBecomesTheProgramsArguments) {
 
 class ExecSwapDoorTest : public ::testing::Test {
  protected:
-  ExecSwapDoorTest() { setenv("KELVANE_DRIVE_C", scratch_.path().c_str(), 1); }
-  ~ExecSwapDoorTest() override { unsetenv("KELVANE_DRIVE_C"); }
+  ExecSwapDoorTest() { drive_.emplace('C', scratch_.path()); }
+  ~ExecSwapDoorTest() override { drive_.reset(); }
 
   testsupport::ScratchDir scratch_{"exec-swap-test"};
+  std::optional<testsupport::ProgramDrive> drive_;  // C: mapped for the test
   FakeDoor fake_{{"/L"}};
 };
 

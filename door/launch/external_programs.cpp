@@ -204,7 +204,7 @@ std::string SysopCommandLine(const DoorSession& door, std::string_view configure
   const std::string_view program = configured.substr(start, end - start);
   std::string command;
   if (HasDriveLetter(program)) {
-    command = std::string(configured.substr(0, start)) + InsertedPath(filler.Fill(program)) +
+    command = std::string(configured.substr(0, start)) + InsertedPath(door, filler.Fill(program)) +
               filler.Fill(configured.substr(end));
   } else {
     command = filler.Fill(configured);
@@ -213,10 +213,9 @@ std::string SysopCommandLine(const DoorSession& door, std::string_view configure
   return command;
 }
 
-std::string CommandInterpreter() {
-  const char* comspec = std::getenv("COMSPEC");
-  if (comspec == nullptr || *comspec == '\0') return std::string(kDefaultInterpreter);
-  return comspec;
+std::string CommandInterpreter(const ProgramPaths& paths) {
+  if (paths.command_interpreter.empty()) return std::string(kDefaultInterpreter);
+  return paths.command_interpreter;
 }
 
 ChildResult RunProgram(DoorSession& door, std::string_view program, std::string_view args,
@@ -238,7 +237,7 @@ ChildResult RunProgram(DoorSession& door, std::string_view program, std::string_
 }
 
 ChildResult RunCommand(DoorSession& door, std::string_view command, const ChildOptions& options) {
-  return RunProgram(door, CommandInterpreter(), "/C " + std::string(command), options);
+  return RunProgram(door, CommandInterpreter(door.paths), "/C " + std::string(command), options);
 }
 
 std::string QuoteForInterpreter(std::string_view interpreter, std::string_view text) {
@@ -259,8 +258,8 @@ std::string QuoteForInterpreter(std::string_view interpreter, std::string_view t
   return quoted + "'";
 }
 
-std::string QuoteForShell(std::string_view text) {
-  return QuoteForInterpreter(CommandInterpreter(), text);
+std::string QuoteForShell(const DoorSession& door, std::string_view text) {
+  return QuoteForInterpreter(CommandInterpreter(door.paths), text);
 }
 
 std::string ChildPath(std::string_view dos_path) {
@@ -271,8 +270,8 @@ std::string ChildPath(std::string_view dos_path) {
   return AbsoluteHostPath(resolved.host_path);
 }
 
-std::string InsertedPath(std::string_view dos_path) {
-  return QuoteForShell(ChildPath(dos_path));
+std::string InsertedPath(const DoorSession& door, std::string_view dos_path) {
+  return QuoteForShell(door, ChildPath(dos_path));
 }
 
 }  // namespace kelvane

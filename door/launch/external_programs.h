@@ -83,8 +83,9 @@ void ExpandMacros(const DoorSession& door, std::string& command, std::string_vie
 std::string SysopCommandLine(const DoorSession& door, std::string_view configured, std::string_view marker,
                              std::string_view replacement);
 
-// COMSPEC, or /bin/sh when it is unset or empty.
-std::string CommandInterpreter();
+// The interpreter COMSPEC named at start (ProgramPaths), or /bin/sh when it
+// was unset or empty.
+std::string CommandInterpreter(const ProgramPaths& paths);
 
 enum class ChildLine : std::uint8_t {
   kCaller,  // the caller's connection as standard input and output
@@ -110,7 +111,7 @@ using ChildResult = platform::ChildResult;
 ChildResult RunProgram(DoorSession& door, std::string_view program, std::string_view args,
                        const ChildOptions& options = {});
 
-// RunProgram of CommandInterpreter() with "/C " + command.
+// RunProgram of the door's CommandInterpreter with "/C " + command.
 ChildResult RunCommand(DoorSession& door, std::string_view command, const ChildOptions& options = {});
 
 // `text` as one word for the interpreter `interpreter`: in single quotes
@@ -118,8 +119,8 @@ ChildResult RunCommand(DoorSession& door, std::string_view command, const ChildO
 // interpreter, which takes nothing literally there, so the characters it
 // would still act on (" % ! ^ and control characters) become "_".
 std::string QuoteForInterpreter(std::string_view interpreter, std::string_view text);
-// The same for CommandInterpreter().
-std::string QuoteForShell(std::string_view text);
+// The same for the door's CommandInterpreter.
+std::string QuoteForShell(const DoorSession& door, std::string_view text);
 
 // The absolute host path a child gets for a DOS-form path the door built
 // (the resolver of every file operation; a name not there yet resolves
@@ -127,7 +128,7 @@ std::string QuoteForShell(std::string_view text);
 // is: the child will not find it either.
 std::string ChildPath(std::string_view dos_path);
 
-// QuoteForShell(ChildPath(dos_path)): a path as it goes into a command line.
-std::string InsertedPath(std::string_view dos_path);
+// QuoteForShell(door, ChildPath(dos_path)): a path as it goes into a command line.
+std::string InsertedPath(const DoorSession& door, std::string_view dos_path);
 
 }  // namespace kelvane

@@ -22,6 +22,7 @@
 #include "door/session/time_guard.h"
 #include "platform/link.h"
 #include "testsupport/host_files.h"
+#include "testsupport/program_drives.h"
 
 namespace kelvane {
 namespace {
@@ -29,32 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::EndCode;
 using testing::FakeDoor;
-
-// Sets an environment variable for the test's time.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) saved_ = old;
-    if (value != nullptr) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (saved_) {
-      setenv(name_.c_str(), saved_->c_str(), 1);
-    } else {
-      unsetenv(name_.c_str());
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> saved_;
-};
 
 // The session switches of a command line, as ReadSessionInfo sets them.
 std::unique_ptr<FakeDoor> DoorWith(std::vector<std::string> words) {
@@ -101,16 +76,19 @@ TEST(ExpandMacrosTest, FillsEachMacroOfTheLineAtItsFirstOccurrence) {
 }
 
 TEST(CommandInterpreterTest, IsComspecOrTheShell) {
-  {
-    const ScopedEnv unset("COMSPEC", nullptr);
-    EXPECT_EQ(CommandInterpreter(), "/bin/sh");
+  struct Case {
+    const char* comspec;  // nullptr: unset
+    const char* interpreter;
+  };
+  for (const Case& c : {Case{nullptr, "/bin/sh"}, Case{"", "/bin/sh"}, Case{"/bin/bash", "/bin/bash"},
+                        Case{"C:\\DOS\\COMMAND.COM", "C:\\DOS\\COMMAND.COM"}}) {
+    const EnvironmentLookup env = [&c](const char* name) -> const char* {
+      return std::string_view(name) == "COMSPEC" ? c.comspec : nullptr;
+    };
+    EXPECT_EQ(CommandInterpreter(ProgramPathsFromEnvironment("/srv/doors/kelvane", env)), c.interpreter)
+        << (c.comspec != nullptr ? c.comspec : "unset");
   }
-  {
-    const ScopedEnv empty("COMSPEC", "");
-    EXPECT_EQ(CommandInterpreter(), "/bin/sh");
-  }
-  const ScopedEnv bash("COMSPEC", "/bin/bash");
-  EXPECT_EQ(CommandInterpreter(), "/bin/bash");
+  EXPECT_EQ(CommandInterpreter(ProgramPaths{}), "/bin/sh");
 }
 
 TEST(QuoteTest, ADosInterpreterGetsDoubleQuotesWithoutWhatItWouldExpand) {
@@ -122,13 +100,13 @@ TEST(QuoteTest, ADosInterpreterGetsDoubleQuotesWithoutWhatItWouldExpand) {
 
 class ExternalProgramsTest : public ::testing::Test {
  protected:
-  ExternalProgramsTest() { setenv("KELVANE_DRIVE_C", scratch_.path().c_str(), 1); }
-  ~ExternalProgramsTest() override { unsetenv("KELVANE_DRIVE_C"); }
+  ExternalProgramsTest() { drive_.emplace('C', scratch_.path()); }
+  ~ExternalProgramsTest() override { drive_.reset(); }
 
   const fs::path& root() const { return scratch_.path(); }
 
   testsupport::ScratchDir scratch_{"external-programs-test"};
-  const ScopedEnv comspec_{"COMSPEC", nullptr};
+  std::optional<testsupport::ProgramDrive> drive_;  // C: mapped for the test
 };
 
 TEST_F(ExternalProgramsTest, InsertedFileNamesCannotChangeTheCommand) {
@@ -161,7 +139,7 @@ TEST_F(ExternalProgramsTest, InsertedFileNamesCannotChangeTheCommand) {
     ChildOptions options;
     options.line = ChildLine::kNone;
     options.working_directory = "C:\\FILES";
-    const std::string command = "cat -- " + InsertedPath("C:\\FILES\\" + names[i]);
+    const std::string command = "cat -- " + InsertedPath(fake->door, "C:\\FILES\\" + names[i]);
     const ChildResult result = RunCommand(fake->door, command, options);
     EXPECT_TRUE(result.Succeeded()) << names[i] << ": " << platform::DescribeChildResult(result);
   }
@@ -181,7 +159,9 @@ TEST_F(ExternalProgramsTest, ChildPathsAreAbsoluteHostPaths) {
   EXPECT_EQ(ChildPath("c:\\files\\utils\\NEW.LST"), (root() / "FILES" / "utils" / "new.lst").string());
   EXPECT_EQ(ChildPath("Q:\\UNMAPPED\\A.TXT"), "Q:\\UNMAPPED\\A.TXT");
   EXPECT_EQ(ChildPath("relative.txt"), (fs::current_path() / "relative.txt").string());
-  EXPECT_EQ(InsertedPath("C:\\FILES\\UTILS\\A.TXT"), "'" + (root() / "FILES" / "utils" / "a.txt").string() + "'");
+  const auto fake = DoorWith({"/L"});
+  EXPECT_EQ(InsertedPath(fake->door, "C:\\FILES\\UTILS\\A.TXT"),
+            "'" + (root() / "FILES" / "utils" / "a.txt").string() + "'");
 }
 
 // A caller on one end of a socket pair, the door's line on the other.

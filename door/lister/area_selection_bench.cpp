@@ -24,6 +24,7 @@
 
 #include "door/lister/area_selection_lists.h"
 #include "platform/dos_file.h"
+#include "platform/drive_map.h"
 #include "testsupport/board_builder.h"
 #include "testsupport/filebase_writer.h"
 #include "testsupport/host_files.h"
@@ -46,7 +47,7 @@ struct Board {
   std::vector<std::string> host_headers;
 
   Board() {
-    setenv("KELVANE_DRIVE_C", dir.path().c_str(), 1);
+    platform::UseDrives(platform::DriveMap().Map('C', dir.path().string()));
     const testsupport::BoardBuilder layout(dir.path());
     std::vector<testsupport::AreaSpec> areas;
     for (std::uint16_t number = 1; number <= kAreas; ++number) {

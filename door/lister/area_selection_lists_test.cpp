@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "testsupport/board_builder.h"
 #include "testsupport/filebase_writer.h"
 #include "testsupport/host_files.h"
+#include "testsupport/program_drives.h"
 
 namespace kelvane {
 namespace {
@@ -60,8 +62,8 @@ std::vector<std::string> Names(const GroupListBuild& build) {
 
 class AreaSelectionListsTest : public ::testing::Test {
  protected:
-  void SetUp() override { setenv("KELVANE_DRIVE_C", scratch_.path().c_str(), 1); }
-  void TearDown() override { unsetenv("KELVANE_DRIVE_C"); }
+  void SetUp() override { drive_.emplace('C', scratch_.path()); }
+  void TearDown() override { drive_.reset(); }
 
   FileBaseContext Context(std::uint8_t ra_version, std::uint16_t current_area) const {
     FileBaseContext context;
@@ -76,6 +78,7 @@ class AreaSelectionListsTest : public ::testing::Test {
   }
 
   testsupport::ScratchDir scratch_{"area-lists-test"};
+  std::optional<testsupport::ProgramDrive> drive_;  // C: mapped for the test
 };
 
 TEST_F(AreaSelectionListsTest, AreaSizeSumsWholeKilobytesOfEveryHeader) {

@@ -36,8 +36,8 @@ constexpr double kDoorMinuteSeconds = 1021.0 / (1193182.0 / 65536.0) / kTimeScal
 // Records what it was given and how, greets the caller on standard output
 // and on the *H descriptor, and then (CHAT_MODE) sleeps, reads the caller's
 // line until the caller hangs up, or (stop) runs until it is stopped, with
-// SIGTERM noted in "signals" and otherwise ignored when CHAT_IGNORE_TERM is
-// set, or (helpers) starts two
+// SIGTERM noted in "signals" and then obeyed, or ignored when
+// CHAT_IGNORE_TERM is set, or (helpers) starts two
 // helpers that get away from it, a daemon whose parent is gone and one in a
 // session of its own, and runs on ignoring SIGTERM and the hang-up alike.
 // bash, because "*H" may name a descriptor above 9, which a POSIX sh need not
@@ -59,7 +59,8 @@ constexpr char kChatScript[] =
     "  echo $$ > \"$log/pid\"; printf 'CHAT RUNNING\\r\\n'; while :; do sleep 0.1; done\n"
     "fi\n"
     "if [ \"$CHAT_MODE\" = stop ]; then\n"
-    "  if [ -n \"$CHAT_IGNORE_TERM\" ]; then trap 'echo TERM >> \"$log/signals\"' TERM; fi\n"
+    "  if [ -n \"$CHAT_IGNORE_TERM\" ]; then trap 'echo TERM >> \"$log/signals\"' TERM;\n"
+    "  else trap 'echo TERM >> \"$log/signals\"; exit 143' TERM; fi\n"
     "  echo $$ > \"$log/pid\"; printf 'CHAT RUNNING\\r\\n'; while :; do sleep 0.1; done\n"
     "fi\n"
     "printf 'CHAT SAYS HI\\r\\n'\n"
@@ -291,8 +292,9 @@ bool ProcessGone(pid_t pid) {
 // routine with 101, EXITINFO.BBS written back.
 class ChatterStopTest : public ChatterEndToEndTest {
  protected:
-  // Starts the chat, sends SIGTERM and returns how long the door took to end.
-  double StopDuringTheChat(bool ignores_term) {
+  // Starts the chat, sends SIGTERM and checks that the door ended through its
+  // exit routine with the chat gone, the chat passed SIGTERM before.
+  void StopDuringTheChat(bool ignores_term) {
     std::vector<std::pair<std::string, std::string>> env = {{"CHAT_MODE", "stop"}};
     if (ignores_term) env.emplace_back("CHAT_IGNORE_TERM", "1");
     Start(env);
@@ -301,19 +303,21 @@ class ChatterStopTest : public ChatterEndToEndTest {
         "c");
     EXPECT_TRUE(caller_.WaitForScreenText("CHAT RUNNING")) << caller_.screen().ToString();
     const pid_t chat = static_cast<pid_t>(std::stol(ReadText(chat_dir_ / "pid")));
-    const auto signalled = std::chrono::steady_clock::now();
     EXPECT_TRUE(door_.Signal(SIGTERM));
     EXPECT_EQ(door_.Wait(caller_), 101);
-    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
     EXPECT_FALSE(door_.ended_by_signal());
     EXPECT_TRUE(ProcessGone(chat)) << "the chat program is gone";
+    EXPECT_NE(ReadText(chat_dir_ / "signals").find("TERM"), std::string::npos) << "the chat was passed SIGTERM";
     ExpectExitInfoWrittenBack();
-    return took;
   }
 };
 
+// The chat ends at the SIGTERM it was passed, and the door with it. That the
+// door waits no grace time for a child that ends at SIGTERM is the
+// spawner's, tested on a clock that stands still there
+// (AStopIsPassedOnToTheChildAndWhatItRuns).
 TEST_F(ChatterStopTest, SigtermDuringTheChatStopsTheChatAndEndsTheDoorWith101) {
-  EXPECT_LT(StopDuringTheChat(/*ignores_term=*/false), 2.0);
+  StopDuringTheChat(/*ignores_term=*/false);
 }
 
 // The chat notes the SIGTERM it was passed and runs on; the kill at the end
@@ -321,14 +325,15 @@ TEST_F(ChatterStopTest, SigtermDuringTheChatStopsTheChatAndEndsTheDoorWith101) {
 // clock of its own there).
 TEST_F(ChatterStopTest, AChatThatIgnoresSigtermIsKilledAfterTheGraceTime) {
   StopDuringTheChat(/*ignores_term=*/true);
-  EXPECT_NE(ReadText(chat_dir_ / "signals").find("TERM"), std::string::npos)
-      << "the chat was passed SIGTERM before the kill";
 }
 
 // The chat program's helpers got away from it (their parent gone, a
 // session of their own) and nobody notices a hang-up or takes SIGTERM: the
 // caller's hang-up and the BBS's SIGTERM each stop the chat and both
-// helpers, and the door ends with 101 within the grace time.
+// helpers, and the door ends with 101. The chat never ends by itself and the
+// helpers sleep for a minute, so only the door's stop ends them within the
+// guard of Wait; the grace time before the kill is the spawner's, tested on
+// a clock of its own (WhatTheChildStartedIsStoppedWithItAlsoWhenItGotAway).
 class ChatterHelpersTest : public ChatterEndToEndTest {
  protected:
   // The chat's process and its helpers, once the chat runs.
@@ -348,11 +353,8 @@ class ChatterHelpersTest : public ChatterEndToEndTest {
 
 TEST_F(ChatterHelpersTest, AHangUpStopsTheChatAndItsHelpersAndEndsTheDoorWith101) {
   const std::vector<pid_t> pids = StartChatWithHelpers();
-  const auto hung_up = std::chrono::steady_clock::now();
   caller_.HangUp();
   EXPECT_EQ(door_.Wait(), 101);
-  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - hung_up).count();
-  EXPECT_LT(took, 8.0) << "within the grace time, not when the chat ends by itself";
   for (const pid_t pid : pids) EXPECT_TRUE(ProcessGone(pid)) << pid;
   ExpectExitInfoWrittenBack();
 }

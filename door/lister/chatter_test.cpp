@@ -22,14 +22,6 @@ using testsupport::AnsiScreenModel;
 
 class ChatterTest : public testing::ListerFixture {
  protected:
-  ChatterTest() {
-    if (const char* comspec = std::getenv("COMSPEC")) saved_comspec_ = comspec;
-    unsetenv("COMSPEC");
-  }
-  ~ChatterTest() override {
-    if (!saved_comspec_.empty()) setenv("COMSPEC", saved_comspec_.c_str(), 1);
-  }
-
   // The list screen of a page of files, as the caller and the sysop see it,
   // with the cursor somewhere in the middle in a colour of its own.
   void ShowList(std::string chat_command) {
@@ -56,7 +48,6 @@ class ChatterTest : public testing::ListerFixture {
 
   AnsiScreenModel before_;
   platform::ScreenImage local_before_{};
-  std::string saved_comspec_;
 };
 
 TEST_F(ChatterTest, RunsTheChatCommandAndPaintsBothScreensBack) {
@@ -117,7 +108,7 @@ TEST_F(ChatterTest, AltCOnTheSysopsKeyboardRunsTheChatProgram) {
 
 TEST_F(ChatterTest, AnEmptyChatCommandStillRunsTheInterpreter) {
   ShowList("");
-  setenv("COMSPEC", "/bin/bash", 1);
+  door().paths.command_interpreter = "/bin/bash";
   RunChatter(door());
   EXPECT_EQ(OnlyChild().program, "/bin/bash");
   EXPECT_EQ(OnlyChild().args, (std::vector<std::string>{"-c", ""}));
@@ -141,11 +132,7 @@ TEST_F(ChatterTest, TheDoorCarriesOnWhateverBecomesOfTheChild) {
   door().host.console_out_fd = quiet;
   for (const Case& c : cases) {
     door().config.ChatCommand.Set(c.command);
-    if (c.comspec != nullptr) {
-      setenv("COMSPEC", c.comspec, 1);
-    } else {
-      unsetenv("COMSPEC");
-    }
+    door().paths.command_interpreter = c.comspec != nullptr ? c.comspec : "";
     EXPECT_FALSE(testing::EndCode([&] { RunChatter(door()); })) << c.command;
     EXPECT_TRUE(testing::SameWindow(before_, Caller())) << c.command;
     EXPECT_TRUE(Agree()) << c.command;

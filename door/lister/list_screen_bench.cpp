@@ -25,6 +25,7 @@
 #include "door/session/terminal_output.h"
 #include "door/session/testing/drained_connection.h"
 #include "door/session/testing/fake_door.h"
+#include "platform/drive_map.h"
 #include "platform/link.h"
 #include "testsupport/board_builder.h"
 #include "testsupport/config_writer.h"
@@ -71,7 +72,7 @@ std::vector<testsupport::FileSpec> ArtFiles(int count) {
 struct Board {
   testsupport::ScratchDir dir{"list-screen-bench"};
   Board() {
-    setenv("KELVANE_DRIVE_C", dir.path().c_str(), 1);
+    platform::UseDrives(platform::DriveMap().Map('C', dir.path().string()));
     testsupport::BoardBuilder board(dir.path());
     testsupport::AreaSpec area;
     area.number = 1;

@@ -6,10 +6,12 @@
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "testsupport/filebase_writer.h"
 #include "testsupport/host_files.h"
+#include "testsupport/program_drives.h"
 #include "testsupport/session_writer.h"
 
 namespace kelvane {
@@ -240,15 +242,16 @@ class TagListFileTest : public ::testing::Test {
   static constexpr std::string_view kSessionDir = "C:\\RA\\NODE1\\";
 
   void SetUp() override {
-    setenv("KELVANE_DRIVE_C", scratch_.path().c_str(), 1);
+    drive_.emplace('C', scratch_.path());
     std::filesystem::create_directories(NodeDir());
   }
-  void TearDown() override { unsetenv("KELVANE_DRIVE_C"); }
+  void TearDown() override { drive_.reset(); }
 
   std::filesystem::path NodeDir() const { return scratch_.path() / "RA" / "NODE1"; }
   std::filesystem::path TagFile() const { return NodeDir() / "TAGLIST.RA"; }
 
   testsupport::ScratchDir scratch_{"tag-list-test"};
+  std::optional<testsupport::ProgramDrive> drive_;  // C: mapped for the test
 };
 
 TEST_F(TagListFileTest, MissingFileIsAnEmptyList) {

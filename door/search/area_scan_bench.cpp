@@ -36,6 +36,7 @@
 #include "door/filebase/little_endian.h"
 #include "door/search/area_scan.h"
 #include "door/search/search_date.h"
+#include "platform/drive_map.h"
 #include "testsupport/board_builder.h"
 #include "testsupport/host_files.h"
 #include "testsupport/large_board.h"
@@ -59,7 +60,7 @@ struct Board {
   std::uint64_t bytes = 0;
 
   Board() {
-    setenv("KELVANE_DRIVE_C", dir.path().c_str(), 1);
+    platform::UseDrives(platform::DriveMap().Map('C', dir.path().string()));
     const testsupport::BoardBuilder paths(dir.path(), testsupport::Numbering::kStoredWord);
     bytes = testsupport::WriteLargeAreas(paths, {kAreas, kFilesPerArea});
     context.FileBaseDir = testsupport::BoardBuilder::kFileBaseDir;

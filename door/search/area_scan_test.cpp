@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "platform/file_source.h"
 #include "testsupport/board_builder.h"
 #include "testsupport/host_files.h"
+#include "testsupport/program_drives.h"
 
 namespace kelvane {
 namespace {
@@ -61,14 +63,14 @@ std::ostream& operator<<(std::ostream& out, const Stop& stop) {
 class AreaScanTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("KELVANE_DRIVE_C", scratch_.path().c_str(), 1);
+    drive_.emplace('C', scratch_.path());
     listing_ = AreaListing::Allocate();
     ASSERT_NE(listing_, nullptr);
     context_.FileBaseDir = BoardBuilder::kFileBaseDir;
     context_.SystemDir = BoardBuilder::kSystemDir;
     request_.security_level = 100;
   }
-  void TearDown() override { unsetenv("KELVANE_DRIVE_C"); }
+  void TearDown() override { drive_.reset(); }
 
   void Keyword(std::string_view typed) {
     request_.filters.SearchKeyword = MakeSearchKeyword(UpperStr(typed));
@@ -102,6 +104,7 @@ class AreaScanTest : public ::testing::Test {
   }
 
   testsupport::ScratchDir scratch_{"area-scan-test"};
+  std::optional<testsupport::ProgramDrive> drive_;  // C: mapped for the test
   std::unique_ptr<AreaListing> listing_;
   FileBaseContext context_;
   AreaRecord current_;

@@ -23,6 +23,7 @@
 #include "testsupport/board_builder.h"
 #include "testsupport/config_writer.h"
 #include "testsupport/host_files.h"
+#include "testsupport/program_drives.h"
 
 namespace kelvane {
 namespace {
@@ -78,14 +79,14 @@ struct Stop {
 class SearchFlowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("KELVANE_DRIVE_C", scratch_.path().c_str(), 1);
+    drive_.emplace('C', scratch_.path());
     record_ = ExitInfo::LocalDefaults();
     record_.SetSecurityLevel(100);
     record_.SetLastCallDate("15-03-97");
     record_.SetDownloadLimit(5000);
     config_.ra_version = 1;
   }
-  void TearDown() override { unsetenv("KELVANE_DRIVE_C"); }
+  void TearDown() override { drive_.reset(); }
 
   DoorSession& door() { return fake_->door; }
 
@@ -182,6 +183,7 @@ class SearchFlowTest : public ::testing::Test {
   }
 
   testsupport::ScratchDir scratch_{"search-flow-test"};
+  std::optional<testsupport::ProgramDrive> drive_;  // C: mapped for the test
   testsupport::ConfigSpec config_;
   BoardBuilder board_{scratch_.path(), testsupport::Numbering::kStoredWord};
   ExitInfo record_;

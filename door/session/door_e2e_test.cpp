@@ -355,8 +355,11 @@ TEST_F(DoorEndToEndTest, ACallerWhoStopsReadingIsEndedAtTheTimeLimit) {
 }
 
 // A hang-up, or a stop signal (the BBS resetting the node), while the door
-// waits on a line that takes nothing ends it at once with 101, EXITINFO.BBS
-// written back.
+// waits on a line that takes nothing ends it with 101, EXITINFO.BBS written
+// back. The door's clock runs at the real rate and the caller has 45 minutes
+// left, so only the hang-up can end the wait before the guard of Wait; that
+// it ends the wait it comes in is counted on the fake line
+// (StalledSend.TheCallersTimeAndLineDecideHowLongASendWaits).
 TEST_F(DoorEndToEndTest, AHangupOrAStopDuringAStalledSendEndsWith101AtOnce) {
   struct Case {
     const char* name;
@@ -376,13 +379,11 @@ TEST_F(DoorEndToEndTest, AHangupOrAStopDuringAStalledSendEndsWith101AtOnce) {
     StartOn(caller, door, {"/LIST"});
     caller.Send(std::string(20000, 'a'));
     ASSERT_TRUE(caller.WaitForStall()) << c.name;
-    const auto start = std::chrono::steady_clock::now();
     const fs::path exit_info = board_.SessionHostDir(0) / "EXITINFO.BBS";
     const fs::file_time_type stamp_written = fs::last_write_time(exit_info);
     c.hang_up(caller, door);
     EXPECT_EQ(door.Wait(), 101) << c.name;
     EXPECT_FALSE(door.ended_by_signal()) << c.name;
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 3.0) << c.name;
     EXPECT_EQ(ExitInfoNow(), written_exit_info_) << c.name;
     EXPECT_GE(fs::last_write_time(exit_info), stamp_written + std::chrono::seconds(2)) << c.name << ": written back";
   }

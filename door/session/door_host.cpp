@@ -197,14 +197,14 @@ void RealDoorHost::OpenLog(const ProgramPaths& paths) {
   const char* setting = std::getenv("KELVANE_LOG");
   const std::optional<std::string> path = LogFilePath(paths, setting != nullptr ? setting : "");
   if (!path) return;
-  const platform::ResolvedPath resolved = platform::ResolveDosPath(*path, platform::PathUse::kCreate);
+  const platform::ResolvedPath resolved = platform::ResolveDosPath(paths.drives, *path, platform::PathUse::kCreate);
   std::string error;
   if (resolved.ok()) {
     log_ = platform::AppendFileLog::Open(resolved.host_path, error);
   } else {
     error = std::string(platform::DosErrorName(resolved.error));
   }
-  if (!log_) Log("the log " + LogText(platform::ShownPath(*path)) + " cannot be opened: " + error);
+  if (!log_) Log("the log " + LogText(platform::ShownPath(paths.drives, *path)) + " cannot be opened: " + error);
 }
 
 void RealDoorHost::ShowScreen(const platform::TextScreen& screen) {
@@ -225,13 +225,17 @@ void RealDoorHost::Close() {
 
 int RunDoorOnRealHost(int argc, char** argv, const DoorStep& wire) {
   std::vector<std::string> words = CommandLineWords(argc, argv);
+  // The environment's settings are read here, once: the drive mapping holds
+  // for the whole run, for every file the program opens.
+  ProgramPaths paths = ProgramPathsFromHost();
+  platform::UseDrives(paths.drives);
   if (const std::optional<WatchRequest> watch = FindWatchRequest(words)) {
-    return RunNodeWatcher(*watch, ProgramPathsFromHost());
+    return RunNodeWatcher(*watch, paths);
   }
   RealDoorHost host(words);
   DoorSession door(host.services(), std::move(words));
   host.ShowScreen(door.screen);
-  door.paths = ProgramPathsFromHost();
+  door.paths = std::move(paths);
   host.OpenLog(door.paths);
   door.host = host.services();
   if (wire) wire(door);

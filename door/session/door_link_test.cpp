@@ -31,7 +31,9 @@ ExitInfo RecordWith(std::int16_t used, std::uint16_t left) {
 }
 
 // A caller who stops reading: the send waits while the minutes run, and
-// what happens during the wait decides how the door goes on.
+// what happens during the wait decides how the door goes on. A hang-up or a
+// stop (the BBS resetting the node) ends the wait at the wait it came in,
+// not at the limit.
 TEST(StalledSend, TheCallersTimeAndLineDecideHowLongASendWaits) {
   struct Case {
     const char* name;
@@ -39,15 +41,20 @@ TEST(StalledSend, TheCallersTimeAndLineDecideHowLongASendWaits) {
     std::optional<int> code;
     std::int16_t used;
     std::uint16_t left;
+    std::optional<int> waits;  // the stalled waits made, when the stall ended the send
   };
+  bool stop = false;  // what the host's stop request reports
   const std::vector<Case> cases = {
-      {"the time limit passes", [](FakeDoor&) {}, kExitTimeLimit, 1, 0},
-      {"the caller hangs up", [](FakeDoor& f) { f.link.DropCarrier(); }, kExitCarrierLost, 0, 1},
-      {"the caller reads again", [](FakeDoor& f) { f.link.StallSends(false); }, std::nullopt, 0, 1},
+      {"the time limit passes", [](FakeDoor&) {}, kExitTimeLimit, 1, 0, std::nullopt},
+      {"the caller hangs up", [](FakeDoor& f) { f.link.DropCarrier(); }, kExitCarrierLost, 0, 1, 10},
+      {"the host is told to stop", [&stop](FakeDoor&) { stop = true; }, kExitCarrierLost, 0, 1, 10},
+      {"the caller reads again", [](FakeDoor& f) { f.link.StallSends(false); }, std::nullopt, 0, 1, 10},
   };
   for (const Case& c : cases) {
+    stop = false;
     FakeDoor fake;
     fake.StartSession(/*local=*/false, RecordWith(0, 1));
+    fake.door.host.stop_requested = [&stop] { return stop; };
     fake.link.StallSends();
     for (int i = 1; i < 10; ++i) fake.WhenIdle([] {});
     fake.WhenIdle([&] { c.during_stall(fake); });
@@ -60,6 +67,9 @@ TEST(StalledSend, TheCallersTimeAndLineDecideHowLongASendWaits) {
     EXPECT_EQ(MinutesUsed(fake.door), c.used) << c.name;
     EXPECT_EQ(MinutesLeft(fake.door), c.left) << c.name;
     EXPECT_EQ(fake.link.Sent(), c.code ? "" : "screen") << c.name;
+    if (c.waits) {
+      EXPECT_EQ(fake.link.stalled_waits(), *c.waits) << c.name;
+    }
   }
 }
 

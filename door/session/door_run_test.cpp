@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "door/session/time_guard.h"
 #include "testsupport/config_writer.h"
 #include "testsupport/host_files.h"
+#include "testsupport/program_drives.h"
 #include "testsupport/session_writer.h"
 
 namespace kelvane {
@@ -36,7 +38,7 @@ constexpr char kLanguage[] = "; Kelvane texts\r\nChat\r\nNo room\r\nNo areas\r\n
 class DoorRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("KELVANE_DRIVE_C", root().c_str(), 1);
+    drive_.emplace('C', root());
     testsupport::ConfigSpec config;
     config.language_file = "C:\\DOORS\\KELVANE.TXT";
     testsupport::WriteHostFile(root() / "DOORS" / "KELVANE.CFG", testsupport::EncodeConfig(config));
@@ -44,7 +46,7 @@ class DoorRunTest : public ::testing::Test {
     exit_info_spec_.filler = testsupport::Filler::kPattern;
     WriteExitInfo(root() / "RA" / "EXITINFO.BBS");
   }
-  void TearDown() override { unsetenv("KELVANE_DRIVE_C"); }
+  void TearDown() override { drive_.reset(); }
 
   const fs::path& root() const { return scratch_.path(); }
   fs::path ExitInfoFile() const { return root() / "RA" / "EXITINFO.BBS"; }
@@ -71,6 +73,7 @@ class DoorRunTest : public ::testing::Test {
   }
 
   testsupport::ScratchDir scratch_{"door-run-test"};
+  std::optional<testsupport::ProgramDrive> drive_;  // C: mapped for the test
   testsupport::ExitInfoSpec exit_info_spec_;
   testsupport::Bytes written_exit_info_;
   std::unique_ptr<FakeDoor> fake_;

@@ -56,6 +56,8 @@ ProgramPaths ProgramPathsFromEnvironment(std::string_view executable_host_path, 
   }
   paths.system_dir_variable = system_variable;
   paths.temp_dir_variable = temp_variable;
+  paths.drives = platform::DriveMap::FromEnvironment(env);
+  if (const char* comspec = env ? env("COMSPEC") : nullptr) paths.command_interpreter = comspec;
   return paths;
 }
 

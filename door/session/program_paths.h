@@ -13,13 +13,17 @@
 //
 // On the host the system directory is RA, else ELEBBS (a Linux BBS that
 // sets only its own variable); the temporary directory is TEMP, else
-// TMPDIR, else the system's own (P_tmpdir), never the root directory.
+// TMPDIR, else the system's own (P_tmpdir), never the root directory. The
+// drives these DOS paths are on map to host directories as the
+// KELVANE_DRIVE_<X> variables said at start.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include "platform/drive_map.h"
 
 namespace kelvane {
 
@@ -40,6 +44,11 @@ struct ProgramPaths {
   // temporary directory: for the log.
   std::string system_dir_variable;
   std::string temp_dir_variable;
+  // Which host directory each drive letter stands for.
+  platform::DriveMap drives;
+  // COMSPEC as it was at start: the command interpreter that runs external
+  // programs; empty when it was unset or empty.
+  std::string command_interpreter;
 };
 
 // `program_path` is the executable's path in DOS form (backslashes);

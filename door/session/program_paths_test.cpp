@@ -97,5 +97,18 @@ TEST(ProgramPathsFromEnvironment, TakesTheSystemAndTemporaryDirectoriesFromTheFi
   }
 }
 
+// The drive mapping comes with the paths, from the same environment.
+TEST(ProgramPathsFromEnvironment, TakesTheDriveMappingFromTheSameEnvironment) {
+  const EnvironmentLookup env = [](const char* name) -> const char* {
+    if (std::string_view(name) == "KELVANE_DRIVE_C") return "/srv/bbs";
+    if (std::string_view(name) == "RA") return "C:\\RA";
+    return nullptr;
+  };
+  const ProgramPaths paths = ProgramPathsFromEnvironment("/srv/doors/kelvane", env);
+  EXPECT_EQ(paths.drives.RootOf('C'), "/srv/bbs");
+  EXPECT_FALSE(paths.drives.RootOf('D'));
+  EXPECT_EQ(paths.command_interpreter, "") << "COMSPEC unset";
+}
+
 }  // namespace
 }  // namespace kelvane

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "door/session/testing/fake_door.h"
 #include "testsupport/config_writer.h"
 #include "testsupport/host_files.h"
+#include "testsupport/program_drives.h"
 #include "testsupport/session_writer.h"
 
 namespace kelvane {
@@ -33,7 +35,7 @@ constexpr char kStamp[] = "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}
 class SessionLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("KELVANE_DRIVE_C", root().c_str(), 1);
+    drive_.emplace('C', root());
     testsupport::ConfigSpec config;
     config.language_file = "C:\\DOORS\\KELVANE.TXT";
     testsupport::WriteHostFile(root() / "DOORS" / "KELVANE.CFG", testsupport::EncodeConfig(config));
@@ -44,7 +46,7 @@ class SessionLogTest : public ::testing::Test {
     exit_info_.minutes_left = 45;
     testsupport::WriteHostFile(root() / "RA" / "NODE2" / "EXITINFO.BBS", testsupport::EncodeExitInfo(exit_info_));
   }
-  void TearDown() override { unsetenv("KELVANE_DRIVE_C"); }
+  void TearDown() override { drive_.reset(); }
 
   const fs::path& root() const { return scratch_.path(); }
 
@@ -70,6 +72,7 @@ class SessionLogTest : public ::testing::Test {
   }
 
   testsupport::ScratchDir scratch_{"session-log"};
+  std::optional<testsupport::ProgramDrive> drive_;  // C: mapped for the test
   testsupport::ExitInfoSpec exit_info_;
   std::unique_ptr<testing::FakeDoor> fake_;
   int code_ = -1;

@@ -26,6 +26,8 @@ class ScreenWatcher {
   ScreenWatcher& operator=(const ScreenWatcher&) = delete;
 
   bool ok() const { return fd_ >= 0; }
+  // The connection's descriptor, for a test that waits until bytes come.
+  int fd() const { return fd_; }
   // Reads and applies everything that has come; false once the server has
   // ended the connection (or sent what is no message).
   bool ReadAvailable();

@@ -44,12 +44,12 @@ platform::ResolvedPath ListFilePath(const DoorSession& door) {
   return SessionFilePath(door.paths.SessionDir, "EXTRACT.LST");
 }
 
-std::optional<std::string> ArchiverCommand(ExtractorKind kind, std::string_view archive_host_path,
-                                           std::string_view list_host_path) {
+std::optional<std::string> ArchiverCommand(std::string_view interpreter, ExtractorKind kind,
+                                           std::string_view archive_host_path, std::string_view list_host_path) {
   // The list marker stands before the quoted path, as the commands have it:
   // the interpreter makes one word of the two.
-  const std::string archive = QuoteForShell(archive_host_path);
-  const std::string list = QuoteForShell(list_host_path);
+  const std::string archive = QuoteForInterpreter(interpreter, archive_host_path);
+  const std::string list = QuoteForInterpreter(interpreter, list_host_path);
   switch (kind) {
     case ExtractorKind::kArj:
       return "ARJ E -y " + archive + " !" + list;
@@ -69,7 +69,8 @@ std::optional<std::string> ExtractEntry(DoorSession& door, std::string_view arch
   // The wrappers take a name by the same rules: a plain name whose file name
   // part is one.
   const std::string file_name = archivers::FileNamePart(entry_name);
-  if (!ArchiverCommand(kind, "", "") || !archivers::NameIsPlain(entry_name) || file_name.empty()) return std::nullopt;
+  if (!ArchiverCommand("", kind, "", "") || !archivers::NameIsPlain(entry_name) || file_name.empty())
+    return std::nullopt;
   ViewerState& viewer = Viewer(door);
   // Another entry the archiver takes for this name would be written over it.
   if (!ArchiverPicksOneEntry(viewer.registry, archive_path, entry_name, kind)) return std::nullopt;
@@ -90,8 +91,8 @@ std::optional<std::string> ExtractEntry(DoorSession& door, std::string_view arch
   ArchiverEnd end = ArchiverEnd::kNotStarted;
   if (WriteListFile(list_file, entry_name)) {
     ArchiverRun run;
-    run.command =
-        *ArchiverCommand(kind, ArchivePathForLevel(door, archive_path, level), AbsoluteHostPath(list_file.host_path));
+    run.command = *ArchiverCommand(CommandInterpreter(door.paths), kind, ArchivePathForLevel(door, archive_path, level),
+                                   AbsoluteHostPath(list_file.host_path));
     run.working_dir_fd = work_dir->fd();
     run.path_dir = ArchiverDir(door, settings);
     run.file_size_limit = settings.file_size_limit;

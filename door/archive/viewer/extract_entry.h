@@ -41,10 +41,11 @@ namespace kelvane {
 // there (door/session/session_files.h).
 platform::ResolvedPath ListFilePath(const DoorSession& door);
 
-// The command for an extractor kind on host paths; none for the kinds
-// without an extractor (ARC, LHA and the base type).
-std::optional<std::string> ArchiverCommand(ExtractorKind kind, std::string_view archive_host_path,
-                                           std::string_view list_host_path);
+// The command for an extractor kind on host paths, quoted for `interpreter`
+// (QuoteForInterpreter); none for the kinds without an extractor (ARC, LHA
+// and the base type).
+std::optional<std::string> ArchiverCommand(std::string_view interpreter, ExtractorKind kind,
+                                           std::string_view archive_host_path, std::string_view list_host_path);
 
 // Extracts one entry into the extraction directory of a nesting level and
 // returns the path by which the door opens the file it gave (through the

@@ -405,9 +405,9 @@ TEST_F(ExtractionTest, TheCommandNamesTheWrapperWithQuotedHostPaths) {
   EXPECT_EQ(runs[0].command, "PKUNZIP -o '" + archive.substr(0, archive.find('\'')) + "'\\''S.ZIP' @'" + list + "'");
   EXPECT_TRUE(fs::equivalent(HeldDir(runs[0]), TempHostDir() / "KVL0" / "1"));
   EXPECT_EQ(runs[0].time_limit_s, 60u);
-  EXPECT_EQ(ArchiverCommand(ExtractorKind::kArj, "/a b.arj", "/s/x.lst"), "ARJ E -y '/a b.arj' !'/s/x.lst'");
-  EXPECT_EQ(ArchiverCommand(ExtractorKind::kRar, "/a.rar", "/s/x.lst"), "RAR E -y '/a.rar' @'/s/x.lst'");
-  EXPECT_EQ(ArchiverCommand(ExtractorKind::kLha, "/a.lzh", "/s/x.lst"), std::nullopt);
+  EXPECT_EQ(ArchiverCommand("/bin/sh", ExtractorKind::kArj, "/a b.arj", "/s/x.lst"), "ARJ E -y '/a b.arj' !'/s/x.lst'");
+  EXPECT_EQ(ArchiverCommand("/bin/sh", ExtractorKind::kRar, "/a.rar", "/s/x.lst"), "RAR E -y '/a.rar' @'/s/x.lst'");
+  EXPECT_EQ(ArchiverCommand("/bin/sh", ExtractorKind::kLha, "/a.lzh", "/s/x.lst"), std::nullopt);
 }
 
 TEST_F(ExtractionTest, TwoNodesExtractingTheSameNameAtOnceKeepTheirOwnFiles) {

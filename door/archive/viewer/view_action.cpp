@@ -66,7 +66,7 @@ std::string SpotFilePath(DoorSession& door, std::uint8_t spot) {
 }
 
 std::string ExternalViewerCommand(DoorSession& door, std::string_view dos_path) {
-  return SysopCommandLine(door, door.config.ExternalViewer.Get(), "@", InsertedPath(dos_path));
+  return SysopCommandLine(door, door.config.ExternalViewer.Get(), "@", InsertedPath(door, dos_path));
 }
 
 void ViewSpotFile(DoorSession& door, std::uint8_t spot) {

@@ -30,6 +30,7 @@
 #include "door/lister/lister_wiring.h"
 #include "door/session/program_paths.h"
 #include "door/session/testing/fake_door.h"
+#include "platform/drive_map.h"
 #include "platform/spawn.h"
 #include "testsupport/board_builder.h"
 #include "testsupport/config_writer.h"
@@ -57,7 +58,7 @@ struct Board {
   testsupport::ScratchDir dir{"viewer-bench"};
   bool ok = false;
   Board() {
-    setenv("KELVANE_DRIVE_C", dir.path().c_str(), 1);
+    platform::UseDrives(platform::DriveMap().Map('C', dir.path().string()));
     const std::string many = ZipOf(archive_testing::NumberedFiles(200, "E"));
     std::string text;
     for (int i = 1; i <= 20; ++i) text += "Line " + std::to_string(i) + " of the text inside the archive.\r\n";

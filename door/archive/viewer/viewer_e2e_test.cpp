@@ -8,8 +8,10 @@
 // view leaves nothing of it behind.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -78,17 +80,27 @@ class ViewerEndToEndTest : public ::testing::Test {
     if (!keys.empty()) caller_.Send(keys);
     ::testing::AssertionResult same = ::testing::AssertionFailure();
     bool shown = false;
-    for (int i = 0; i < 400; ++i) {
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::milliseconds(testsupport::kGuardMs);
+    for (;;) {
       caller_.Poll();
       watcher_->ReadAvailable();
       shown = SysopScreenShows(text) && (!changed || watcher_->types().size() > served);
       same = kelvane::testing::ScreensAgree(watcher_->screen(), caller_.screen());
-      if (shown && same) break;
-      usleep(50 * 1000);
+      if ((shown && same) || !MoreBytesCome(guard)) break;
     }
     EXPECT_TRUE(shown) << "after " << keys << ": \"" << text << "\" never shown; the caller sees:\n"
                        << caller_.screen().ToString();
     EXPECT_TRUE(same) << "after " << keys << " (" << text << ")";
+  }
+
+  // Waits until the door sends the caller or the watcher more bytes; false
+  // when neither can get any more, or at the guard time (a hang guard only).
+  bool MoreBytesCome(std::chrono::steady_clock::time_point guard) {
+    if (caller_.closed_by_door() || watcher_->closed()) return false;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(guard - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd fds[2] = {{caller_.caller_fd(), POLLIN, 0}, {watcher_->fd(), POLLIN, 0}};
+    return ::poll(fds, 2, static_cast<int>(left.count())) > 0;
   }
 
   bool SysopScreenShows(std::string_view text) {

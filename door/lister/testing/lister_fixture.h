@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -29,6 +30,7 @@
 #include "testsupport/board_builder.h"
 #include "testsupport/config_writer.h"
 #include "testsupport/host_files.h"
+#include "testsupport/program_drives.h"
 #include "testsupport/session_writer.h"
 
 namespace kelvane::testing {
@@ -96,10 +98,10 @@ inline std::string Trimmed(std::string row) {
 class ListerFixture : public ::testing::Test {
  protected:
   ListerFixture() {
-    setenv("KELVANE_DRIVE_C", scratch_.path().c_str(), 1);
+    drive_.emplace('C', scratch_.path());
     exit_info.download_limit = 2000;
   }
-  ~ListerFixture() override { unsetenv("KELVANE_DRIVE_C"); }
+  ~ListerFixture() override { drive_.reset(); }
 
   // Area 1, "Test area", with these files.
   void AddArea(std::vector<testsupport::FileSpec> files, std::uint16_t number = 1, std::string name = "Test area",
@@ -167,6 +169,7 @@ class ListerFixture : public ::testing::Test {
   const std::filesystem::path& root() const { return scratch_.path(); }
 
   testsupport::ScratchDir scratch_{"lister-test"};
+  std::optional<testsupport::ProgramDrive> drive_;  // C: mapped for the test
   testsupport::BoardBuilder board{scratch_.path()};
   testsupport::ExitInfoSpec exit_info;
   testsupport::ConfigSpec config;
