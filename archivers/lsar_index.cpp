@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/cp437.h"
+#include "base/cp437.h"
 #include "platform/dos_path.h"
 
 namespace kelvane::archivers {
@@ -22,7 +22,7 @@ std::optional<long> FindLsarIndex(const std::vector<LsarEntry>& entries, std::st
   // The name as stored, and with its bytes from 80h up read as CP437, as
   // lsar lists a name of unknown encoding when told so.
   const std::string raw = WithSlashes(stored_name);
-  const std::string cp437 = platform::Cp437StreamToUtf8(raw);
+  const std::string cp437 = Cp437StreamToUtf8(raw);
   std::optional<long> found;
   for (const LsarEntry& entry : entries) {
     if (entry.index < 0) continue;

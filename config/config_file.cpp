@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "door/session/text/text_helpers.h"
+#include "base/text_helpers.h"
 #include "platform/dos_file.h"
 
 namespace kelvane {

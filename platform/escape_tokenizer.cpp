@@ -242,18 +242,18 @@ void EscapeTokenizer::Finish(State state, std::uint8_t final_byte, EscapeTokens&
 // True when the byte broke off a character begun and is to be read again.
 bool EscapeTokenizer::StepUtf8(std::uint8_t byte, EscapeTokens& tokens) {
   switch (utf8_.Feed(byte)) {
-    case Utf8Decoder::Step::kMore:
+    case kelvane::Utf8Decoder::Step::kMore:
       state_ = State::kUtf8;
       return false;
-    case Utf8Decoder::Step::kCharacter:
+    case kelvane::Utf8Decoder::Step::kCharacter:
       state_ = State::kGround;
       tokens.Add(EscapeToken::Character(utf8_.character()));
       return false;
-    case Utf8Decoder::Step::kDropped:
+    case kelvane::Utf8Decoder::Step::kDropped:
       state_ = State::kGround;
       tokens.Add(TokenOf(EscapeToken::Kind::kInvalid));
       return false;
-    case Utf8Decoder::Step::kBrokenOff:
+    case kelvane::Utf8Decoder::Step::kBrokenOff:
       state_ = State::kGround;
       tokens.Add(TokenOf(EscapeToken::Kind::kBrokenOff));
       return true;

@@ -34,7 +34,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/utf8_decoder.h"
+#include "base/utf8_decoder.h"
 
 namespace platform {
 
@@ -178,7 +178,7 @@ class EscapeTokenizer {
 
   Options options_;
   State state_ = State::kGround;
-  Utf8Decoder utf8_;
+  kelvane::Utf8Decoder utf8_;
   std::array<char, EscapeToken::kMaxTextLength> text_{};
   std::uint8_t length_ = 0;
   bool text_whole_ = true;

@@ -432,14 +432,13 @@ TEST(StalledLineTest, TheFarEndGoingDuringAStallIsAHangup) {
     auto link = MakeDescriptorLink(line.door_read, line.door_write, {});
     link->Open();
     int asked = 0;
-    const auto start = std::chrono::steady_clock::now();
     const SendOutcome outcome = link->Send(bytes, [&] {
       if (++asked == 2) line.ClosePeer();
       return asked < 50;
     });
     EXPECT_EQ(outcome, SendOutcome::kHungUp) << KindName(kind);
-    EXPECT_LT(asked, 50) << KindName(kind);
-    EXPECT_LT(SecondsSince(start), 2.0) << KindName(kind);
+    // The wait after the close sees it: the check is not asked again.
+    EXPECT_EQ(asked, 2) << KindName(kind);
     EXPECT_FALSE(link->CarrierPresent()) << KindName(kind);
   }
 }

@@ -15,7 +15,7 @@
 #include <array>
 #include <string_view>
 
-#include "platform/cp437.h"
+#include "base/cp437.h"
 
 namespace kelvcfg {
 namespace {
@@ -112,7 +112,7 @@ platform::ScreenImage BuildBackground() {
   for (std::size_t row = 0; row < kGlyphs.size(); ++row) {
     for (std::size_t column = 0; column < platform::kScreenColumns; ++column) {
       // Every glyph used above is in code page 437; a "?" would show a typo.
-      image[at++] = platform::UnicodeToCp437(kGlyphs[row][column]).value_or('?');
+      image[at++] = kelvane::UnicodeToCp437(kGlyphs[row][column]).value_or('?');
       image[at++] = AttributeOf(kPaint[row][column]);
     }
   }

@@ -2,7 +2,7 @@
 // the other in fields of 70 characters.
 #include <array>
 
-#include "door/session/text/text_helpers.h"
+#include "base/text_helpers.h"
 #include "setup/sections.h"
 #include "setup/setup_text.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/session/text/text_helpers.h"
+#include "base/text_helpers.h"
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
 #include "setup/screen_toolkit.h"

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "door/session/text/text_helpers.h"
+#include "base/text_helpers.h"
 #include "setup/background_screen.h"
 #include "setup/setup_text.h"
 

@@ -1,5 +1,5 @@
 // The setup program's own text helpers, where they differ from the door's
-// (door/session/text/text_helpers.h): PadRight takes the fill character and
+// (base/text_helpers.h): PadRight takes the fill character and
 // IntToStr a minimum width. Replicate, UpperStr and AddBackslash are the
 // door's, used as they are.
 #pragma once

@@ -2,16 +2,11 @@
 
 #include <array>
 
-#include "door/archive/archive_bytes.h"
+#include "base/little_endian.h"
 #include "door/archive/archive_source.h"
 
 namespace kelvane {
 namespace {
-
-using archive_bytes::Byte;
-using archive_bytes::BytesAre;
-using archive_bytes::Le16;
-using archive_bytes::Le32;
 
 constexpr std::uint8_t kMarker = 0x1A;
 constexpr std::size_t kHeaderSize = 29;
@@ -49,25 +44,25 @@ void ArcArchive::ReadHeader() {
   const auto position = static_cast<std::uint64_t>(reading_position_);
   std::array<std::uint8_t, kHeaderSize> buffer{};
   const std::span<const std::uint8_t> header(buffer.data(), file.ReadAt(position, buffer));
-  const std::uint8_t method = Byte(header, kMethodOffset);
+  const std::uint8_t method = LoadByte(header, kMethodOffset);
   const std::size_t header_size = method == kOldStoredMethod ? kOldHeaderSize : kHeaderSize;
   // A header without its marker is damage or data behind the archive.
-  if (header.size() < header_size || Byte(header, 0) != kMarker || method == kEndMethod) {
-    if (Byte(header, 0) == kMarker && header.size() > kMethodOffset && method == kEndMethod) {
+  if (header.size() < header_size || LoadByte(header, 0) != kMarker || method == kEndMethod) {
+    if (LoadByte(header, 0) == kMarker && header.size() > kMethodOffset && method == kEndMethod) {
       EndWalk(EndReason::kEndOfArchive);
-    } else if (!header.empty() && Byte(header, 0) != kMarker) {
+    } else if (!header.empty() && LoadByte(header, 0) != kMarker) {
       EndWalk(EndReason::kDamagedHeader, "no header marker");
     } else {
       EndAtShortRead(header.size(), "header");
     }
     return;
   }
-  const std::uint32_t compressed_size = Le32(header, kCompressedSizeOffset);
+  const std::uint32_t compressed_size = LoadLe32(header, kCompressedSizeOffset);
   if (!quiet_) {
     const std::uint32_t original_size =
-        method == kOldStoredMethod ? compressed_size : Le32(header, kOriginalSizeOffset);
+        method == kOldStoredMethod ? compressed_size : LoadLe32(header, kOriginalSizeOffset);
     FillCurrentEntry(header.subspan(kNameOffset, kNameSize), original_size, compressed_size,
-                     CrcText16(Le16(header, kCrcOffset)));
+                     CrcText16(LoadLe16(header, kCrcOffset)));
   }
   AdvanceTo(position + header_size + compressed_size);
 }
@@ -82,7 +77,7 @@ bool ArcArchive::Detect(std::span<const std::uint8_t> buffer, std::size_t /*byte
     reading_position_ = 0;
   }
   // 1Ah "HP" and 1Ah "ST" start archives of other programs.
-  return Byte(buffer, 0) == kMarker && !BytesAre(buffer, 0, "\x1AHP") && !BytesAre(buffer, 0, "\x1AST");
+  return LoadByte(buffer, 0) == kMarker && !BytesAre(buffer, 0, "\x1AHP") && !BytesAre(buffer, 0, "\x1AST");
 }
 
 }  // namespace kelvane

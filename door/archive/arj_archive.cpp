@@ -4,16 +4,11 @@
 #include <array>
 #include <optional>
 
-#include "door/archive/archive_bytes.h"
+#include "base/little_endian.h"
 #include "door/archive/archive_source.h"
 
 namespace kelvane {
 namespace {
-
-using archive_bytes::Byte;
-using archive_bytes::BytesAre;
-using archive_bytes::Le16;
-using archive_bytes::Le32;
 
 constexpr std::string_view kHeaderId = "\x60\xEA";
 
@@ -67,7 +62,7 @@ std::optional<std::uint64_t> EndOfHeaders(ArchiveSource& file, std::uint64_t pos
       return std::nullopt;
     }
     at += kExtendedSizeFieldSize;
-    const std::uint16_t extended_size = Le16(size_field, 0);
+    const std::uint16_t extended_size = LoadLe16(size_field, 0);
     if (extended_size == 0) return at;
     at += extended_size + kHeaderCrcSize;
   }
@@ -80,8 +75,8 @@ std::optional<std::size_t> FindSfxHeader(std::span<const std::uint8_t> buffer, W
   std::size_t from = window.first;
   while (const auto found = FindSignature(buffer, from, window.limit, kHeaderId)) {
     const std::size_t p = *found;
-    const std::uint16_t basic_size = Le16(buffer, p + kBasicSizeOffset);
-    const auto name_and_comment = static_cast<std::uint16_t>(basic_size - Byte(buffer, p + kFirstHeaderSizeOffset));
+    const std::uint16_t basic_size = LoadLe16(buffer, p + kBasicSizeOffset);
+    const auto name_and_comment = static_cast<std::uint16_t>(basic_size - LoadByte(buffer, p + kFirstHeaderSizeOffset));
     if (basic_size < kBasicSizeLimit && name_and_comment < 256) return p;
     from = p + 1;
   }
@@ -98,7 +93,8 @@ void ArjArchive::FindFirst() {
   if (EndsAt(header)) return;
   // The main header is passed over like a file header, its extended
   // headers included.
-  const std::optional<std::uint64_t> first_file = EndOfHeaders(file, position, Le16(header, kBasicSizeOffset), header);
+  const std::optional<std::uint64_t> first_file =
+      EndOfHeaders(file, position, LoadLe16(header, kBasicSizeOffset), header);
   if (!first_file) {
     EndWalk(EndReason::kTruncatedHeader, "extended headers");
     return;
@@ -117,23 +113,23 @@ void ArjArchive::ReadFileHeader(ArchiveSource& file) {
   std::array<std::uint8_t, kLongestHeader> buffer{};
   const std::span<const std::uint8_t> header(buffer.data(), file.ReadAt(position, buffer));
   if (EndsAt(header)) return;
-  const std::uint16_t basic_size = Le16(header, kBasicSizeOffset);
-  const std::uint8_t first_size = Byte(header, kFirstHeaderSizeOffset);
+  const std::uint16_t basic_size = LoadLe16(header, kBasicSizeOffset);
+  const std::uint8_t first_size = LoadByte(header, kFirstHeaderSizeOffset);
   if (!quiet_) {
     // The name is the text up to the first NUL of the name-and-comment
     // part; of a longer one only the first 255 bytes are held.
     const std::size_t name_offset = std::min<std::size_t>(kBasicHeaderStart + first_size, header.size());
     const std::size_t name_length =
         std::min<std::size_t>({std::size_t{basic_size} - first_size, kStoredNameBytes, header.size() - name_offset});
-    FillCurrentEntry(header.subspan(name_offset, name_length), Le32(header, kOriginalSizeOffset),
-                     Le32(header, kCompressedSizeOffset), CrcText32(Le32(header, kCrcOffset)));
+    FillCurrentEntry(header.subspan(name_offset, name_length), LoadLe32(header, kOriginalSizeOffset),
+                     LoadLe32(header, kCompressedSizeOffset), CrcText32(LoadLe32(header, kCrcOffset)));
   }
   const std::optional<std::uint64_t> data_start = EndOfHeaders(file, position, basic_size, header);
   if (!data_start) {
     EndWalk(EndReason::kTruncatedHeader, "extended headers");
     return;
   }
-  AdvanceTo(*data_start + Le32(header, kCompressedSizeOffset));
+  AdvanceTo(*data_start + LoadLe32(header, kCompressedSizeOffset));
 }
 
 void ArjArchive::Prescan() {
@@ -148,8 +144,8 @@ void ArjArchive::Prescan() {
 bool ArjArchive::EndsAt(std::span<const std::uint8_t> header) {
   // A header can be read when its name lies behind the fixed fields and
   // inside the basic header.
-  const std::uint16_t basic_size = Le16(header, kBasicSizeOffset);
-  const std::uint8_t first_size = Byte(header, kFirstHeaderSizeOffset);
+  const std::uint16_t basic_size = LoadLe16(header, kBasicSizeOffset);
+  const std::uint8_t first_size = LoadByte(header, kFirstHeaderSizeOffset);
   const bool has_id = BytesAre(header, 0, kHeaderId);
   if (has_id && header.size() >= kBasicHeaderStart && basic_size == 0) {
     EndWalk(EndReason::kEndOfArchive);

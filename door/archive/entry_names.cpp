@@ -2,27 +2,27 @@
 
 #include <algorithm>
 
-#include "platform/cp437.h"
-#include "platform/utf8_decoder.h"
+#include "base/cp437.h"
+#include "base/utf8_decoder.h"
 
 namespace kelvane {
 
 std::optional<std::string> Utf8NameToCp437(std::string_view utf8) {
   std::string cp437;
-  platform::Utf8Decoder decoder;
+  Utf8Decoder decoder;
   for (const char c : utf8) {
-    const platform::Utf8Decoder::Step step = decoder.Feed(static_cast<std::uint8_t>(c));
-    if (step == platform::Utf8Decoder::Step::kMore) continue;
-    if (step != platform::Utf8Decoder::Step::kCharacter) return std::nullopt;
+    const Utf8Decoder::Step step = decoder.Feed(static_cast<std::uint8_t>(c));
+    if (step == Utf8Decoder::Step::kMore) continue;
+    if (step != Utf8Decoder::Step::kCharacter) return std::nullopt;
     const char32_t character = decoder.character();
     if (character < 0x80) {
       cp437 += static_cast<char>(character);
     } else {
-      cp437 += static_cast<char>(platform::UnicodeToCp437(character).value_or('?'));
+      cp437 += static_cast<char>(UnicodeToCp437(character).value_or('?'));
     }
   }
   // A sequence the text ends inside is no character either.
-  if (decoder.Feed(' ') != platform::Utf8Decoder::Step::kCharacter) return std::nullopt;
+  if (decoder.Feed(' ') != Utf8Decoder::Step::kCharacter) return std::nullopt;
   return cp437;
 }
 
@@ -41,7 +41,7 @@ std::string Utf16LeToUtf8(std::span<const std::uint8_t> bytes) {
       ++i;
     }
     // AppendUtf8 turns a lone surrogate into U+FFFD.
-    platform::AppendUtf8(character, utf8);
+    AppendUtf8(character, utf8);
   }
   return utf8;
 }

@@ -4,16 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "door/archive/archive_bytes.h"
+#include "base/little_endian.h"
 #include "door/archive/archive_source.h"
 
 namespace kelvane {
 namespace {
-
-using archive_bytes::Byte;
-using archive_bytes::BytesAre;
-using archive_bytes::Le16;
-using archive_bytes::Le32;
 
 // The fixed part read at the reading position.
 constexpr std::size_t kHeaderReadSize = 22;
@@ -57,7 +52,7 @@ constexpr std::size_t kLhMethodLimit = 2000;
 constexpr std::size_t kMethodIdOffset = 2;
 
 bool HasMethodId(std::span<const std::uint8_t> header) {
-  return BytesAre(header, kMethodOffset, "-l") && Byte(header, kMethodEndOffset) == '-';
+  return BytesAre(header, kMethodOffset, "-l") && LoadByte(header, kMethodEndOffset) == '-';
 }
 
 }  // namespace
@@ -80,7 +75,7 @@ void LhaArchive::ReadHeader() {
   // A short read is the normal end: the 0 byte that closes the archive.
   // A header without a method id is damage or data behind the archive.
   if (header.size() < kHeaderReadSize || !HasMethodId(header)) {
-    if (Byte(header, kHeaderSizeOffset) == 0 && !header.empty()) {
+    if (LoadByte(header, kHeaderSizeOffset) == 0 && !header.empty()) {
       EndWalk(EndReason::kEndOfArchive);
     } else if (header.size() < kHeaderReadSize) {
       EndAtShortRead(header.size(), "header");
@@ -89,13 +84,13 @@ void LhaArchive::ReadHeader() {
     }
     return;
   }
-  const std::uint8_t level = Byte(header, kLevelOffset);
+  const std::uint8_t level = LoadByte(header, kLevelOffset);
   if (level == 2) {
     ReadLevel2Header(file, header);
     return;
   }
-  const std::uint8_t header_size = Byte(header, kHeaderSizeOffset);
-  const std::uint8_t name_length = Byte(header, kNameLengthOffset);
+  const std::uint8_t header_size = LoadByte(header, kHeaderSizeOffset);
+  const std::uint8_t name_length = LoadByte(header, kNameLengthOffset);
   const std::size_t shortest = kLevel0ShortestHeader + name_length + (level == 1 ? kLevel1Addition : 0);
   const std::size_t header_length = header_size + kHeaderSizeUncounted;
   if (level > 2) {
@@ -111,17 +106,17 @@ void LhaArchive::ReadHeader() {
     EndWalk(EndReason::kTruncatedHeader, "name and CRC");
     return;
   }
-  const std::uint32_t compressed_size = Le32(header, kCompressedSizeOffset);
+  const std::uint32_t compressed_size = LoadLe32(header, kCompressedSizeOffset);
   if (!quiet_) {
-    FillCurrentEntry(header.subspan(kNameOffset, name_length), Le32(header, kOriginalSizeOffset), compressed_size,
-                     CrcText16(Le16(header, kNameOffset + name_length)));
+    FillCurrentEntry(header.subspan(kNameOffset, name_length), LoadLe32(header, kOriginalSizeOffset), compressed_size,
+                     CrcText16(LoadLe16(header, kNameOffset + name_length)));
   }
   AdvanceTo(position + header_length + compressed_size);
 }
 
 void LhaArchive::ReadLevel2Header(ArchiveSource& file, std::span<const std::uint8_t> first_read) {
   const auto position = static_cast<std::uint64_t>(reading_position_);
-  const std::uint16_t header_size = Le16(first_read, kHeaderSizeOffset);
+  const std::uint16_t header_size = LoadLe16(first_read, kHeaderSizeOffset);
   if (header_size < kLevel2FixedSize) {
     EndWalk(EndReason::kDamagedHeader, "level-2 header size below 26");
     return;
@@ -141,7 +136,7 @@ void LhaArchive::ReadLevel2Header(ArchiveSource& file, std::span<const std::uint
   std::string directory;
   std::string file_name;
   std::size_t offset = kLevel2FixedSize;
-  std::size_t extended_size = Le16(header, kLevel2FirstExtendedSizeOffset);
+  std::size_t extended_size = LoadLe16(header, kLevel2FirstExtendedSizeOffset);
   while (extended_size != 0) {
     if (extended_size < kExtendedShortest) {
       EndWalk(EndReason::kDamagedHeader, "extended header shorter than 3 bytes");
@@ -155,11 +150,11 @@ void LhaArchive::ReadLevel2Header(ArchiveSource& file, std::span<const std::uint
     const std::string text(data.begin(), data.end());
     if (header[offset] == kFileNameExtension) file_name = text;
     if (header[offset] == kDirectoryExtension) directory = text;
-    const std::size_t next_size = Le16(header, offset + extended_size - 2);
+    const std::size_t next_size = LoadLe16(header, offset + extended_size - 2);
     offset += extended_size;
     extended_size = next_size;
   }
-  const std::uint32_t compressed_size = Le32(header, kCompressedSizeOffset);
+  const std::uint32_t compressed_size = LoadLe32(header, kCompressedSizeOffset);
   if (!quiet_) {
     // The stored path is the directory, its parts separated by FFh, and
     // the file name; it is kept with DOS separators.
@@ -169,7 +164,8 @@ void LhaArchive::ReadLevel2Header(ArchiveSource& file, std::span<const std::uint
     if (!directory.empty() && directory.back() != '\\') directory += '\\';
     const std::string path = directory + file_name;
     FillCurrentEntry(std::span(reinterpret_cast<const std::uint8_t*>(path.data()), path.size()),
-                     Le32(header, kOriginalSizeOffset), compressed_size, CrcText16(Le16(header, kLevel2CrcOffset)));
+                     LoadLe32(header, kOriginalSizeOffset), compressed_size,
+                     CrcText16(LoadLe16(header, kLevel2CrcOffset)));
   }
   AdvanceTo(position + header_size + compressed_size);
 }

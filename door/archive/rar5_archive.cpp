@@ -4,14 +4,11 @@
 #include <array>
 #include <optional>
 
-#include "door/archive/archive_bytes.h"
+#include "base/little_endian.h"
 #include "door/archive/archive_source.h"
 
 namespace kelvane {
 namespace {
-
-using archive_bytes::BytesAre;
-using archive_bytes::Le32;
 
 constexpr std::string_view kMarker{"Rar!\x1A\x07\x01\x00", 8};
 
@@ -176,7 +173,7 @@ void Rar5Archive::ReadToNextFileHeader() {
     }
     std::optional<std::uint32_t> crc;
     if (*file_flags & kCrcFieldFlag) {
-      crc = Le32(read, fields.at());
+      crc = LoadLe32(read, fields.at());
       if (!fields.Skip(kCrcFieldSize)) {
         end_inside_header("file CRC");
         return;

@@ -3,16 +3,11 @@
 #include <algorithm>
 #include <array>
 
-#include "door/archive/archive_bytes.h"
+#include "base/little_endian.h"
 #include "door/archive/archive_source.h"
 
 namespace kelvane {
 namespace {
-
-using archive_bytes::Byte;
-using archive_bytes::BytesAre;
-using archive_bytes::Le16;
-using archive_bytes::Le32;
 
 constexpr std::string_view kMarkerBlock{"Rar!\x1A\x07\x00", 7};
 
@@ -70,9 +65,9 @@ void RarArchive::ReadToNextFileHeader() {
     // 255 bytes of its name.
     std::array<std::uint8_t, kFileHeaderSize + kHighSizesSize + kStoredNameBytes> buffer{};
     const std::span<const std::uint8_t> head(buffer.data(), file.ReadAt(position, buffer));
-    const std::uint8_t type = Byte(head, kTypeOffset);
-    const std::uint16_t flags = Le16(head, kFlagsOffset);
-    const std::uint16_t head_size = Le16(head, kHeadSizeOffset);
+    const std::uint8_t type = LoadByte(head, kTypeOffset);
+    const std::uint16_t flags = LoadLe16(head, kFlagsOffset);
+    const std::uint16_t head_size = LoadLe16(head, kHeadSizeOffset);
     if (head.size() < kBlockHeadSize) {
       EndAtShortRead(head.size(), "block head");
       return;
@@ -103,7 +98,7 @@ void RarArchive::ReadToNextFileHeader() {
           EndWalk(EndReason::kTruncatedHeader, "block data size");
           return;
         }
-        data_size = Le32(head, kDataSizeOffset);
+        data_size = LoadLe32(head, kDataSizeOffset);
       }
       AdvanceTo(position + head_size + data_size);
       continue;
@@ -119,15 +114,15 @@ void RarArchive::ReadToNextFileHeader() {
       EndWalk(EndReason::kTruncatedHeader, "file header");
       return;
     }
-    std::uint64_t packed_size = Le32(head, kPackedSizeOffset);
-    if (large) packed_size |= static_cast<std::uint64_t>(Le32(head, kHighPackedSizeOffset)) << 32;
+    std::uint64_t packed_size = LoadLe32(head, kPackedSizeOffset);
+    if (large) packed_size |= static_cast<std::uint64_t>(LoadLe32(head, kHighPackedSizeOffset)) << 32;
     if (!quiet_) {
       // The name is NUL-padded (a Unicode form may follow the NUL); it
       // cannot reach beyond the head, and only 255 bytes of it are held.
       const std::size_t name_length = std::min<std::size_t>(
-          {std::size_t{Le16(head, kNameSizeOffset)}, head_size - name_offset, head.size() - name_offset});
-      FillCurrentEntry(head.subspan(name_offset, name_length), Le32(head, kUnpackedSizeOffset),
-                       static_cast<std::uint32_t>(packed_size), CrcText32(Le32(head, kFileCrcOffset)));
+          {std::size_t{LoadLe16(head, kNameSizeOffset)}, head_size - name_offset, head.size() - name_offset});
+      FillCurrentEntry(head.subspan(name_offset, name_length), LoadLe32(head, kUnpackedSizeOffset),
+                       static_cast<std::uint32_t>(packed_size), CrcText32(LoadLe32(head, kFileCrcOffset)));
     }
     AdvanceTo(position + head_size + packed_size);
     return;

@@ -1,6 +1,6 @@
 #include "door/archive/seven_zip_archive.h"
 
-#include "door/archive/archive_bytes.h"
+#include "base/little_endian.h"
 
 namespace kelvane {
 namespace {
@@ -45,7 +45,7 @@ bool SevenZipArchive::Detect(std::span<const std::uint8_t> buffer, std::size_t /
   Reinitialise();
   files_.reset();
   header_failure_.reset();
-  return archive_bytes::BytesAre(buffer, 0, kSignature);
+  return BytesAre(buffer, 0, kSignature);
 }
 
 }  // namespace kelvane

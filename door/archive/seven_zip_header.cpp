@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "door/archive/archive_bytes.h"
+#include "base/little_endian.h"
 #include "door/archive/entry_names.h"
 
 namespace kelvane {
@@ -126,7 +126,7 @@ class HeaderReader {
 
   std::optional<std::uint32_t> Le32() {
     if (left() < 4) return std::nullopt;
-    const std::uint32_t value = archive_bytes::Le32(bytes_, at_);
+    const std::uint32_t value = LoadLe32(bytes_, at_);
     at_ += 4;
     return value;
   }
@@ -526,8 +526,8 @@ SevenZipHeader ReadSevenZipHeader(ArchiveSource& source) {
     parser.Fail(EndReason::kTruncatedHeader, "7z signature header");
     return header;
   }
-  const std::uint64_t offset = archive_bytes::Le64(signature, kNextHeaderOffsetOffset);
-  const std::uint64_t size = archive_bytes::Le64(signature, kNextHeaderSizeOffset);
+  const std::uint64_t offset = LoadLe64(signature, kNextHeaderOffsetOffset);
+  const std::uint64_t size = LoadLe64(signature, kNextHeaderSizeOffset);
   // An archive of nothing has no header at all.
   if (size == 0) return header;
   if (size > kLongestSevenZipHeader || offset > UINT64_MAX - kSignatureHeaderSize - size) {

@@ -9,17 +9,12 @@
 
 #include <zlib.h>
 
-#include "door/archive/archive_bytes.h"
+#include "base/little_endian.h"
 #include "door/archive/archive_source.h"
 #include "door/archive/entry_names.h"
 
 namespace kelvane {
 namespace {
-
-using archive_bytes::BytesAre;
-using archive_bytes::Le16;
-using archive_bytes::Le32;
-using archive_bytes::Le64;
 
 constexpr std::string_view kLocalHeaderSignature = "PK\x03\x04";
 constexpr std::string_view kCentralHeaderSignature = "PK\x01\x02";
@@ -124,11 +119,13 @@ std::optional<DataDescriptor> DescriptorAt(ArchiveSource& file, std::uint64_t da
   const std::uint64_t data_length = at - data_start;
   const std::size_t size32 = has_signature ? kSignedDescriptorSize : kUnsignedDescriptorSize;
   const std::size_t size64 = has_signature ? kSignedDescriptor64Size : kUnsignedDescriptor64Size;
-  if (count >= size32 && Le32(read, sizes_offset) == data_length && HeaderOrEndAt(file, at + size32)) {
-    return DataDescriptor{Le32(read, crc_offset), Le32(read, sizes_offset), Le32(read, sizes_offset + 4), at + size32};
+  if (count >= size32 && LoadLe32(read, sizes_offset) == data_length && HeaderOrEndAt(file, at + size32)) {
+    return DataDescriptor{LoadLe32(read, crc_offset), LoadLe32(read, sizes_offset), LoadLe32(read, sizes_offset + 4),
+                          at + size32};
   }
-  if (count >= size64 && Le64(read, sizes_offset) == data_length && HeaderOrEndAt(file, at + size64)) {
-    return DataDescriptor{Le32(read, crc_offset), Le64(read, sizes_offset), Le64(read, sizes_offset + 8), at + size64};
+  if (count >= size64 && LoadLe64(read, sizes_offset) == data_length && HeaderOrEndAt(file, at + size64)) {
+    return DataDescriptor{LoadLe32(read, crc_offset), LoadLe64(read, sizes_offset), LoadLe64(read, sizes_offset + 8),
+                          at + size64};
   }
   return std::nullopt;
 }
@@ -180,10 +177,10 @@ struct EntrySizes {
 // when there is none, or the fields break off before it.
 std::optional<std::span<const std::uint8_t>> FindExtraField(std::span<const std::uint8_t> fields, std::uint16_t id) {
   for (std::size_t at = 0; at + kExtraFieldHeaderSize <= fields.size();) {
-    const std::size_t data_size = Le16(fields, at + 2);
+    const std::size_t data_size = LoadLe16(fields, at + 2);
     const std::size_t data = at + kExtraFieldHeaderSize;
     if (data_size > fields.size() - data) return std::nullopt;
-    if (Le16(fields, at) == id) return fields.subspan(data, data_size);
+    if (LoadLe16(fields, at) == id) return fields.subspan(data, data_size);
     at = data + data_size;
   }
   return std::nullopt;
@@ -203,7 +200,7 @@ bool ReadZip64Sizes(std::span<const std::uint8_t> fields, EntrySizes& sizes) {
        {std::pair{uncompressed_marked, &sizes.uncompressed}, std::pair{compressed_marked, &sizes.compressed}}) {
     if (!marked) continue;
     if (field->size() - next < 8) return false;
-    *size = Le64(*field, next);
+    *size = LoadLe64(*field, next);
     next += 8;
   }
   return true;
@@ -215,7 +212,7 @@ std::optional<std::string> UnicodePath(std::span<const std::uint8_t> fields, std
   const std::optional<std::span<const std::uint8_t>> field = FindExtraField(fields, kUnicodePathExtraId);
   if (!field || field->size() < kUnicodePathNameOffset || (*field)[0] != kUnicodePathVersion) return std::nullopt;
   const auto crc = static_cast<std::uint32_t>(crc32(0, stored.data(), static_cast<uInt>(stored.size())));
-  if (Le32(*field, kUnicodePathCrcOffset) != crc) return std::nullopt;
+  if (LoadLe32(*field, kUnicodePathCrcOffset) != crc) return std::nullopt;
   const std::span<const std::uint8_t> name = field->subspan(kUnicodePathNameOffset);
   return std::string(reinterpret_cast<const char*>(name.data()), name.size());
 }
@@ -242,11 +239,11 @@ void ZipArchive::ReadLocalHeader() {
     EndAtOtherRecord(header);
     return;
   }
-  const std::uint16_t flags = Le16(header, kFlagsOffset);
-  const std::uint16_t name_length = Le16(header, kNameLengthOffset);
-  const std::uint16_t extra_length = Le16(header, kExtraLengthOffset);
-  std::uint32_t crc = Le32(header, kCrcOffset);
-  EntrySizes sizes{Le32(header, kCompressedSizeOffset), Le32(header, kUncompressedSizeOffset)};
+  const std::uint16_t flags = LoadLe16(header, kFlagsOffset);
+  const std::uint16_t name_length = LoadLe16(header, kNameLengthOffset);
+  const std::uint16_t extra_length = LoadLe16(header, kExtraLengthOffset);
+  std::uint32_t crc = LoadLe32(header, kCrcOffset);
+  EntrySizes sizes{LoadLe32(header, kCompressedSizeOffset), LoadLe32(header, kUncompressedSizeOffset)};
   const std::uint64_t extra_offset = position + kNameOffset + name_length;
   const std::uint64_t data_start = extra_offset + extra_length;
   std::vector<std::uint8_t> extra(extra_length);
@@ -340,8 +337,8 @@ std::vector<std::pair<std::uint64_t, std::uint8_t>> ZipArchive::ReadEntryHosts()
   } while (at > 0 && !BytesAre(tail, at, kEndRecordSignature));
   if (!BytesAre(tail, at, kEndRecordSignature)) return hosts;
   const std::uint64_t end_record = *size - tail_length + at;
-  const std::uint32_t directory_size = Le32(tail, at + kEndDirectorySizeOffset);
-  const std::uint32_t directory_offset = Le32(tail, at + kEndDirectoryOffsetOffset);
+  const std::uint32_t directory_size = LoadLe32(tail, at + kEndDirectorySizeOffset);
+  const std::uint32_t directory_offset = LoadLe32(tail, at + kEndDirectoryOffsetOffset);
   if (directory_size > end_record) return hosts;
   const std::uint64_t directory_start = end_record - directory_size;
   const std::uint64_t prefix = directory_start >= directory_offset ? directory_start - directory_offset : 0;
@@ -350,10 +347,11 @@ std::vector<std::pair<std::uint64_t, std::uint8_t>> ZipArchive::ReadEntryHosts()
   const std::span<const std::uint8_t> records(directory.data(), file.ReadAt(directory_start, directory));
   for (std::size_t record = 0;
        record + kCentralHeaderSize <= records.size() && BytesAre(records, record, kCentralHeaderSignature);) {
-    hosts.emplace_back(prefix + Le32(records, record + kCentralLocalOffsetOffset),
-                       archive_bytes::Byte(records, record + kCentralHostOffset));
-    record += kCentralHeaderSize + Le16(records, record + kCentralNameLengthOffset) +
-              Le16(records, record + kCentralExtraLengthOffset) + Le16(records, record + kCentralCommentLengthOffset);
+    hosts.emplace_back(prefix + LoadLe32(records, record + kCentralLocalOffsetOffset),
+                       LoadByte(records, record + kCentralHostOffset));
+    record += kCentralHeaderSize + LoadLe16(records, record + kCentralNameLengthOffset) +
+              LoadLe16(records, record + kCentralExtraLengthOffset) +
+              LoadLe16(records, record + kCentralCommentLengthOffset);
   }
   std::sort(hosts.begin(), hosts.end());
   return hosts;

@@ -4,11 +4,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/text_helpers.h"
 #include "door/session/door_end.h"
 #include "door/session/door_exit.h"
 #include "door/session/door_link.h"
 #include "door/session/door_log.h"
-#include "door/session/text/text_helpers.h"
 #include "platform/dos_path.h"
 #include "platform/program_path.h"
 #include "platform/stop_signals.h"

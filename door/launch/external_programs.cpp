@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/text_helpers.h"
 #include "door/launch/exec_swap.h"
 #include "door/session/door_link.h"
 #include "door/session/key_input.h"
 #include "door/session/node_watch.h"
 #include "door/session/status_line.h"
 #include "door/session/terminal_output.h"
-#include "door/session/text/text_helpers.h"
 #include "door/session/time_guard.h"
 #include "platform/descriptor.h"
 #include "platform/dos_path.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "base/text_helpers.h"
 #include "door/session/key_input.h"
-#include "door/session/text/text_helpers.h"
 
 namespace kelvane {
 

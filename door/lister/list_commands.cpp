@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text_helpers.h"
 #include "door/filebase/file_base_records.h"
 #include "door/lister/list_screen.h"
 #include "door/lister/menu_engine.h"
@@ -12,7 +13,6 @@
 #include "door/session/door_end.h"
 #include "door/session/key_input.h"
 #include "door/session/terminal_output.h"
-#include "door/session/text/text_helpers.h"
 #include "platform/dos_file.h"
 
 namespace kelvane {

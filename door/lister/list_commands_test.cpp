@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "base/text_helpers.h"
 #include "door/lister/list_screen.h"
 #include "door/lister/menu_engine.h"
 #include "door/lister/testing/lister_fixture.h"
 #include "door/session/key_input.h"
-#include "door/session/text/text_helpers.h"
 #include "testsupport/scripted_caller.h"
 
 namespace kelvane {

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <string>
 
+#include "base/text_helpers.h"
 #include "door/filebase/file_base_paths.h"
 #include "door/lister/lister_state.h"
 #include "door/session/door_end.h"
 #include "door/session/terminal_output.h"
-#include "door/session/text/text_helpers.h"
 #include "platform/dos_file.h"
 
 namespace kelvane {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "base/text_helpers.h"
 #include "door/lister/logo.h"
 #include "door/lister/testing/lister_fixture.h"
 #include "door/session/door_end.h"
 #include "door/session/terminal_output.h"
-#include "door/session/text/text_helpers.h"
 
 namespace kelvane {
 namespace {

@@ -6,12 +6,12 @@
 #include <string>
 #include <system_error>
 
+#include "base/text_helpers.h"
 #include "door/lister/list_screen.h"
 #include "door/lister/lister_state.h"
 #include "door/session/door_end.h"
 #include "door/session/key_input.h"
 #include "door/session/terminal_output.h"
-#include "door/session/text/text_helpers.h"
 #include "platform/dos_file.h"
 
 namespace kelvane {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/text_helpers.h"
 #include "door/search/search_date.h"
-#include "door/session/text/text_helpers.h"
 #include "platform/file_source.h"
 #include "testsupport/board_builder.h"
 #include "testsupport/host_files.h"

@@ -1,8 +1,8 @@
 #include "door/search/progress_bar.h"
 
+#include "base/text_helpers.h"
 #include "door/session/door_session.h"
 #include "door/session/terminal_output.h"
-#include "door/session/text/text_helpers.h"
 
 namespace kelvane {
 

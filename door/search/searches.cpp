@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/text_helpers.h"
 #include "door/filebase/find_area.h"
 #include "door/lister/list_screen.h"
 #include "door/lister/lister_state.h"
@@ -14,7 +15,6 @@
 #include "door/session/door_log.h"
 #include "door/session/key_input.h"
 #include "door/session/terminal_output.h"
-#include "door/session/text/text_helpers.h"
 
 namespace kelvane {
 namespace {

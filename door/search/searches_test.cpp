@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "base/text_helpers.h"
 #include "door/lister/lister_state.h"
 #include "door/lister/lister_wiring.h"
 #include "door/search/progress_bar.h"
 #include "door/session/door_end.h"
 #include "door/session/terminal_output.h"
 #include "door/session/testing/fake_door.h"
-#include "door/session/text/text_helpers.h"
 #include "testsupport/board_builder.h"
 #include "testsupport/config_writer.h"
 #include "testsupport/host_files.h"

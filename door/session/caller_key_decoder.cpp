@@ -2,8 +2,8 @@
 // its table of the sequences that are keys.
 #include "door/session/caller_key_decoder.h"
 
+#include "base/cp437.h"
 #include "door/session/key_input.h"
-#include "platform/cp437.h"
 
 namespace kelvane {
 
@@ -59,7 +59,7 @@ constexpr SequenceEntry kSequenceKeys[] = {
 // none.
 std::optional<std::uint8_t> CharacterKey(char32_t character) {
   if (character < 0x80) return static_cast<std::uint8_t>(character);
-  const std::optional<std::uint8_t> ch = platform::UnicodeToCp437(character);
+  const std::optional<std::uint8_t> ch = UnicodeToCp437(character);
   if (ch && *ch >= 0x80) return ch;
   return std::nullopt;
 }

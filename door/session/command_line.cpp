@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "door/session/text/text_helpers.h"
+#include "base/text_helpers.h"
 
 namespace kelvane {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "door/session/text/text_helpers.h"
+#include "base/text_helpers.h"
 #include "platform/dos_path.h"
 
 namespace kelvane {

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/text_helpers.h"
 #include "door/session/door_end.h"
 #include "door/session/door_link.h"
 #include "door/session/door_log.h"
@@ -13,7 +14,6 @@
 #include "door/session/session_info.h"
 #include "door/session/session_log.h"
 #include "door/session/terminal_output.h"
-#include "door/session/text/text_helpers.h"
 #include "door/session/time_guard.h"
 #include "platform/descriptor.h"
 #include "platform/dos_file.h"

@@ -2,12 +2,12 @@
 
 #include <cstdlib>
 
+#include "base/text_helpers.h"
 #include "door/session/door_exit.h"
 #include "door/session/door_log.h"
 #include "door/session/door_run.h"
 #include "door/session/node_watcher.h"
 #include "door/session/program_paths.h"
-#include "door/session/text/text_helpers.h"
 #include "platform/console/terminal_keyboard.h"
 #include "platform/descriptor.h"
 #include "platform/dos_path.h"

@@ -1,10 +1,10 @@
 #include "door/session/door_link.h"
 
+#include "base/cp437.h"
 #include "door/session/door_end.h"
 #include "door/session/key_input.h"
 #include "door/session/status_line.h"
 #include "door/session/time_guard.h"
-#include "platform/cp437.h"
 
 namespace kelvane {
 
@@ -54,7 +54,7 @@ void SendBytes(DoorSession& door, std::string_view bytes) {
   if (door.host.link != nullptr) {
     std::string utf8;
     if (door.switches.utf8) {
-      utf8 = platform::Cp437StreamToUtf8(bytes);
+      utf8 = Cp437StreamToUtf8(bytes);
       bytes = utf8;
     }
     const platform::SendOutcome outcome = door.host.link->Send(bytes, [&door] { return KeepWaitingForLine(door); });

@@ -2,8 +2,8 @@
 
 #include <ctime>
 
+#include "base/cp437.h"
 #include "door/session/command_line.h"
-#include "platform/cp437.h"
 #include "platform/descriptor.h"
 #include "platform/dos_path.h"
 
@@ -90,7 +90,7 @@ std::string LogText(std::string_view text) {
       i += length;
       continue;
     }
-    out.append(platform::Cp437GlyphUtf8(byte));
+    out.append(Cp437GlyphUtf8(byte));
     ++i;
   }
   return out;

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "base/text_helpers.h"
 #include "config/config_file.h"
 #include "door/session/door_end.h"
 #include "door/session/door_exit.h"
 #include "door/session/door_log.h"
 #include "door/session/session_info.h"
-#include "door/session/text/text_helpers.h"
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "base/text_helpers.h"
 #include "door/session/node_watch.h"
-#include "door/session/text/text_helpers.h"
 #include "platform/console/terminal_keyboard.h"
 #include "platform/console/terminal_renderer.h"
 #include "platform/descriptor.h"

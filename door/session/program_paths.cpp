@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <utility>
 
-#include "door/session/text/text_helpers.h"
+#include "base/text_helpers.h"
 #include "platform/dos_path.h"
 #include "platform/program_path.h"
 

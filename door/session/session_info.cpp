@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/text_helpers.h"
 #include "door/session/door_end.h"
 #include "door/session/door_link.h"
 #include "door/session/door_log.h"
@@ -14,7 +15,6 @@
 #include "door/session/session_log.h"
 #include "door/session/status_line.h"
 #include "door/session/temp_dir.h"
-#include "door/session/text/text_helpers.h"
 #include "door/session/time_guard.h"
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"

@@ -1,10 +1,10 @@
 #include "door/session/session_log.h"
 
+#include "base/text_helpers.h"
 #include "door/session/door_end.h"
 #include "door/session/door_exit.h"
 #include "door/session/door_log.h"
 #include "door/session/temp_dir.h"
-#include "door/session/text/text_helpers.h"
 #include "platform/dos_error.h"
 
 namespace kelvane {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "base/text_helpers.h"
 #include "door/session/door_host.h"
 #include "door/session/door_session.h"
 #include "door/session/key_input.h"
 #include "door/session/terminal_output.h"
-#include "door/session/text/text_helpers.h"
 
 namespace {
 

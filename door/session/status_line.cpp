@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/text_helpers.h"
 #include "door/session/terminal_output.h"
-#include "door/session/text/text_helpers.h"
 #include "door/session/time_guard.h"
 
 namespace kelvane {
@@ -51,6 +51,11 @@ StatusLineFields FieldsOf(const DoorSession& door) {
 struct ShownStatusLine {
   StatusLineFields fields;
   std::optional<std::uint64_t> change_count;
+  // The line's text and its cells on row 25, made for `made_for`: GetKey
+  // asks on every key, and the fields seldom change between keys.
+  std::optional<StatusLineFields> made_for;
+  std::string text;
+  std::array<std::uint8_t, platform::kScreenColumns * 2> cells{};
 };
 
 }  // namespace
@@ -82,15 +87,19 @@ void DrawStatusLine(DoorSession& door) {
   ShownStatusLine& shown = door.State<ShownStatusLine>();
   const StatusLineFields fields = FieldsOf(door);
   if (shown.change_count == door.screen.ChangeCount() && shown.fields == fields) return;
-  const std::string text = StatusLineText(door);
-  constexpr std::uint8_t kAttribute = kStatusFg + 16 * kStatusBg;
-  constexpr std::size_t kRowBytes = platform::kScreenColumns * 2;
-  const std::span<const std::uint8_t> row = door.screen.Memory().subspan((kStatusRow - 1) * kRowBytes, kRowBytes);
-  bool same = true;
-  for (std::size_t column = 0; same && column < platform::kScreenColumns; ++column) {
-    same = row[column * 2] == static_cast<std::uint8_t>(text[column]) && row[column * 2 + 1] == kAttribute;
+  if (shown.made_for != fields) {
+    constexpr std::uint8_t kAttribute = kStatusFg + 16 * kStatusBg;
+    shown.text = StatusLineText(door);
+    for (std::size_t column = 0; column < platform::kScreenColumns; ++column) {
+      shown.cells[column * 2] = static_cast<std::uint8_t>(shown.text[column]);
+      shown.cells[column * 2 + 1] = kAttribute;
+    }
+    shown.made_for = fields;
   }
-  if (!same) DirectWrite(door, 1, kStatusRow, kStatusFg, kStatusBg, text);
+  const std::span<const std::uint8_t> row =
+      door.screen.Memory().subspan((kStatusRow - 1) * shown.cells.size(), shown.cells.size());
+  const bool same = std::equal(shown.cells.begin(), shown.cells.end(), row.begin());
+  if (!same) DirectWrite(door, 1, kStatusRow, kStatusFg, kStatusBg, shown.text);
   shown.fields = fields;
   shown.change_count = door.screen.ChangeCount();
 }

@@ -5,7 +5,7 @@
 #include <array>
 #include <optional>
 
-#include "platform/cp437.h"
+#include "base/cp437.h"
 
 namespace platform {
 namespace {
@@ -275,7 +275,7 @@ BiosKey KeyForToken(const EscapeToken& token) {
     case EscapeToken::Kind::kCharacter:
       if (token.character < 0x80) return KeyForCharacter(static_cast<std::uint8_t>(token.character));
       // Only the upper half: the lower half types as plain ASCII.
-      if (const std::optional<std::uint8_t> ch = UnicodeToCp437(token.character); ch && *ch >= 0x80) {
+      if (const std::optional<std::uint8_t> ch = kelvane::UnicodeToCp437(token.character); ch && *ch >= 0x80) {
         return BiosKey{*ch, 0};
       }
       return BiosKey{};

@@ -23,7 +23,7 @@
 #endif
 #include <curses.h>
 
-#include "platform/cp437.h"
+#include "base/cp437.h"
 
 namespace platform {
 namespace {
@@ -199,7 +199,7 @@ struct TerminalRenderer::Terminal {
         if (bg != 0) attrs |= A_REVERSE;
         break;
     }
-    wchar_t text[2] = {static_cast<wchar_t>(Cp437ToUnicode(ch)), L'\0'};
+    wchar_t text[2] = {static_cast<wchar_t>(kelvane::Cp437ToUnicode(ch)), L'\0'};
     if (!utf8 && text[0] > 0x7E) text[0] = (ch == 0xFF) ? L' ' : L'?';
     cchar_t cell;
     setcchar(&cell, text, attrs, pair, nullptr);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "archivers/archiver_args.h"
+#include "base/text_helpers.h"
 #include "door/archive/archive_listing.h"
 #include "door/archive/viewer/extract_entry.h"
 #include "door/archive/viewer/screen_file.h"
@@ -15,7 +16,6 @@
 #include "door/lister/lister_state.h"
 #include "door/session/key_input.h"
 #include "door/session/terminal_output.h"
-#include "door/session/text/text_helpers.h"
 #include "platform/dos_file.h"
 
 namespace kelvane {

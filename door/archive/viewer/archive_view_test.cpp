@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "base/text_helpers.h"
 #include "door/archive/testing/archivers.h"
 #include "door/archive/testing/handmade_archives.h"
 #include "door/archive/testing/zip_writer.h"
 #include "door/archive/viewer/testing/viewer_fixture.h"
 #include "door/session/key_input.h"
-#include "door/session/text/text_helpers.h"
 #include "testsupport/scripted_caller.h"
 
 namespace kelvane {

@@ -4,8 +4,8 @@
 #include <array>
 #include <string>
 
+#include "base/cp437.h"
 #include "door/archive/archive_listing.h"
-#include "platform/cp437.h"
 #include "platform/dos_path.h"
 
 namespace kelvane {
@@ -43,8 +43,8 @@ bool SameUnderRule(const NameRule& rule, std::string_view a, std::string_view b)
   };
   if (same(a, b)) return true;
   if (!rule.reads_cp437) return false;
-  const std::string a437 = platform::Cp437StreamToUtf8(a);
-  const std::string b437 = platform::Cp437StreamToUtf8(b);
+  const std::string a437 = Cp437StreamToUtf8(a);
+  const std::string b437 = Cp437StreamToUtf8(b);
   return same(a437, b) || same(a, b437) || same(a437, b437);
 }
 

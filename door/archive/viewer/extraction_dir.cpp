@@ -1,9 +1,9 @@
 #include "door/archive/viewer/extraction_dir.h"
 
+#include "base/text_helpers.h"
 #include "door/archive/viewer/viewer_state.h"
 #include "door/launch/external_programs.h"
 #include "door/session/door_log.h"
-#include "door/session/text/text_helpers.h"
 #include "platform/dos_path.h"
 
 namespace kelvane {

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "base/text_helpers.h"
 #include "door/filebase/little_endian.h"
 #include "door/lister/chatter.h"
 #include "door/session/session_files.h"
 #include "door/session/terminal_output.h"
-#include "door/session/text/text_helpers.h"
 #include "platform/dos_file.h"
 
 namespace kelvane {

@@ -4,13 +4,13 @@
 #include <cstdint>
 #include <string>
 
+#include "base/text_helpers.h"
 #include "door/archive/archive.h"
 #include "door/archive/viewer/viewer_state.h"
 #include "door/lister/lister_state.h"
 #include "door/lister/message_line.h"
 #include "door/session/key_input.h"
 #include "door/session/terminal_output.h"
-#include "door/session/text/text_helpers.h"
 #include "platform/dos_file.h"
 
 namespace kelvane {

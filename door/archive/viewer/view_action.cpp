@@ -1,5 +1,6 @@
 #include "door/archive/viewer/view_action.h"
 
+#include "base/text_helpers.h"
 #include "door/archive/viewer/archive_view.h"
 #include "door/archive/viewer/viewer_state.h"
 #include "door/launch/external_programs.h"
@@ -8,7 +9,6 @@
 #include "door/lister/logo.h"
 #include "door/lister/menu_engine.h"
 #include "door/session/door_log.h"
-#include "door/session/text/text_helpers.h"
 
 namespace kelvane {
 namespace {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "base/text_helpers.h"
 #include "door/archive/viewer/extract_entry.h"
 #include "door/archive/viewer/extraction_dir.h"
 #include "door/archive/viewer/screen_file.h"
@@ -10,7 +11,6 @@
 #include "door/archive/viewer/viewer_state.h"
 #include "door/lister/lister_state.h"
 #include "door/session/door_exit.h"
-#include "door/session/text/text_helpers.h"
 #include "platform/dos_file.h"
 
 namespace kelvane {

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace kelvane {
 
 // The Unicode character that shows byte b as the PC shows it on screen.
 char32_t Cp437ToUnicode(std::uint8_t b);
@@ -39,4 +39,4 @@ std::string Cp437ToUtf8(std::string_view text);
 // form of their glyph.
 std::string Cp437StreamToUtf8(std::string_view bytes);
 
-}  // namespace platform
+}  // namespace kelvane

@@ -1,6 +1,6 @@
-#include "platform/utf8_decoder.h"
+#include "base/utf8_decoder.h"
 
-namespace platform {
+namespace kelvane {
 
 namespace {
 
@@ -58,4 +58,4 @@ Utf8Decoder::Step Utf8Decoder::Feed(std::uint8_t byte) {
   return Step::kMore;
 }
 
-}  // namespace platform
+}  // namespace kelvane

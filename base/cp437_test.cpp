@@ -1,4 +1,4 @@
-#include "platform/cp437.h"
+#include "base/cp437.h"
 
 #include <iconv.h>
 
@@ -9,7 +9,7 @@
 
 #include "testsupport/system_cp437.h"
 
-namespace platform {
+namespace kelvane {
 namespace {
 
 TEST(Cp437, GlyphsOfTheSymbolsBoxesAndLetters) {
@@ -109,4 +109,4 @@ TEST(Cp437, EveryGlyphTakesOneColumn) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace kelvane

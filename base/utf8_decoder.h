@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-namespace platform {
+namespace kelvane {
 
 class Utf8Decoder {
  public:
@@ -34,4 +34,4 @@ class Utf8Decoder {
   int length_ = 0;
 };
 
-}  // namespace platform
+}  // namespace kelvane

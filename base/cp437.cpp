@@ -1,9 +1,9 @@
 // The CP437 glyph table and the UTF-8 encoder.
-#include "platform/cp437.h"
+#include "base/cp437.h"
 
 #include <array>
 
-namespace platform {
+namespace kelvane {
 namespace {
 
 // Glyph of every byte, as the PC's text mode draws it.
@@ -130,4 +130,4 @@ std::string Cp437StreamToUtf8(std::string_view bytes) {
   return out;
 }
 
-}  // namespace platform
+}  // namespace kelvane

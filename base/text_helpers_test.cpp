@@ -1,4 +1,4 @@
-#include "door/session/text/text_helpers.h"
+#include "base/text_helpers.h"
 
 #include <gtest/gtest.h>
 
