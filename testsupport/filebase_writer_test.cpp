@@ -27,7 +27,9 @@ void ExpectFields(const Bytes& record, const std::vector<Field>& fields) {
 }
 
 Bytes Text(std::uint8_t length, const std::string& text) {
-  Bytes bytes{length};
+  Bytes bytes;
+  bytes.reserve(1 + text.size());
+  bytes.push_back(length);
   bytes.insert(bytes.end(), text.begin(), text.end());
   return bytes;
 }

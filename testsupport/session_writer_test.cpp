@@ -23,7 +23,9 @@ void ExpectFields(const Bytes& record, const std::vector<Field>& fields) {
 }
 
 Bytes Text(const std::string& text) {
-  Bytes bytes{static_cast<std::uint8_t>(text.size())};
+  Bytes bytes;
+  bytes.reserve(1 + text.size());
+  bytes.push_back(static_cast<std::uint8_t>(text.size()));
   bytes.insert(bytes.end(), text.begin(), text.end());
   return bytes;
 }

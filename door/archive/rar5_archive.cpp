@@ -13,10 +13,10 @@ namespace {
 constexpr std::string_view kMarker{"Rar!\x1A\x07\x01\x00", 8};
 
 // The block: header CRC-32, header size, then the header from its type on.
+// The main (1) and service (3) headers, like any type not named here, are
+// skipped.
 constexpr std::size_t kHeaderCrcSize = 4;
-constexpr std::uint64_t kMainHeaderType = 1;
 constexpr std::uint64_t kFileHeaderType = 2;
-constexpr std::uint64_t kServiceHeaderType = 3;
 constexpr std::uint64_t kEncryptionHeaderType = 4;
 constexpr std::uint64_t kEndOfArchiveType = 5;
 constexpr std::uint64_t kExtraAreaFlag = 0x0001;
