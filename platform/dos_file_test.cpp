@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/file_source.h"
-#include "testsupport/killed_child.h"
+#include "testsupport/traced_child.h"
 #include "testsupport/program_drives.h"
 
 namespace platform {

@@ -15,8 +15,8 @@
 #include "door/archive/testing/archivers.h"
 #include "door/archive/testing/handmade_archives.h"
 #include "door/archive/testing/rar5_writer.h"
-#include "door/archive/testing/syscall_count.h"
 #include "door/archive/testing/tool_runner.h"
+#include "testsupport/traced_child.h"
 
 namespace {
 
@@ -86,7 +86,7 @@ void BM_ReaderListing(benchmark::State& state, Format format) {
     benchmark::DoNotOptimize(listing);
   }
   const std::optional<std::uint64_t> calls =
-      CountSystemCalls([&] { benchmark::DoNotOptimize(CreateArchiveListing(registry, path)); });
+      testsupport::CountSystemCalls([&] { benchmark::DoNotOptimize(CreateArchiveListing(registry, path)); });
   if (calls) state.counters["syscalls_per_entry"] = static_cast<double>(*calls) / 200.0;
 }
 

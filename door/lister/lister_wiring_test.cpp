@@ -213,7 +213,9 @@ TEST_F(ListerWiringTest, ATagListThatCannotBeWrittenIsLostWithoutAMessage) {
 // the board on disk, the main sequence of RunDoor with the lister wired in.
 class ListerRunTest : public ListerWiringTest {
  protected:
-  int Run(std::vector<std::string> words, const std::string& keys) {
+  // The board written, the door set up with `words` and `keys` typed, not
+  // yet run.
+  void Start(std::vector<std::string> words, const std::string& keys) {
     config.language_file = "C:\\DOORS\\KELVANE.TXT";
     testsupport::WriteHostFile(root() / "DOORS" / "KELVANE.CFG", testsupport::EncodeConfig(config));
     testsupport::WriteHostFile(root() / "DOORS" / "KELVANE.TXT", language);
@@ -223,6 +225,10 @@ class ListerRunTest : public ListerWiringTest {
     door().paths = DeriveProgramPaths("C:\\DOORS\\KELVANE.EXE", "C:\\RA", "C:\\TEMP");
     WireLister(door());
     fake->link.Type(keys);
+  }
+
+  int Run(std::vector<std::string> words, const std::string& keys) {
+    Start(std::move(words), keys);
     return RunDoor(door());
   }
 };
@@ -378,15 +384,7 @@ TEST_F(ListerRunTest, SwitchesWithoutAModeRunOnlyTheClosingSteps) {
 TEST_F(ListerRunTest, NoTagListIsWrittenBesideAnExitInfoTheBbsTookAway) {
   AddArea(NumberedFiles(3));
   const fs::path exit_info_file = board.SessionHostDir(0) / "EXITINFO.BBS";
-  config.language_file = "C:\\DOORS\\KELVANE.TXT";
-  testsupport::WriteHostFile(root() / "DOORS" / "KELVANE.CFG", testsupport::EncodeConfig(config));
-  testsupport::WriteHostFile(root() / "DOORS" / "KELVANE.TXT", language);
-  board.SetExitInfo(exit_info);
-  board.Write();
-  fake = std::make_unique<testing::FakeDoor>(std::vector<std::string>{"/LIST"});
-  door().paths = DeriveProgramPaths("C:\\DOORS\\KELVANE.EXE", "C:\\RA", "C:\\TEMP");
-  WireLister(door());
-  fake->link.Type("f\r");
+  Start({"/LIST"}, "f\r");
   fake->WhenIdle([&] {
     fs::remove(exit_info_file);
     fake->link.Type("q");
@@ -412,15 +410,7 @@ TEST_F(ListerRunTest, AFullDiskAtQuitKeepsTheNormalEndAndSaysWhichFilesWereNotWr
   AddArea(NumberedFiles(3));
   board.SetTagList({TagSpec{.name = "A.ZIP", .size = 10}});
   const testsupport::Bytes tags_before = testsupport::EncodeTagList({TagSpec{.name = "A.ZIP", .size = 10}});
-  config.language_file = "C:\\DOORS\\KELVANE.TXT";
-  testsupport::WriteHostFile(root() / "DOORS" / "KELVANE.CFG", testsupport::EncodeConfig(config));
-  testsupport::WriteHostFile(root() / "DOORS" / "KELVANE.TXT", language);
-  board.SetExitInfo(exit_info);
-  board.Write();
-  fake = std::make_unique<testing::FakeDoor>(std::vector<std::string>{"/LIST"});
-  door().paths = DeriveProgramPaths("C:\\DOORS\\KELVANE.EXE", "C:\\RA", "C:\\TEMP");
-  WireLister(door());
-  fake->link.Type("f\rq");
+  Start({"/LIST"}, "f\rq");
   int code = -1;
   {
     // Smaller than a tag list of two entries and than the record.
@@ -449,15 +439,7 @@ TEST_F(ListerRunTest, AnEndOtherThanTheNormalOneKeepsTheOldTagList) {
   board.SetTagList({TagSpec{.name = "A.ZIP", .size = 10}});
   const testsupport::Bytes before = testsupport::EncodeTagList({TagSpec{.name = "A.ZIP", .size = 10}});
   // The caller tags a file and hangs up.
-  config.language_file = "C:\\DOORS\\KELVANE.TXT";
-  testsupport::WriteHostFile(root() / "DOORS" / "KELVANE.CFG", testsupport::EncodeConfig(config));
-  testsupport::WriteHostFile(root() / "DOORS" / "KELVANE.TXT", language);
-  board.SetExitInfo(exit_info);
-  board.Write();
-  fake = std::make_unique<testing::FakeDoor>(std::vector<std::string>{"/LIST"});
-  door().paths = DeriveProgramPaths("C:\\DOORS\\KELVANE.EXE", "C:\\RA", "C:\\TEMP");
-  WireLister(door());
-  fake->link.Type("f\r");
+  Start({"/LIST"}, "f\r");
   fake->WhenIdle([&] { fake->link.DropCarrier(); });
   EXPECT_EQ(RunDoor(door()), kExitCarrierLost);
   EXPECT_EQ(testsupport::ReadHostFile(TagListFile()), before);
