@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -25,6 +26,7 @@
 #include <cstring>
 #include <ctime>
 #include <optional>
+#include <string_view>
 
 #include "platform/child_tree.h"
 
@@ -408,6 +410,89 @@ WaitEnd WaitForEnd(pid_t pid, Clock::time_point deadline, const ChildRequest& re
   }
 }
 
+// SIGPIPE held back in this thread while the parent feeds a child: a child
+// that stops reading ends the feeding (the write fails with EPIPE), not the
+// parent. The SIGPIPE such a write raised is taken back before the mask is
+// put back.
+class SigpipeHeld {
+ public:
+  SigpipeHeld() {
+    sigemptyset(&pipe_only_);
+    sigaddset(&pipe_only_, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_only_, &saved_);
+  }
+  ~SigpipeHeld() {
+    if (raised_ && sigismember(&saved_, SIGPIPE) == 0) {
+      const timespec none{0, 0};
+      while (sigtimedwait(&pipe_only_, nullptr, &none) < 0 && errno == EINTR) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+  }
+  SigpipeHeld(const SigpipeHeld&) = delete;
+  SigpipeHeld& operator=(const SigpipeHeld&) = delete;
+
+  void Raised() { raised_ = true; }
+
+ private:
+  sigset_t pipe_only_{};
+  sigset_t saved_{};
+  bool raised_ = false;
+};
+
+// Feeds `input` to the child through `to_child` and collects what it writes
+// on `from_child`, both at once, until the input is all written (or the
+// child stopped reading) and the output is closed, the deadline passes or a
+// watch of the request fires. Each pipe of the two is closed when it is
+// done; one not given (-1) is done from the start.
+void ExchangeStreams(OwnedFd& to_child, std::string_view input, OwnedFd& from_child, std::string& output,
+                     Clock::time_point deadline, const ChildRequest& request, const ChildClock& clock) {
+  if (to_child.get() >= 0 && input.empty()) to_child.Reset();
+  if (to_child.get() >= 0) fcntl(to_child.get(), F_SETFL, fcntl(to_child.get(), F_GETFL) | O_NONBLOCK);
+  const bool watched = request.stop_signal || request.line_dropped || request.clock;
+  SigpipeHeld sigpipe;
+  while (to_child.get() >= 0 || from_child.get() >= 0) {
+    if (Watched(request)) return;
+    long long timeout = -1;
+    if (deadline != Clock::time_point::max()) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock()).count();
+      if (left <= 0) return;
+      timeout = std::min<long long>(left + 1, INT_MAX);
+    }
+    if (watched) timeout = timeout < 0 ? kStopLookMs : std::min<long long>(timeout, kStopLookMs);
+    // poll passes over a descriptor of -1.
+    std::array<pollfd, 2> fds{{{from_child.get(), POLLIN, 0}, {to_child.get(), POLLOUT, 0}}};
+    if (poll(fds.data(), fds.size(), static_cast<int>(timeout)) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (fds[1].revents != 0) {
+      const ssize_t put = ::write(to_child.get(), input.data(), input.size());
+      if (put > 0) input.remove_prefix(static_cast<std::size_t>(put));
+      if (put < 0 && errno == EPIPE) sigpipe.Raised();
+      if ((put < 0 && errno != EAGAIN && errno != EINTR) || input.empty()) to_child.Reset();
+    }
+    if (fds[0].revents != 0) {
+      std::array<char, 8192> buffer;
+      const ssize_t got = ::read(from_child.get(), buffer.data(), buffer.size());
+      if (got > 0) {
+        output.append(buffer.data(), static_cast<std::size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        from_child.Reset();
+      }
+    }
+  }
+}
+
+// A pipe of two descriptors closed on exec; false when none can be had.
+bool MakePipe(OwnedFd& read_end, OwnedFd& write_end) {
+  std::array<int, 2> fds{-1, -1};
+  if (pipe2(fds.data(), O_CLOEXEC) != 0) return false;
+  read_end.Reset(fds[0]);
+  write_end.Reset(fds[1]);
+  return true;
+}
+
 ChildResult ResultOf(int status, const ChildRequest& request) {
   ChildResult result;
   if (WIFEXITED(status)) {
@@ -512,6 +597,14 @@ ChildResult ProcessSpawner::Run(const ChildRequest& request) {
     null_fd.Reset(::open("/dev/null", O_RDWR | O_CLOEXEC));
     if (null_fd.get() < 0) return NotStarted(errno);
   }
+  // The parent's and the child's ends of the pipes for `input` and
+  // `output`.
+  OwnedFd to_child;
+  OwnedFd child_input;
+  OwnedFd from_child;
+  OwnedFd child_output;
+  if (request.input && !MakePipe(child_input, to_child)) return NotStarted(errno);
+  if (request.output != nullptr && !MakePipe(from_child, child_output)) return NotStarted(errno);
   std::vector<int> keep;
   for (const int fd : request.keep_fds) {
     if (fd > 2) keep.push_back(fd);
@@ -523,8 +616,12 @@ ChildResult ProcessSpawner::Run(const ChildRequest& request) {
   plan.program = program.c_str();
   plan.argv = argv.data();
   plan.envp = envp.data();
-  plan.stdio = {request.stdin_fd >= 0 ? request.stdin_fd : null_fd.get(),
-                request.stdout_fd >= 0 ? request.stdout_fd : null_fd.get(),
+  plan.stdio = {request.input           ? child_input.get()
+                : request.stdin_fd >= 0 ? request.stdin_fd
+                                        : null_fd.get(),
+                request.output != nullptr ? child_output.get()
+                : request.stdout_fd >= 0  ? request.stdout_fd
+                                          : null_fd.get(),
                 request.stderr_fd >= 0 ? request.stderr_fd : null_fd.get()};
   plan.keep = keep.data();
   plan.keep_count = keep.size();
@@ -558,9 +655,17 @@ ChildResult ProcessSpawner::Run(const ChildRequest& request) {
   if (start_error != 0) return NotStarted(start_error);
   tree.SetRoot(pid, plan.own_group);
 
+  const Clock::time_point deadline = request.time_limit ? started + *request.time_limit : Clock::time_point::max();
+  std::string discarded;
+  std::string& output = request.output != nullptr ? *request.output : discarded;
+  child_input.Reset();
+  child_output.Reset();
+  if (to_child.get() >= 0 || from_child.get() >= 0) {
+    ExchangeStreams(to_child, request.input ? std::string_view(*request.input) : std::string_view(), from_child, output,
+                    deadline, request, clock);
+  }
   bool timed_out = false;
   if (request.time_limit || request.stop_signal || request.line_dropped) {
-    const Clock::time_point deadline = request.time_limit ? started + *request.time_limit : Clock::time_point::max();
     const WaitEnd end = WaitForEnd(pid, deadline, request, clock);
     if (end == WaitEnd::kStop || end == WaitEnd::kHungUp) {
       const int asked = end == WaitEnd::kStop ? request.stop_signal() : 0;

@@ -8,7 +8,10 @@
 // the parent's own handler); the child starts with SIGINT, SIGQUIT, SIGXFSZ and SIGCHLD at their defaults and no signal
 // blocked. The caller chooses everything else the child gets:
 //   - its standard input, output and error (a descriptor of the parent, or
-//     /dev/null);
+//     /dev/null); or bytes of the parent's written to its standard input, and
+//     its standard output collected for the parent, each through a pipe
+//     (fed and drained at once, so neither side waits for the other with a
+//     full pipe);
 //   - descriptors that stay open under their own numbers; every other
 //     descriptor of the parent is closed in the child;
 //   - a working directory (by path, or a directory held by descriptor), and
@@ -60,6 +63,14 @@ struct ChildRequest {
   int stdin_fd = -1;
   int stdout_fd = -1;
   int stderr_fd = -1;
+  // Written to the child's standard input through a pipe, in place of
+  // stdin_fd; the pipe closes once all is written or the child stops
+  // reading (which is no failure). Empty: stdin_fd.
+  std::optional<std::string> input;
+  // Given: the child's standard output is collected here through a pipe,
+  // in place of stdout_fd, until the child and what it started have closed
+  // it (or a limit or a watch ended the wait).
+  std::string* output = nullptr;
   // Kept open in the child under their own numbers (above 2).
   std::vector<int> keep_fds;
   // Empty: the parent's.

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -685,6 +686,68 @@ TEST(ProcessSpawnerTest, CtrlCOnTheTerminalReachesOnlyAWatchedChild) {
   }
   close(master);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// Input given as bytes and output collected pass through pipes at once: a
+// child that writes while it reads (cat) takes more than a pipe holds either
+// way, one that never reads its input ends without stopping the parent
+// (SIGPIPE), and the output comes with however the child ended.
+TEST(ProcessSpawnerTest, InputAndCapturedOutputPassThroughPipes) {
+  const std::string big = std::string(1 << 20, 'x') + "end\n";
+  struct Case {
+    const char* name;
+    const char* script;
+    std::optional<std::string> input;
+    ChildEnd end;
+    int exit_code;
+    std::string output;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"larger than a pipe both ways", "cat", big, ChildEnd::kExited, 0, big},
+           {"input not read", "echo listed; exit 3", big, ChildEnd::kExited, 3, "listed\n"},
+           {"no input at all", "cat; echo eof", std::string(), ChildEnd::kExited, 0, "eof\n"},
+           {"output only", "echo one; echo two", std::nullopt, ChildEnd::kExited, 0, "one\ntwo\n"},
+           {"killed after writing", "echo half; kill -9 $$", std::nullopt, ChildEnd::kKilledBySignal, 0, "half\n"},
+       }) {
+    ChildRequest request = Shell(c.script);
+    request.input = c.input;
+    std::string output;
+    request.output = &output;
+    const ChildResult result = ProcessSpawner().Run(request);
+    EXPECT_EQ(result.end, c.end) << c.name;
+    EXPECT_EQ(result.exit_code, c.exit_code) << c.name;
+    EXPECT_EQ(output, c.output) << c.name;
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_EQ(sigismember(&pending, SIGPIPE), 0) << c.name << ": a SIGPIPE was left to the parent";
+  }
+}
+
+// Input without capture: the output goes where stdout_fd says.
+TEST(ProcessSpawnerTest, InputGoesToAChildWhoseOutputIsADescriptor) {
+  Pipe out;
+  ChildRequest request = Shell("read line; echo \"got:$line\"");
+  request.input = "names\n";
+  request.stdout_fd = out.write_fd();
+  EXPECT_TRUE(ProcessSpawner().Run(request).Succeeded());
+  EXPECT_EQ(out.ReadAll(), "got:names\n");
+}
+
+// A child that keeps its output open past the time limit is stopped by the
+// limit, not waited for: the clock of the test's jumps past the limit once
+// the child has said on its error stream that it is about to sleep.
+TEST(ProcessSpawnerTest, TheTimeLimitEndsACaptureTheChildKeepsOpen) {
+  Pipe err;
+  ChildRequest request = Shell("echo before; echo ready >&2; exec sleep 30");
+  std::string output;
+  request.output = &output;
+  request.stderr_fd = err.write_fd();
+  request.time_limit = std::chrono::seconds(60);
+  const Clock::time_point start = Clock::now();
+  request.clock = [fd = err.read_fd(), start] { return Written(fd) ? start + std::chrono::seconds(61) : start; };
+  const ChildResult result = ProcessSpawner().Run(request);
+  EXPECT_EQ(result.end, ChildEnd::kTimeLimit);
+  EXPECT_EQ(std::string("before\n").substr(0, output.size()), output);
 }
 
 }  // namespace

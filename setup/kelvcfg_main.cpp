@@ -10,11 +10,11 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/console/terminal_keyboard.h"
+#include "platform/console/terminal_renderer.h"
 #include "platform/descriptor.h"
 #include "platform/drive_map.h"
 #include "platform/stop_signals.h"
-#include "platform/terminal_keyboard.h"
-#include "platform/terminal_renderer.h"
 #include "platform/text_screen.h"
 #include "setup/screen_toolkit.h"
 #include "setup/setup_program.h"

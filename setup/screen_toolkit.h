@@ -24,8 +24,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/console/local_keyboard.h"
 #include "platform/dos_error.h"
-#include "platform/local_keyboard.h"
 #include "platform/text_screen.h"
 #include "setup/key_codes.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/bios_keys.h"
-#include "platform/local_keyboard.h"
+#include "platform/console/local_keyboard.h"
 #include "platform/text_screen.h"
 #include "setup/screen_toolkit.h"
 #include "testsupport/fuzz_files.h"

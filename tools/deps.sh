@@ -6,7 +6,7 @@
 # exact apt-get line is printed and the script fails.
 set -euo pipefail
 
-build_packages=(cmake g++ make pkg-config libncurses-dev libsdl2-dev zlib1g-dev liblzma-dev)
+build_packages=(cmake g++ make pkg-config libncurses-dev libsdl2-dev zlib1g-dev liblzma-dev nlohmann-json3-dev)
 demo_packages=(zip unzip arj unar jlha-utils 7zip console-data)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev zip unzip arj jlha-utils arc unar 7zip
                clang libclang-rt-14-dev tmux console-setup-linux console-data socat)

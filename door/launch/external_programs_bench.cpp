@@ -12,8 +12,8 @@
 
 #include "door/launch/external_programs.h"
 #include "door/session/testing/fake_door.h"
-#include "platform/terminal_keyboard.h"
-#include "platform/terminal_renderer.h"
+#include "platform/console/terminal_keyboard.h"
+#include "platform/console/terminal_renderer.h"
 #include "testsupport/pseudo_terminal.h"
 
 extern char** environ;

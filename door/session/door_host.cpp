@@ -8,10 +8,10 @@
 #include "door/session/door_run.h"
 #include "door/session/node_watcher.h"
 #include "door/session/program_paths.h"
+#include "platform/console/terminal_keyboard.h"
 #include "platform/descriptor.h"
 #include "platform/dos_path.h"
 #include "platform/stop_signals.h"
-#include "platform/terminal_keyboard.h"
 
 namespace kelvane {
 

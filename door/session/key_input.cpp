@@ -11,7 +11,7 @@
 #include "door/session/status_line.h"
 #include "door/session/terminal_output.h"
 #include "door/session/time_guard.h"
-#include "platform/terminal_keyboard.h"
+#include "platform/console/terminal_keyboard.h"
 
 namespace kelvane {
 

@@ -5,13 +5,13 @@
 
 #include "base/text_helpers.h"
 #include "door/session/node_watch.h"
+#include "platform/console/terminal_keyboard.h"
+#include "platform/console/terminal_renderer.h"
 #include "platform/descriptor.h"
 #include "platform/dos_path.h"
 #include "platform/local_socket.h"
 #include "platform/screen_share.h"
 #include "platform/stop_signals.h"
-#include "platform/terminal_keyboard.h"
-#include "platform/terminal_renderer.h"
 #include "platform/text_screen.h"
 
 namespace kelvane {

@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/local_keyboard.h"
+#include "platform/console/local_keyboard.h"
 #include "platform/testing/screen_watcher.h"
 #include "setup/screen_toolkit.h"
 #include "setup/setup_program.h"

@@ -2,24 +2,20 @@
 // reading of names, sizes and CRCs to check the readers against.
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "archivers/lsar_json.h"
+
 namespace kelvane::archive_testing {
 
-struct LsarEntry {
-  std::string name;  // as lsar gives it: UTF-8, "/" between directories
-  std::int64_t size = 0;
-  bool directory = false;
-  std::optional<std::uint32_t> crc;  // when lsar reports the format's CRC
-};
+// The reading of lsar's listing is the RAR wrapper's own.
+using archivers::LsarEntry;
 
-// The entries lsar lists for the file, or none when lsar is missing or
-// cannot list it.
-// Nothing when lsar cannot list the file; `why` then says what lsar did.
+// The entries `lsar -j` lists for the file, or none when lsar is missing or
+// cannot list it; `why` then says what lsar did.
 std::optional<std::vector<LsarEntry>> LsarList(const std::filesystem::path& archive, std::string* why = nullptr);
 
 }  // namespace kelvane::archive_testing

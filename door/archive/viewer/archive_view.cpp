@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "archivers/archiver_args.h"
 #include "base/text_helpers.h"
 #include "door/archive/archive_listing.h"
-#include "door/archive/extractors/archiver_args.h"
 #include "door/archive/viewer/extract_entry.h"
 #include "door/archive/viewer/screen_file.h"
 #include "door/archive/viewer/text_view.h"
@@ -138,7 +138,7 @@ class ListingWindow {
 
     // The file has the entry's name as stored; the screens name it as listed.
     const std::size_t directory_end = extracted->find_last_of('\\');
-    const std::string shown = extracted->substr(0, directory_end + 1) + extractors::FileNamePart(entry.display_name);
+    const std::string shown = extracted->substr(0, directory_end + 1) + archivers::FileNamePart(entry.display_name);
     ViewFile(door_, *extracted, shown);
 
     if (viewer.TextShown) {

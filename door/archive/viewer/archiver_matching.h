@@ -19,7 +19,7 @@
 //   7Z   7-Zip, given the name behind "--" with wildcards off: the whole
 //        stored name, case counting.
 // The wrappers check the same again in their archiver's own listing of
-// what the name matches (extractors/archiver_listings.h), which reads the
+// what the name matches (archivers/archiver_listings.h), which reads the
 // archive as the archiver does where the door's reader may see it
 // otherwise, and which also knows the CP437 names unzip converts before it
 // matches them. The check here stays for programs a sysop puts in the

@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "door/archive/extractors/archiver_args.h"
+#include "archivers/archiver_args.h"
 #include "door/archive/viewer/archiver_matching.h"
 #include "door/archive/viewer/extraction_dir.h"
 #include "door/archive/viewer/viewer_state.h"
@@ -30,7 +30,7 @@ std::string ArchiverDir(const DoorSession& door, const ExtractionSettings& setti
 // Writes the list file; false when it cannot be written (which is not
 // reported: the archiver then does not run).
 bool WriteListFile(const platform::ResolvedPath& path, std::string_view entry_name) {
-  const std::string line = extractors::ListFileLine(entry_name);
+  const std::string line = archivers::ListFileLine(entry_name);
   platform::DosFile file;
   if (platform::DosFile::Create(path, file) != platform::DosError::kNone) return false;
   const bool written = file.Write(std::span(reinterpret_cast<const std::uint8_t*>(line.data()), line.size())) ==
@@ -68,8 +68,8 @@ std::optional<std::string> ExtractEntry(DoorSession& door, std::string_view arch
                                         ExtractorKind kind, std::uint16_t level) {
   // The wrappers take a name by the same rules: a plain name whose file name
   // part is one.
-  const std::string file_name = extractors::FileNamePart(entry_name);
-  if (!ArchiverCommand("", kind, "", "") || !extractors::NameIsPlain(entry_name) || file_name.empty())
+  const std::string file_name = archivers::FileNamePart(entry_name);
+  if (!ArchiverCommand("", kind, "", "") || !archivers::NameIsPlain(entry_name) || file_name.empty())
     return std::nullopt;
   ViewerState& viewer = Viewer(door);
   // Another entry the archiver takes for this name would be written over it.

@@ -10,7 +10,7 @@
 //   RAR E -y <archive> @<list file>
 //   7Z E -y <archive> @<list file>
 // (host paths, quoted for the shell; the names ARJ, PKUNZIP, RAR and 7Z are the
-// wrappers of door/archive/extractors, first on the archiver's PATH). The
+// wrappers of archivers/, first on the archiver's PATH). The
 // archivers extract without directories, so the file looked for is the
 // entry's name behind its last "/" or "\". While the archiver runs the
 // local screen is blank and the caller's screen is left as it is; both are

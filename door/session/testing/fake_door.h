@@ -26,10 +26,10 @@
 #include <vector>
 
 #include "door/session/door_session.h"
+#include "platform/console/local_keyboard.h"
 #include "platform/delay.h"
 #include "platform/line_log.h"
 #include "platform/link.h"
-#include "platform/local_keyboard.h"
 #include "platform/spawn.h"
 #include "platform/ticks.h"
 
