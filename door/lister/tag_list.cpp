@@ -162,8 +162,8 @@ std::string TagListNamed(std::string_view session_dir, const platform::ResolvedP
 
 }  // namespace
 
-TagListLoadResult LoadTagList(std::string_view session_dir, TagList& list) {
-  const platform::ResolvedPath file = SessionFilePath(session_dir, kTagListFileName);
+TagListLoadResult LoadTagList(const platform::DriveMap& drives, std::string_view session_dir, TagList& list) {
+  const platform::ResolvedPath file = SessionFilePath(drives, session_dir, kTagListFileName);
   return LoadTagList(file, TagListNamed(session_dir, file), list);
 }
 
@@ -204,8 +204,8 @@ std::vector<std::uint8_t> TagListBytes(const TagList& list) {
   return bytes;
 }
 
-TagListSaveResult SaveTagList(std::string_view session_dir, const TagList& list) {
-  const platform::ResolvedPath file = SessionFilePath(session_dir, kTagListFileName);
+TagListSaveResult SaveTagList(const platform::DriveMap& drives, std::string_view session_dir, const TagList& list) {
+  const platform::ResolvedPath file = SessionFilePath(drives, session_dir, kTagListFileName);
   return SaveTagList(file, TagListNamed(session_dir, file), list);
 }
 

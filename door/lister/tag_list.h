@@ -146,7 +146,7 @@ struct TagListLoadResult {
 
 // Replaces the list with the records of SessionDir + "TAGLIST.RA", the last
 // record of the file becoming the newest entry.
-TagListLoadResult LoadTagList(std::string_view session_dir, TagList& list);
+TagListLoadResult LoadTagList(const platform::DriveMap& drives, std::string_view session_dir, TagList& list);
 // The same from the tag list file `file`; a failure names it `named`.
 TagListLoadResult LoadTagList(const platform::ResolvedPath& file, const std::string& named, TagList& list);
 // The same from the file's bytes: each whole 50-byte record an entry, a
@@ -168,7 +168,7 @@ struct TagListSaveResult {
 // Writes the list to SessionDir + "TAGLIST.RA", newest first, replacing the
 // file in one step: the BBS finds the old list or the new one, never half of
 // one. A file that cannot be created keeps its old content.
-TagListSaveResult SaveTagList(std::string_view session_dir, const TagList& list);
+TagListSaveResult SaveTagList(const platform::DriveMap& drives, std::string_view session_dir, const TagList& list);
 // The same into the tag list file `file`; a failure names it `named`.
 TagListSaveResult SaveTagList(const platform::ResolvedPath& file, const std::string& named, const TagList& list);
 // The bytes SaveTagList writes: the entries newest first.

@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
+#include "platform/drive_map.h"
 #include "testsupport/filebase_writer.h"
 #include "testsupport/host_files.h"
-#include "testsupport/program_drives.h"
 #include "testsupport/session_writer.h"
 
 namespace kelvane {
@@ -242,22 +242,21 @@ class TagListFileTest : public ::testing::Test {
   static constexpr std::string_view kSessionDir = "C:\\RA\\NODE1\\";
 
   void SetUp() override {
-    drive_.emplace('C', scratch_.path());
+    drives_.Map('C', scratch_.path().string());
     std::filesystem::create_directories(NodeDir());
   }
-  void TearDown() override { drive_.reset(); }
 
   std::filesystem::path NodeDir() const { return scratch_.path() / "RA" / "NODE1"; }
   std::filesystem::path TagFile() const { return NodeDir() / "TAGLIST.RA"; }
 
   testsupport::ScratchDir scratch_{"tag-list-test"};
-  std::optional<testsupport::ProgramDrive> drive_;  // C: mapped for the test
+  platform::DriveMap drives_;  // C: mapped for the test
 };
 
 TEST_F(TagListFileTest, MissingFileIsAnEmptyList) {
   TagList list;
   list.AddNewest(TagEntry{});
-  const TagListLoadResult result = LoadTagList(kSessionDir, list);
+  const TagListLoadResult result = LoadTagList(drives_, kSessionDir, list);
   EXPECT_EQ(result.outcome, TagListLoadOutcome::kNoFile);
   EXPECT_TRUE(list.empty());
 }
@@ -272,7 +271,7 @@ TEST_F(TagListFileTest, LoadReversesAndSaveWritesNewestFirst) {
   testsupport::WriteHostFile(TagFile(), testsupport::EncodeTagList(file_order));
 
   TagList list;
-  ASSERT_EQ(LoadTagList(kSessionDir, list).outcome, TagListLoadOutcome::kLoaded);
+  ASSERT_EQ(LoadTagList(drives_, kSessionDir, list).outcome, TagListLoadOutcome::kLoaded);
   ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list.Entry(0).TagName(), "C.ZIP");
   EXPECT_EQ(list.Entry(1).TagName(), "B.ZIP");
@@ -280,11 +279,11 @@ TEST_F(TagListFileTest, LoadReversesAndSaveWritesNewestFirst) {
   EXPECT_EQ(list.Entry(0).TagRecord(), 3);
   EXPECT_EQ(list.TaggedKb(), 0 + 1 + 2);
 
-  ASSERT_EQ(SaveTagList(kSessionDir, list).outcome, TagListSaveOutcome::kSaved);
+  ASSERT_EQ(SaveTagList(drives_, kSessionDir, list).outcome, TagListSaveOutcome::kSaved);
   EXPECT_EQ(testsupport::ReadHostFile(TagFile()), testsupport::EncodeTagList({c, file_order[1], file_order[0]}));
 
   TagList again;
-  ASSERT_EQ(LoadTagList(kSessionDir, again).outcome, TagListLoadOutcome::kLoaded);
+  ASSERT_EQ(LoadTagList(drives_, kSessionDir, again).outcome, TagListLoadOutcome::kLoaded);
   EXPECT_EQ(again.Entry(0).TagName(), "A.ZIP");
   EXPECT_EQ(again.Entry(2).TagName(), "C.ZIP");
 }
@@ -301,7 +300,7 @@ TEST_F(TagListFileTest, SavedTagsAreTheRecordsOfTheTaggedFiles) {
   TagList list;
   ASSERT_EQ(list.TagFile(HeaderOf(first), 2, 7, 100), TagOutcome::kAdded);
   ASSERT_EQ(list.TagFile(HeaderOf(second), 5, 7, 100), TagOutcome::kAdded);
-  ASSERT_EQ(SaveTagList(kSessionDir, list).outcome, TagListSaveOutcome::kSaved);
+  ASSERT_EQ(SaveTagList(drives_, kSessionDir, list).outcome, TagListSaveOutcome::kSaved);
   EXPECT_EQ(testsupport::ReadHostFile(TagFile()),
             testsupport::EncodeTagList({testsupport::TagSpecFor(second, 7, 5), testsupport::TagSpecFor(first, 7, 2)}));
   // No temporary file is left beside it.
@@ -318,23 +317,23 @@ TEST_F(TagListFileTest, TheFileTakesTheCaseOfTheExitInfoBesideIt) {
   const testsupport::Bytes stale = testsupport::EncodeTagList({Tag("STALE.ZIP", 1, 1)});
   testsupport::WriteHostFile(TagFile(), stale);
   TagList list;
-  EXPECT_EQ(LoadTagList(kSessionDir, list).outcome, TagListLoadOutcome::kNoFile);
+  EXPECT_EQ(LoadTagList(drives_, kSessionDir, list).outcome, TagListLoadOutcome::kNoFile);
   EXPECT_TRUE(list.empty());
 
   const testsupport::Bytes fresh = testsupport::EncodeTagList({Tag("NEW.ZIP", 2, 1)});
   testsupport::WriteHostFile(NodeDir() / "taglist.ra", fresh);
-  ASSERT_EQ(LoadTagList(kSessionDir, list).outcome, TagListLoadOutcome::kLoaded);
+  ASSERT_EQ(LoadTagList(drives_, kSessionDir, list).outcome, TagListLoadOutcome::kLoaded);
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list.Entry(0).TagName(), "NEW.ZIP");
   std::filesystem::remove(NodeDir() / "taglist.ra");
-  ASSERT_EQ(SaveTagList(kSessionDir, list).outcome, TagListSaveOutcome::kSaved);
+  ASSERT_EQ(SaveTagList(drives_, kSessionDir, list).outcome, TagListSaveOutcome::kSaved);
   EXPECT_EQ(testsupport::ReadHostFile(NodeDir() / "taglist.ra"), fresh);
   EXPECT_EQ(testsupport::ReadHostFile(TagFile()), stale);
 }
 
 TEST_F(TagListFileTest, EmptyListSavesAnEmptyFile) {
   testsupport::WriteHostFile(TagFile(), testsupport::EncodeTagList({Tag("OLD.ZIP", 1, 1)}));
-  ASSERT_EQ(SaveTagList(kSessionDir, TagList{}).outcome, TagListSaveOutcome::kSaved);
+  ASSERT_EQ(SaveTagList(drives_, kSessionDir, TagList{}).outcome, TagListSaveOutcome::kSaved);
   EXPECT_TRUE(testsupport::ReadHostFile(TagFile()).empty());
 }
 
@@ -343,7 +342,7 @@ TEST_F(TagListFileTest, APartRecordAtTheEndIsPassedOver) {
   bytes.resize(50 + 20);
   testsupport::WriteHostFile(TagFile(), bytes);
   TagList list;
-  const TagListLoadResult result = LoadTagList(kSessionDir, list);
+  const TagListLoadResult result = LoadTagList(drives_, kSessionDir, list);
   EXPECT_EQ(result.outcome, TagListLoadOutcome::kLoaded);
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list.Entry(0).TagName(), "A.ZIP");
@@ -352,7 +351,7 @@ TEST_F(TagListFileTest, APartRecordAtTheEndIsPassedOver) {
 TEST_F(TagListFileTest, FileThatCannotBeCreatedIsNotAnError) {
   TagList list;
   list.TagFile(Header("A.ZIP", 10), 1, 1, 100);
-  const TagListSaveResult result = SaveTagList("C:\\RA\\NODE9\\", list);
+  const TagListSaveResult result = SaveTagList(drives_, "C:\\RA\\NODE9\\", list);
   EXPECT_EQ(result.outcome, TagListSaveOutcome::kNotCreated);
   EXPECT_FALSE(std::filesystem::exists(scratch_.path() / "RA" / "NODE9"));
 }
@@ -364,7 +363,7 @@ TEST_F(TagListFileTest, EarlierTagsOverTheAllowance) {
   testsupport::WriteHostFile(TagFile(),
                              testsupport::EncodeTagList({Tag("A.ZIP", 300 * 1024, 1), Tag("B.ZIP", 100 * 1024, 2)}));
   TagList list;
-  ASSERT_EQ(LoadTagList(kSessionDir, list).outcome, TagListLoadOutcome::kLoaded);
+  ASSERT_EQ(LoadTagList(drives_, kSessionDir, list).outcome, TagListLoadOutcome::kLoaded);
   EXPECT_EQ(list.TaggedKb(), 400);
   EXPECT_EQ(list.KbLeft(250), 0);
   EXPECT_EQ(list.TagFile(Header("C.ZIP", 1024), 3, 1, 250), TagOutcome::kOverAllowance);

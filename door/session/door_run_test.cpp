@@ -58,6 +58,7 @@ class DoorRunTest : public ::testing::Test {
   FakeDoor& Make(std::vector<std::string> words) {
     fake_ = std::make_unique<FakeDoor>(std::move(words));
     fake_->door.paths = DeriveProgramPaths("C:\\DOORS\\KELVANE.EXE", "C:\\RA", "C:\\TEMP");
+    fake_->door.paths.drives = platform::ProgramDrives();
     return *fake_;
   }
   int Run(std::vector<std::string> words) {
@@ -114,10 +115,12 @@ TEST_F(DoorRunTest, TheConfigurationIsNamedAfterTheProgram) {
   fs::rename(root() / "DOORS" / "KELVANE.CFG", root() / "DOORS" / "OTHER.CFG");
   Make({"/L"});
   door().paths = DeriveProgramPaths("C:\\DOORS\\OTHER.EXE", "C:\\RA", "C:\\TEMP");
+  door().paths.drives = platform::ProgramDrives();
   EXPECT_EQ(RunDoor(door()), 0);
   fs::remove(root() / "DOORS" / "OTHER.CFG");
   Make({"/L"});
   door().paths = DeriveProgramPaths("C:\\DOORS\\OTHER.EXE", "C:\\RA", "C:\\TEMP");
+  door().paths.drives = platform::ProgramDrives();
   EXPECT_EQ(RunDoor(door()), kExitFatalError);
   EXPECT_EQ(ErrorRow(), "\xFE Error: Configurationfile not found !! \"OTHER.CFG\"");
 }
@@ -621,6 +624,7 @@ TEST_F(DoorRunTest, AFailedWriteBackIsLoggedWithItsPathInOneForm) {
   ASSERT_EQ(pipe(pipe_fds), 0);
   Make({"/LIST"});
   door().paths = DeriveProgramPaths("C:\\DOORS\\KELVANE.EXE", (root() / "RA").string(), "C:\\TEMP");
+  door().paths.drives = platform::ProgramDrives();
   door().host.log_fd = pipe_fds[1];
   door().stages.modes[0] = [&](DoorSession&) { PutADirectoryInPlaceOf(root() / "RA" / "EXITINFO.BBS"); };
   EXPECT_EQ(RunDoor(door()), kExitNormal);

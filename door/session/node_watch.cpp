@@ -79,7 +79,8 @@ void OpenNodeWatch(DoorSession& door) {
   if (door.paths.SessionDir.empty() || door.paths.SessionDir == "\\") return;
 
   const std::string dos_path = WatchSocketPath(door.paths.SessionDir);
-  const platform::ResolvedPath resolved = platform::ResolveDosPath(dos_path, platform::PathUse::kCreate);
+  const platform::ResolvedPath resolved =
+      platform::ResolveDosPath(door.paths.drives, dos_path, platform::PathUse::kCreate);
   if (!resolved.ok()) {
     ReportWatchProblem(door, "nobody can watch this node: the session directory " +
                                  platform::ShownPath(door.paths.SessionDir) + " is not there");

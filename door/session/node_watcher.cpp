@@ -85,7 +85,7 @@ int RunNodeWatcher(const WatchRequest& request, const ProgramPaths& paths) {
       request.node_given ? NodeSessionDir(paths.SystemDir, request.node_number) : paths.SessionDir;
   const std::string dos_path = WatchSocketPath(session_dir);
   const std::string label = NodeLabel(request, paths);
-  const platform::ResolvedPath resolved = platform::ResolveDosPath(dos_path);
+  const platform::ResolvedPath resolved = platform::ResolveDosPath(paths.drives, dos_path);
   const std::string shown_path = resolved.ok() ? resolved.host_path : platform::ShownPath(dos_path);
 
   const platform::LocalConnection connection =

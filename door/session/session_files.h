@@ -18,9 +18,11 @@
 namespace kelvane {
 
 // The host path of the file `name` ("TAGLIST.RA", "EXTRACT.LST", "1.KVL") in
-// the session directory `session_dir`, for reading, creating, replacing or
-// deleting it with the platform's file operations that take a resolved path.
-platform::ResolvedPath SessionFilePath(std::string_view session_dir, std::string_view name);
+// the session directory `session_dir` (on `drives`), for reading, creating,
+// replacing or deleting it with the platform's file operations that take a
+// resolved path.
+platform::ResolvedPath SessionFilePath(const platform::DriveMap& drives, std::string_view session_dir,
+                                       std::string_view name);
 
 // The same for the session being run: beside the EXITINFO.BBS it read, in
 // its case, when it read one; else in the session directory as above.

@@ -36,7 +36,7 @@ std::string WhereExitInfoWasLookedFor(const DoorSession& door, platform::DosErro
 void ReadExitInfo(DoorSession& door) {
   // The BBS's own file is the newest of the case variants there: a stale
   // one left by an older door beside it is never read.
-  const platform::DropFile drop = platform::FindDropFile(door.paths.SessionDir, kExitInfoFileName);
+  const platform::DropFile drop = platform::FindDropFile(door.paths.drives, door.paths.SessionDir, kExitInfoFileName);
   if (!drop.path.ok()) EndDoor(kExitNoExitInfo, WhereExitInfoWasLookedFor(door, drop.path.error));
   platform::DosFile file;
   if (const platform::DosError error = platform::DosFile::OpenForReading(drop.path, file);

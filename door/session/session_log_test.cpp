@@ -57,6 +57,7 @@ class SessionLogTest : public ::testing::Test {
     fake_ = std::make_unique<testing::FakeDoor>(std::move(words));
     DoorSession& door = fake_->door;
     door.paths = DeriveProgramPaths("C:\\DOORS\\KELVANE.EXE", "C:\\RA", "C:\\TEMP");
+    door.paths.drives = platform::ProgramDrives();
     door.paths.temp_dir_variable = "TEMP";
     door.stages.modes[0] = std::move(mode);
     if (prepare) prepare(door);
@@ -178,7 +179,10 @@ TEST_F(SessionLogTest, EveryStartErrorSaysWhatWasLookedForAndWhere) {
            (root() / "RA" / "NODE7").string() + " is not there)"},
       {"a session directory on an unmapped drive",
        {"/M2"},
-       [](DoorSession& door) { door.paths = DeriveProgramPaths("C:\\DOORS\\KELVANE.EXE", "Q:\\RA", "C:\\TEMP"); },
+       [](DoorSession& door) {
+         door.paths = DeriveProgramPaths("C:\\DOORS\\KELVANE.EXE", "Q:\\RA", "C:\\TEMP");
+         door.paths.drives = platform::ProgramDrives();
+       },
        103,
        "end 103 (EXITINFO.BBS not found) \"/M2\": Exitinformation not found (the session directory Q:\\RA\\NODE2\\ "
        "(drive Q: is not mapped: KELVANE_DRIVE_Q is not set) is not there)"},

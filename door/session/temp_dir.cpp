@@ -14,8 +14,9 @@ std::string WithoutClosingSeparator(std::string_view dos_path) {
   return path;
 }
 
-std::optional<std::string> ProblemOf(std::string_view dos_dir, platform::Ownership ownership) {
-  const platform::ResolvedPath resolved = platform::ResolveDosPath(dos_dir);
+std::optional<std::string> ProblemOf(const platform::DriveMap& drives, std::string_view dos_dir,
+                                     platform::Ownership ownership) {
+  const platform::ResolvedPath resolved = platform::ResolveDosPath(drives, dos_dir);
   if (!resolved.ok()) return "missing";
   const platform::DirectoryProblem problem = platform::CheckDirectory(resolved.host_path, ownership);
   if (problem == platform::DirectoryProblem::kNone) return std::nullopt;
@@ -31,14 +32,14 @@ std::string TempDirShown(const DoorSession& door) {
 }
 
 std::optional<std::string> TempDirProblem(const DoorSession& door) {
-  return ProblemOf(WithoutClosingSeparator(door.paths.TempDir), platform::Ownership::kAnyOwner);
+  return ProblemOf(door.paths.drives, WithoutClosingSeparator(door.paths.TempDir), platform::Ownership::kAnyOwner);
 }
 
 std::string TempDirFailureDetail(const DoorSession& door, std::string_view work_dir) {
   if (const std::optional<std::string> problem = TempDirProblem(door)) {
     return "the temporary directory " + TempDirShown(door) + " is " + *problem;
   }
-  if (const std::optional<std::string> problem = ProblemOf(work_dir, platform::Ownership::kOwn)) {
+  if (const std::optional<std::string> problem = ProblemOf(door.paths.drives, work_dir, platform::Ownership::kOwn)) {
     return WhereOnHost(work_dir) + " is " + *problem;
   }
   return WhereOnHost(work_dir) + " could not be made ready";
