@@ -41,7 +41,8 @@ void SelectGroup(DoorSession& door, bool start_mode) {
   ClearListWindow(door);
   std::uint16_t chosen = 0;
   {
-    const GroupListBuild build = BuildGroupList(door.paths.SystemDir, door.config.RaVersion, ListingRulesOf(door));
+    const GroupListBuild build =
+        BuildGroupList(door.paths.SystemDir, door.config.RaVersion, ListingRulesOf(door), door.board_files);
     CheckFileResult(build.failure);
     if (build.groups.empty()) {
       ShowMessage(door, door.language.GetText(kNoGroupText), kRandomEffect);

@@ -135,7 +135,7 @@ std::vector<std::string> TextLines(std::string_view contents) {
 // Reads the help file; false when it cannot be opened.
 bool ReadHelpFile(DoorSession& door, std::string& contents) {
   platform::DosFile file;
-  if (platform::DosFile::OpenForReading(door.paths.ProgramDir + std::string(kHelpFileName), file) !=
+  if (platform::DosFile::OpenForReading(door.paths.drives, door.paths.ProgramDir + std::string(kHelpFileName), file) !=
       platform::DosError::kNone) {
     return false;
   }

@@ -189,8 +189,8 @@ void DrawPage(DoorSession& door) {
   }
 
   platform::DosFile text_file;
-  if (platform::DosFile::OpenForReading(TextPath(config.FileBaseDir.Get(), door.current_area), text_file) !=
-      platform::DosError::kNone) {
+  if (platform::DosFile::OpenForReading(door.paths.drives, TextPath(config.FileBaseDir.Get(), door.current_area),
+                                        text_file) != platform::DosError::kNone) {
     return;
   }
   if (state.TopLine > listing.LineCount()) {

@@ -36,7 +36,9 @@ bool SearchActive(const ListerState& state) {
 }
 
 FileBaseContext FileBaseContextOf(const DoorSession& door) {
-  return MakeFileBaseContext(door.config, door.paths.SystemDir, door.current_area);
+  FileBaseContext context = MakeFileBaseContext(door.config, door.paths.SystemDir, door.current_area);
+  context.files = &door.board_files;
+  return context;
 }
 
 void EndOnFilesRaNotOpened(const platform::FileFailure& failure) {

@@ -216,7 +216,7 @@ MenuAction RestoredItemAction(const MenuItem& item) {
 
 void RestoreMenuState(DoorSession& door) {
   platform::DosFile file;
-  if (platform::DosFile::OpenForReading(kMenuStateFile, file) != platform::DosError::kNone) return;
+  if (platform::DosFile::OpenForReading(door.paths.drives, kMenuStateFile, file) != platform::DosError::kNone) return;
   std::array<std::uint8_t, kMenuStateSize> bytes{};
   std::size_t count = 0;
   const platform::DosError read = file.Read(bytes, count);
@@ -227,7 +227,7 @@ void RestoreMenuState(DoorSession& door) {
   if (no_cwd) shown = file.host_path();
   CheckFileResult(read, platform::FileOperation::kRead, shown);
   CheckFileResult(file, file.Close(), platform::FileOperation::kClose);
-  CheckFileResult(platform::DeleteDosFile(kMenuStateFile), platform::FileOperation::kDelete, shown);
+  CheckFileResult(platform::DeleteDosFile(door.paths.drives, kMenuStateFile), platform::FileOperation::kDelete, shown);
   RestoreMenuStateFrom(door, std::span(bytes).first(count));
 }
 
