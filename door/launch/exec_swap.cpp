@@ -88,9 +88,9 @@ std::vector<std::string> ProgramArguments(std::string_view program, std::string_
   return {IsDosProgram(program) ? "/C" : "-c", command};
 }
 
-std::string ProgramHostPath(std::string_view program) {
+std::string ProgramHostPath(const platform::DriveMap& drives, std::string_view program) {
   if (!HasDirectoryPart(program)) return std::string(program);
-  const platform::ResolvedPath resolved = platform::ResolveDosPath(program, platform::PathUse::kExisting);
+  const platform::ResolvedPath resolved = platform::ResolveDosPath(drives, program, platform::PathUse::kExisting);
   if (!resolved.ok()) return {};
   return AbsoluteHostPath(resolved.host_path);
 }
@@ -99,7 +99,7 @@ platform::ChildResult ExecSwap(DoorSession& door, std::string_view program, std:
                                platform::ChildRequest child) {
   platform::ChildResult result;
   result.end = platform::ChildEnd::kNotExecuted;
-  child.program = ProgramHostPath(program);
+  child.program = ProgramHostPath(door.paths.drives, program);
   child.args = ProgramArguments(program, args);
   if (child.program.empty()) {
     result.error = ENOENT;

@@ -58,8 +58,9 @@ std::vector<std::string> ProgramArguments(std::string_view program, std::string_
 std::string AbsoluteHostPath(std::string path);
 
 // The host path to execute for `program`: a path resolved (and made
-// absolute), a bare name as it is. Empty when a path does not resolve.
-std::string ProgramHostPath(std::string_view program);
+// absolute, its drive letter by `drives`), a bare name as it is. Empty when
+// a path does not resolve.
+std::string ProgramHostPath(const platform::DriveMap& drives, std::string_view program);
 
 // Ends the door through its exit routine with exit code 0, "Swap error"
 // below the closing screen, and a line in the log: "Swap error: " + what

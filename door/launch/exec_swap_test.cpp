@@ -54,7 +54,10 @@ TEST(ExecSwapTest, TheArgumentTextBecomesTheProgramsArguments) {
 
 class ExecSwapDoorTest : public ::testing::Test {
  protected:
-  ExecSwapDoorTest() { drive_.emplace('C', scratch_.path()); }
+  ExecSwapDoorTest() {
+    drive_.emplace('C', scratch_.path());
+    fake_.door.paths.drives = platform::ProgramDrives();
+  }
   ~ExecSwapDoorTest() override { drive_.reset(); }
 
   testsupport::ScratchDir scratch_{"exec-swap-test"};
@@ -64,11 +67,11 @@ class ExecSwapDoorTest : public ::testing::Test {
 
 TEST_F(ExecSwapDoorTest, TheProgramIsAHostPathADosPathOrANameOnThePath) {
   testsupport::WriteHostFile(scratch_.path() / "bin" / "chat", std::string_view("#!/bin/sh\n"));
-  EXPECT_EQ(ProgramHostPath("/bin/sh"), "/bin/sh");
-  EXPECT_EQ(ProgramHostPath("sh"), "sh");
-  EXPECT_EQ(ProgramHostPath("C:\\BIN\\CHAT"), (scratch_.path() / "bin" / "chat").string());
-  EXPECT_EQ(ProgramHostPath("C:\\BIN\\MISSING"), "");
-  EXPECT_EQ(ProgramHostPath("Q:\\UNMAPPED\\COMMAND.COM"), "");
+  EXPECT_EQ(ProgramHostPath(fake_.door.paths.drives, "/bin/sh"), "/bin/sh");
+  EXPECT_EQ(ProgramHostPath(fake_.door.paths.drives, "sh"), "sh");
+  EXPECT_EQ(ProgramHostPath(fake_.door.paths.drives, "C:\\BIN\\CHAT"), (scratch_.path() / "bin" / "chat").string());
+  EXPECT_EQ(ProgramHostPath(fake_.door.paths.drives, "C:\\BIN\\MISSING"), "");
+  EXPECT_EQ(ProgramHostPath(fake_.door.paths.drives, "Q:\\UNMAPPED\\COMMAND.COM"), "");
 
   fake_.spawner.result = {platform::ChildEnd::kExited, 5};
   const platform::ChildResult result = ExecSwap(fake_.door, "C:\\BIN\\CHAT", "/C hello");

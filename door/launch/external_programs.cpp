@@ -224,7 +224,8 @@ ChildResult RunProgram(DoorSession& door, std::string_view program, std::string_
   const bool line_lent = ChooseStreams(door, options.line, child);
   child.file_size_limit = options.file_size_limit;
   child.time_limit = options.time_limit;
-  if (!options.working_directory.empty()) child.working_directory = ChildPath(options.working_directory);
+  if (!options.working_directory.empty())
+    child.working_directory = ChildPath(door.paths.drives, options.working_directory);
   child.working_directory_fd = options.working_directory_fd;
   child.path_first = options.path_first;
   // A caller who hangs up while a child has the line ends the child's whole
@@ -262,16 +263,16 @@ std::string QuoteForShell(const DoorSession& door, std::string_view text) {
   return QuoteForInterpreter(CommandInterpreter(door.paths), text);
 }
 
-std::string ChildPath(std::string_view dos_path) {
+std::string ChildPath(const platform::DriveMap& drives, std::string_view dos_path) {
   // A file that is there resolves as it would for opening; one that is not
   // takes the name a new file would get.
-  const platform::ResolvedPath resolved = platform::ResolveDosPath(dos_path, platform::PathUse::kCreate);
+  const platform::ResolvedPath resolved = platform::ResolveDosPath(drives, dos_path, platform::PathUse::kCreate);
   if (!resolved.ok()) return std::string(dos_path);
   return AbsoluteHostPath(resolved.host_path);
 }
 
 std::string InsertedPath(const DoorSession& door, std::string_view dos_path) {
-  return QuoteForShell(door, ChildPath(dos_path));
+  return QuoteForShell(door, ChildPath(door.paths.drives, dos_path));
 }
 
 }  // namespace kelvane

@@ -125,8 +125,8 @@ std::string QuoteForShell(const DoorSession& door, std::string_view text);
 // The absolute host path a child gets for a DOS-form path the door built
 // (the resolver of every file operation; a name not there yet resolves
 // like a file to be created). A path that does not resolve is given as it
-// is: the child will not find it either.
-std::string ChildPath(std::string_view dos_path);
+// is: the child will not find it either. Drive letters resolve by `drives`.
+std::string ChildPath(const platform::DriveMap& drives, std::string_view dos_path);
 
 // QuoteForShell(door, ChildPath(dos_path)): a path as it goes into a command line.
 std::string InsertedPath(const DoorSession& door, std::string_view dos_path);

@@ -35,6 +35,7 @@ using testing::FakeDoor;
 std::unique_ptr<FakeDoor> DoorWith(std::vector<std::string> words) {
   auto fake = std::make_unique<FakeDoor>(words);
   fake->door.switches = ScanSessionSwitches(fake->door.words);
+  fake->door.paths.drives = platform::ProgramDrives();
   return fake;
 }
 
@@ -155,10 +156,12 @@ TEST_F(ExternalProgramsTest, InsertedFileNamesCannotChangeTheCommand) {
 
 TEST_F(ExternalProgramsTest, ChildPathsAreAbsoluteHostPaths) {
   testsupport::WriteHostFile(root() / "FILES" / "utils" / "a.txt", std::string_view("x"));
-  EXPECT_EQ(ChildPath("C:\\FILES\\UTILS\\A.TXT"), (root() / "FILES" / "utils" / "a.txt").string());
-  EXPECT_EQ(ChildPath("c:\\files\\utils\\NEW.LST"), (root() / "FILES" / "utils" / "new.lst").string());
-  EXPECT_EQ(ChildPath("Q:\\UNMAPPED\\A.TXT"), "Q:\\UNMAPPED\\A.TXT");
-  EXPECT_EQ(ChildPath("relative.txt"), (fs::current_path() / "relative.txt").string());
+  EXPECT_EQ(ChildPath(platform::ProgramDrives(), "C:\\FILES\\UTILS\\A.TXT"),
+            (root() / "FILES" / "utils" / "a.txt").string());
+  EXPECT_EQ(ChildPath(platform::ProgramDrives(), "c:\\files\\utils\\NEW.LST"),
+            (root() / "FILES" / "utils" / "new.lst").string());
+  EXPECT_EQ(ChildPath(platform::ProgramDrives(), "Q:\\UNMAPPED\\A.TXT"), "Q:\\UNMAPPED\\A.TXT");
+  EXPECT_EQ(ChildPath(platform::ProgramDrives(), "relative.txt"), (fs::current_path() / "relative.txt").string());
   const auto fake = DoorWith({"/L"});
   EXPECT_EQ(InsertedPath(fake->door, "C:\\FILES\\UTILS\\A.TXT"),
             "'" + (root() / "FILES" / "utils" / "a.txt").string() + "'");

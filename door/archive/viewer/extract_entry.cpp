@@ -24,7 +24,7 @@ constexpr std::string_view kArchiverDirName = "archivers";
 
 std::string ArchiverDir(const DoorSession& door, const ExtractionSettings& settings) {
   if (!settings.archiver_dir.empty()) return settings.archiver_dir;
-  return ChildPath(door.paths.ProgramDir) + "/" + std::string(kArchiverDirName);
+  return ChildPath(door.paths.drives, door.paths.ProgramDir) + "/" + std::string(kArchiverDirName);
 }
 
 // Writes the list file; false when it cannot be written (which is not

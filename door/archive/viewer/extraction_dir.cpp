@@ -21,7 +21,7 @@ std::optional<std::string> TempHostPath(const DoorSession& door) {
   std::string dos = door.paths.TempDir;
   while (dos.size() > 1 && (dos.back() == '\\' || dos.back() == '/')) dos.pop_back();
   if (dos.empty()) return std::nullopt;
-  const platform::ResolvedPath resolved = platform::ResolveDosPath(dos);
+  const platform::ResolvedPath resolved = platform::ResolveDosPath(door.paths.drives, dos);
   if (!resolved.ok()) return std::nullopt;
   return resolved.host_path;
 }
@@ -108,7 +108,7 @@ std::string ArchivePathForLevel(DoorSession& door, std::string_view archive_path
       return "../" + std::to_string(above) + "/" + std::string(archive_path.substr(prefix.size()));
     }
   }
-  return ChildPath(archive_path);
+  return ChildPath(door.paths.drives, archive_path);
 }
 
 std::optional<std::string> FindExtractedFile(const platform::OwnedDirectory& dir, std::string_view name,

@@ -134,7 +134,7 @@ void ShowTextFile(DoorSession& door, std::string_view dos_path, std::string_view
   viewer.TextShown = true;
 
   platform::DosFile file;
-  if (platform::DosFile::OpenForReading(dos_path, file) != platform::DosError::kNone) {
+  if (platform::DosFile::OpenForReading(door.paths.drives, dos_path, file) != platform::DosError::kNone) {
     SendRemote(door, kScrollWholeScreen);
     ShowMessage(door, kNotFound, kRandomEffect);
     return;
