@@ -123,7 +123,8 @@ ScanOutcome ScanAllAreas(DoorSession& door, SearchKind kind, ProgressBar& bar) {
   const std::uint8_t item_count = LoadMenuTable(door, MenusOf(kind).browse);
 
   AreaScan scan;
-  if (const platform::DosError error = scan.Open(door.paths.SystemDir); error != platform::DosError::kNone) {
+  if (const platform::DosError error = scan.Open(door.paths.SystemDir, door.board_files);
+      error != platform::DosError::kNone) {
     EndOnFilesRaNotOpened({error, platform::FileOperation::kOpen, FilesRaPath(door.paths.SystemDir)});
   }
   const AreaScanRequest request{.filters = lister.Filters,

@@ -108,6 +108,7 @@ class SearchFlowTest : public ::testing::Test {
     board_.Write();
     fake_ = std::make_unique<testing::FakeDoor>();
     std::memcpy(RecordBytes(door().config), testsupport::EncodeConfig(config_).data(), testsupport::kConfigSize);
+    door().paths.drives = platform::ProgramDrives();
     door().paths.SystemDir = "C:\\RA\\";
     door().paths.SessionDir = "C:\\RA\\";
     door().paths.ProgramDir = "C:\\DOORS\\";

@@ -46,6 +46,7 @@
 #include "platform/console/terminal_renderer.h"
 #include "platform/delay.h"
 #include "platform/dos_file.h"
+#include "platform/file_source.h"
 #include "platform/line_log.h"
 #include "platform/link.h"
 #include "platform/spawn.h"
@@ -154,7 +155,9 @@ struct DoorSession {
   DoorHost host;
   std::vector<std::string> words;  // the command-line words, as given
 
-  ProgramPaths paths;        // ProgramDir, ProgramName, SystemDir, SessionDir, TempDir
+  ProgramPaths paths;  // ProgramDir, ProgramName, SystemDir, SessionDir, TempDir
+  // The board's files on the host, their drive letters resolved by paths.drives.
+  platform::HostFileSource board_files{paths.drives};
   SessionSwitches switches;  // ComPort, NodeNumber, LocalMode, KeepPort and the host switches
   bool setting_up = false;   // SettingUp: no carrier test while on
   bool exiting = false;      // the exit routine runs: a send never waits for the line
