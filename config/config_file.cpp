@@ -51,11 +51,12 @@ ConfigRecord DefaultConfig(std::string_view ra_value) {
   return record;
 }
 
-ConfigLoadResult LoadConfig(std::string_view dos_path, ConfigRecord& record, ConfigAccess access) {
+ConfigLoadResult LoadConfig(const platform::DriveMap& drives, std::string_view dos_path, ConfigRecord& record,
+                            ConfigAccess access) {
   platform::DosFile file;
   const platform::DosError open_error = access == ConfigAccess::kReadOnly
-                                            ? platform::DosFile::OpenForReading(dos_path, file)
-                                            : platform::DosFile::OpenForUpdate(dos_path, file);
+                                            ? platform::DosFile::OpenForReading(drives, dos_path, file)
+                                            : platform::DosFile::OpenForUpdate(drives, dos_path, file);
   if (open_error != platform::DosError::kNone) return {ConfigLoadOutcome::kNotOpened, open_error};
 
   // Read whole first, so that a failed read leaves the record as it was.
@@ -73,8 +74,8 @@ void ApplyConfigBytes(std::span<const std::uint8_t> bytes, ConfigRecord& record)
   std::copy_n(bytes.begin(), std::min(bytes.size(), kConfigRecordSize), RecordBytes(record));
 }
 
-platform::DosError SaveConfig(std::string_view dos_path, const ConfigRecord& record) {
-  return SaveConfig(platform::ResolveDosPath(dos_path, platform::PathUse::kCreate), record);
+platform::DosError SaveConfig(const platform::DriveMap& drives, std::string_view dos_path, const ConfigRecord& record) {
+  return SaveConfig(platform::ResolveDosPath(drives, dos_path, platform::PathUse::kCreate), record);
 }
 
 platform::DosError SaveConfig(const platform::ResolvedPath& path, const ConfigRecord& record) {

@@ -33,8 +33,9 @@ struct ConfigLoadResult {
 
 // Reads up to 1058 bytes of the file over `record`: bytes the file does not
 // supply keep the values the record held. A longer file is read only as far
-// as the record goes.
-ConfigLoadResult LoadConfig(std::string_view dos_path, ConfigRecord& record, ConfigAccess access);
+// as the record goes. Drive letters resolve by `drives`.
+ConfigLoadResult LoadConfig(const platform::DriveMap& drives, std::string_view dos_path, ConfigRecord& record,
+                            ConfigAccess access);
 
 // The bytes of a configuration file, as LoadConfig reads them, laid over
 // `record`: at most the first 1058 count, and the fields they do not reach
@@ -43,7 +44,7 @@ void ApplyConfigBytes(std::span<const std::uint8_t> bytes, ConfigRecord& record)
 
 // Writes all 1058 bytes, replacing the file in one step: a crash leaves the
 // old file or the new one, never half of one.
-platform::DosError SaveConfig(std::string_view dos_path, const ConfigRecord& record);
+platform::DosError SaveConfig(const platform::DriveMap& drives, std::string_view dos_path, const ConfigRecord& record);
 // The same, to a path already resolved on the host.
 platform::DosError SaveConfig(const platform::ResolvedPath& path, const ConfigRecord& record);
 

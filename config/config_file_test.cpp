@@ -17,6 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The tests name their files by host path: no drive is mapped.
+const platform::DriveMap kHostPaths;
+
 std::vector<std::uint8_t> Bytes(const ConfigRecord& record) {
   return {RecordBytes(record), RecordBytes(record) + kConfigRecordSize};
 }
@@ -90,7 +93,7 @@ TEST_F(ConfigFileTest, LoadReadsAsFarAsTheFileGoes) {
     for (ConfigAccess access : {ConfigAccess::kReadOnly, ConfigAccess::kReadWrite}) {
       ConfigRecord record = DefaultConfig("");
       const std::vector<std::uint8_t> before = Bytes(record);
-      const ConfigLoadResult result = LoadConfig(path_, record, access);
+      const ConfigLoadResult result = LoadConfig(kHostPaths, path_, record, access);
       EXPECT_EQ(result.outcome, ConfigLoadOutcome::kLoaded);
       const std::vector<std::uint8_t> after = Bytes(record);
       for (std::size_t i = 0; i < kConfigRecordSize; ++i) {
@@ -102,7 +105,8 @@ TEST_F(ConfigFileTest, LoadReadsAsFarAsTheFileGoes) {
 
 TEST_F(ConfigFileTest, AMissingFileIsReportedAndLeavesTheRecordAlone) {
   ConfigRecord record = DefaultConfig("");
-  const ConfigLoadResult result = LoadConfig((dir_ / "OTHER.CFG").string(), record, ConfigAccess::kReadOnly);
+  const ConfigLoadResult result =
+      LoadConfig(kHostPaths, (dir_ / "OTHER.CFG").string(), record, ConfigAccess::kReadOnly);
   EXPECT_EQ(result.outcome, ConfigLoadOutcome::kNotOpened);
   EXPECT_EQ(result.error, platform::DosError::kFileNotFound);
   EXPECT_EQ(Bytes(record), Bytes(DefaultConfig("")));
@@ -117,9 +121,10 @@ TEST_F(ConfigFileTest, AReadOnlyFileLoadsForReadingButCountsAsMissingForUpdate) 
   if (child == 0) {
     if (::geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
     ConfigRecord record;
-    if (LoadConfig(path_, record, ConfigAccess::kReadOnly).outcome != ConfigLoadOutcome::kLoaded) _exit(3);
+    if (LoadConfig(kHostPaths, path_, record, ConfigAccess::kReadOnly).outcome != ConfigLoadOutcome::kLoaded) _exit(3);
     if (record.RaVersion != 0x22) _exit(4);
-    if (LoadConfig(path_, record, ConfigAccess::kReadWrite).outcome != ConfigLoadOutcome::kNotOpened) _exit(5);
+    if (LoadConfig(kHostPaths, path_, record, ConfigAccess::kReadWrite).outcome != ConfigLoadOutcome::kNotOpened)
+      _exit(5);
     _exit(0);
   }
   int status = 0;
@@ -134,12 +139,12 @@ TEST_F(ConfigFileTest, SaveWritesExactly1058BytesOverALongerFile) {
   ConfigRecord record = DefaultConfig("c:\\ra");
   // Bytes behind a string's length are carried through unchanged.
   record.ChatCommand.text[200] = 0x5A;
-  ASSERT_EQ(SaveConfig(path_, record), platform::DosError::kNone);
+  ASSERT_EQ(SaveConfig(kHostPaths, path_, record), platform::DosError::kNone);
   EXPECT_EQ(ReadFile(), Bytes(record));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 
   ConfigRecord reloaded;
-  ASSERT_EQ(LoadConfig(path_, reloaded, ConfigAccess::kReadOnly).outcome, ConfigLoadOutcome::kLoaded);
+  ASSERT_EQ(LoadConfig(kHostPaths, path_, reloaded, ConfigAccess::kReadOnly).outcome, ConfigLoadOutcome::kLoaded);
   EXPECT_EQ(Bytes(reloaded), Bytes(record));
 }
 
@@ -154,7 +159,7 @@ TEST_F(ConfigFileTest, AWriteErrorDuringSaveLeavesTheOldFileIntact) {
     signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{500, 500};
     setrlimit(RLIMIT_FSIZE, &limit);
-    _exit(SaveConfig(path_, DefaultConfig("")) == platform::DosError::kWriteFault ? 0 : 1);
+    _exit(SaveConfig(kHostPaths, path_, DefaultConfig("")) == platform::DosError::kWriteFault ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);

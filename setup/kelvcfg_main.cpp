@@ -50,7 +50,8 @@ int main() {
 
   platform::CatchStopSignals();
   // The drive mapping is read once, here, and holds for the whole run.
-  platform::UseDrives(platform::DriveMap::FromProcessEnvironment());
+  const platform::DriveMap drives = platform::DriveMap::FromProcessEnvironment();
+  platform::UseDrives(drives);
 
   platform::TextScreen screen;
   platform::TerminalKeyboard keyboard(platform::kStandardInput);
@@ -70,6 +71,7 @@ int main() {
   kelvcfg::ScreenToolkit ui(screen, keyboard, hooks);
 
   kelvcfg::SetupOptions options;
+  options.drives = drives;
   // The BBS's system directory: RA, else ELEBBS (EleBBS sets only its own).
   for (const char* variable : {"RA", "ELEBBS"}) {
     const char* value = std::getenv(variable);

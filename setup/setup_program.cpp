@@ -13,17 +13,18 @@ constexpr std::chrono::milliseconds kInitializingPause{500};
 // Writes the record back. Like a DOS program creating the file over an old
 // one, the setup program may not replace a file it may not write (one that
 // also could not be loaded for that reason): that is a write error.
-platform::DosError SaveSetupConfig(const std::string& path, const kelvane::ConfigRecord& record) {
-  if (platform::DosFileExists(path)) {
+platform::DosError SaveSetupConfig(const platform::DriveMap& drives, const std::string& path,
+                                   const kelvane::ConfigRecord& record) {
+  if (platform::DosFileExists(drives, path)) {
     platform::DosFile file;
-    if (const platform::DosError error = platform::DosFile::OpenForUpdate(path, file);
+    if (const platform::DosError error = platform::DosFile::OpenForUpdate(drives, path, file);
         error != platform::DosError::kNone) {
       return error;
     }
     // Opened only to see that it may be written; nothing was.
     platform::IgnoreDosError(file.Close());
   }
-  return kelvane::SaveConfig(path, record);
+  return kelvane::SaveConfig(drives, path, record);
 }
 
 SetupOutcome Stopped(platform::DosError error, std::string_view doing, std::string_view file,
@@ -52,9 +53,9 @@ SetupOutcome RunSetup(ScreenToolkit& ui, const SetupOptions& options) {
   ui.Pause(kInitializingPause);
 
   // A kelvcfg killed while it wrote the file left its temporary file behind.
-  platform::RemoveStaleReplacements(options.config_file);
+  platform::RemoveStaleReplacements(options.drives, options.config_file);
   const kelvane::ConfigLoadResult loaded =
-      kelvane::LoadConfig(options.config_file, config, kelvane::ConfigAccess::kReadWrite);
+      kelvane::LoadConfig(options.drives, options.config_file, config, kelvane::ConfigAccess::kReadWrite);
   if (loaded.outcome == kelvane::ConfigLoadOutcome::kReadFailed) {
     return Stopped(loaded.error, "reading", config_name, config);
   }
@@ -66,7 +67,7 @@ SetupOutcome RunSetup(ScreenToolkit& ui, const SetupOptions& options) {
     return Stopped(error, "reading", kHelpFileName, config);
   }
 
-  if (const platform::DosError error = SaveSetupConfig(options.config_file, config);
+  if (const platform::DosError error = SaveSetupConfig(options.drives, options.config_file, config);
       error != platform::DosError::kNone) {
     return Stopped(error, "writing", config_name, config);
   }

@@ -13,6 +13,7 @@
 
 #include "config/config_record.h"
 #include "platform/dos_error.h"
+#include "platform/drive_map.h"
 #include "setup/screen_toolkit.h"
 
 namespace kelvcfg {
@@ -25,6 +26,8 @@ struct SetupOptions {
   std::string ra;
   // DOS path of the configuration file: the name in the current directory.
   std::string config_file = std::string(kConfigFileName);
+  // Which host directory each drive letter of a DOS path stands for.
+  platform::DriveMap drives;
 };
 
 struct SetupOutcome {

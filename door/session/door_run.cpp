@@ -59,7 +59,8 @@ void MainSequence(DoorSession& door) {
 }  // namespace
 
 void LoadConfiguration(DoorSession& door) {
-  const ConfigLoadResult result = LoadConfig(ConfigFilePath(door.paths), door.config, ConfigAccess::kReadOnly);
+  const ConfigLoadResult result =
+      LoadConfig(door.paths.drives, ConfigFilePath(door.paths), door.config, ConfigAccess::kReadOnly);
   if (result.outcome == ConfigLoadOutcome::kNotOpened) {
     FatalError("Configurationfile not found !! \"" + door.paths.ProgramName + ".CFG\"",
                "looked for " + WhereOnHost(ConfigFilePath(door.paths)));
@@ -80,7 +81,7 @@ void LoadLanguage(DoorSession& door, std::string_view name) {
   }
   bool opened = false;
   for (const std::string& place : tried) {
-    if (platform::DosFile::OpenForReading(place, file) == platform::DosError::kNone) {
+    if (platform::DosFile::OpenForReading(door.paths.drives, place, file) == platform::DosError::kNone) {
       opened = true;
       break;
     }
