@@ -407,6 +407,47 @@ TEST_F(DoorRunTest, AStopRequestEndsTheDoorWith101AndWritesBack) {
   }
 }
 
+// Two boards in one process, neither on the program's own drive map: each
+// door reads its configuration, language and EXITINFO.BBS, and writes the
+// record back, on the drive its own map gives C:.
+TEST(DoorRunBoardsTest, TwoDoorsInOneProcessEachRunOnTheirOwnDrives) {
+  struct Board {
+    testsupport::ScratchDir dir;
+    std::string caller;
+    std::uint16_t area;
+  };
+  Board boards[] = {{testsupport::ScratchDir{"door-run-board-a"}, "Caller Of A", 7},
+                    {testsupport::ScratchDir{"door-run-board-b"}, "Caller Of B", 9}};
+  for (Board& board : boards) {
+    testsupport::ConfigSpec config;
+    config.language_file = "C:\\DOORS\\KELVANE.TXT";
+    testsupport::WriteHostFile(board.dir.path() / "DOORS" / "KELVANE.CFG", testsupport::EncodeConfig(config));
+    testsupport::WriteHostFile(board.dir.path() / "DOORS" / "KELVANE.TXT", std::string_view(kLanguage));
+    testsupport::ExitInfoSpec exit_info;
+    exit_info.user_name = board.caller;
+    testsupport::WriteHostFile(board.dir.path() / "RA" / "EXITINFO.BBS", testsupport::EncodeExitInfo(exit_info));
+  }
+  ASSERT_FALSE(platform::ProgramDrives().RootOf('C')) << "the program's own map must not hold the boards";
+
+  std::vector<std::unique_ptr<FakeDoor>> doors;
+  for (Board& board : boards) {
+    auto fake = std::make_unique<FakeDoor>(std::vector<std::string>{"/LIST"});
+    fake->door.paths = DeriveProgramPaths("C:\\DOORS\\KELVANE.EXE", "C:\\RA", "C:\\TEMP");
+    fake->door.paths.drives.Map('C', board.dir.path().string());
+    const std::uint16_t area = board.area;
+    fake->door.stages.modes[0] = [area](DoorSession& d) { d.exit_info.SetFileArea(area); };
+    doors.push_back(std::move(fake));
+  }
+  for (std::size_t i = 0; i < doors.size(); ++i) {
+    EXPECT_EQ(RunDoor(doors[i]->door), 0) << boards[i].caller;
+    EXPECT_EQ(doors[i]->door.exit_info.UserName(), boards[i].caller);
+  }
+  for (const Board& board : boards) {
+    const testsupport::Bytes back = testsupport::ReadHostFile(board.dir.path() / "RA" / "EXITINFO.BBS");
+    EXPECT_EQ(testsupport::GetU16(back, 1196), board.area) << board.caller;
+  }
+}
+
 TEST_F(DoorRunTest, TheNodeSwitchReadsTheNodesDirectory) {
   fs::remove(ExitInfoFile());
   exit_info_spec_.user_name = "Node Two";
