@@ -18,7 +18,12 @@ bool ArchiveListing::Add(const ArchiveEntry& entry) {
 }
 
 std::optional<ArchiveListing> CreateArchiveListing(const ArchiveRegistry& registry, std::string_view path) {
-  ArchiveFile file(path);
+  return CreateArchiveListing(registry, platform::ProgramDrives(), path);
+}
+
+std::optional<ArchiveListing> CreateArchiveListing(const ArchiveRegistry& registry, const platform::DriveMap& drives,
+                                                   std::string_view path) {
+  ArchiveFile file(drives, path);
   if (!file.is_open()) return std::nullopt;
   return CreateArchiveListing(registry, file, path);
 }
@@ -50,7 +55,12 @@ std::optional<ArchiveListing> CreateArchiveListing(const ArchiveRegistry& regist
 
 bool VisitStoredNames(const ArchiveRegistry& registry, std::string_view path,
                       const std::function<bool(std::string_view name)>& visit) {
-  ArchiveFile file(path);
+  return VisitStoredNames(registry, platform::ProgramDrives(), path, visit);
+}
+
+bool VisitStoredNames(const ArchiveRegistry& registry, const platform::DriveMap& drives, std::string_view path,
+                      const std::function<bool(std::string_view name)>& visit) {
+  ArchiveFile file(drives, path);
   if (!file.is_open()) return false;
   Archive* reader = DetectArchive(registry, file, path);
   if (reader == nullptr) return false;

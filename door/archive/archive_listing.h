@@ -15,6 +15,7 @@
 
 #include "door/archive/archive.h"
 #include "door/archive/archive_registry.h"
+#include "platform/drive_map.h"
 
 namespace kelvane {
 
@@ -45,7 +46,10 @@ class ArchiveListing {
 };
 
 // The listing of the archive at path (opened once for the whole listing),
-// or none when it cannot be read or no reader recognises it.
+// or none when it cannot be read or no reader recognises it. The path's
+// drive letter resolves by `drives`; the form without uses the program's own.
+std::optional<ArchiveListing> CreateArchiveListing(const ArchiveRegistry& registry, const platform::DriveMap& drives,
+                                                   std::string_view path);
 std::optional<ArchiveListing> CreateArchiveListing(const ArchiveRegistry& registry, std::string_view path);
 // The same for an archive's bytes from another source, `path` naming it.
 std::optional<ArchiveListing> CreateArchiveListing(const ArchiveRegistry& registry, ArchiveSource& source,
@@ -55,6 +59,8 @@ std::optional<ArchiveListing> CreateArchiveListing(const ArchiveRegistry& regist
 // path, in their order, beyond the 200 of a listing and those of size 0
 // included, until it returns false. False when no reader recognises the
 // archive.
+bool VisitStoredNames(const ArchiveRegistry& registry, const platform::DriveMap& drives, std::string_view path,
+                      const std::function<bool(std::string_view name)>& visit);
 bool VisitStoredNames(const ArchiveRegistry& registry, std::string_view path,
                       const std::function<bool(std::string_view name)>& visit);
 

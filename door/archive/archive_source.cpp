@@ -22,9 +22,14 @@ std::size_t MemorySource::ReadAt(std::uint64_t offset, std::span<std::uint8_t> b
   return count;
 }
 
-ArchiveFile::ArchiveFile(std::string_view dos_path) : read_ahead_(kSmallestReadAhead) {
-  if (platform::DosFile::OpenForReading(dos_path, file_) != platform::DosError::kNone) file_ = platform::DosFile();
+ArchiveFile::ArchiveFile(const platform::DriveMap& drives, std::string_view dos_path)
+    : read_ahead_(kSmallestReadAhead) {
+  if (platform::DosFile::OpenForReading(drives, dos_path, file_) != platform::DosError::kNone) {
+    file_ = platform::DosFile();
+  }
 }
+
+ArchiveFile::ArchiveFile(std::string_view dos_path) : ArchiveFile(platform::ProgramDrives(), dos_path) {}
 
 bool ArchiveFile::Fill(std::uint64_t offset, std::size_t length) {
   if (block_.size() < length) block_.resize(length);

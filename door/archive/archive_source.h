@@ -54,6 +54,9 @@ class MemorySource final : public ArchiveSource {
 
 class ArchiveFile final : public ArchiveSource {
  public:
+  // The archive at `dos_path`, its drive letter resolved by `drives`.
+  ArchiveFile(const platform::DriveMap& drives, std::string_view dos_path);
+  // The same on the program's own drives (platform::ProgramDrives).
   explicit ArchiveFile(std::string_view dos_path);
 
   bool is_open() const { return file_.is_open(); }

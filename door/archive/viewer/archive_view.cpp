@@ -172,7 +172,7 @@ class ListingWindow {
 
 void ViewFile(DoorSession& door, std::string_view dos_path, std::string_view shown_path) {
   ViewerState& viewer = Viewer(door);
-  const std::optional<ArchiveListing> listing = CreateArchiveListing(viewer.registry, dos_path);
+  const std::optional<ArchiveListing> listing = CreateArchiveListing(viewer.registry, door.paths.drives, dos_path);
   if (listing) {
     ListingWindow(door, dos_path, shown_path, *listing).Run();
     viewer.TextShown = false;

@@ -61,10 +61,10 @@ bool ArchiverTakesFor(ExtractorKind kind, std::string_view chosen, std::string_v
   return bare && rule->bare_name_any_directory && SameUnderRule(*rule, wanted, FilePart(stored));
 }
 
-bool ArchiverPicksOneEntry(const ArchiveRegistry& registry, std::string_view archive_path, std::string_view chosen,
-                           ExtractorKind kind) {
+bool ArchiverPicksOneEntry(const ArchiveRegistry& registry, const platform::DriveMap& drives,
+                           std::string_view archive_path, std::string_view chosen, ExtractorKind kind) {
   int taken = 0;
-  const bool read = VisitStoredNames(registry, archive_path, [&](std::string_view name) {
+  const bool read = VisitStoredNames(registry, drives, archive_path, [&](std::string_view name) {
     if (ArchiverTakesFor(kind, chosen, name)) ++taken;
     return taken < 2;
   });

@@ -30,6 +30,7 @@
 
 #include "door/archive/archive.h"
 #include "door/archive/archive_registry.h"
+#include "platform/drive_map.h"
 
 namespace kelvane {
 
@@ -38,8 +39,8 @@ bool ArchiverTakesFor(ExtractorKind kind, std::string_view chosen, std::string_v
 
 // Whether, of all entry headers of the archive at path, the archiver of
 // `kind` takes exactly one for the name `chosen`; false too when the
-// archive cannot be read.
-bool ArchiverPicksOneEntry(const ArchiveRegistry& registry, std::string_view archive_path, std::string_view chosen,
-                           ExtractorKind kind);
+// archive cannot be read. The path's drive letter resolves by `drives`.
+bool ArchiverPicksOneEntry(const ArchiveRegistry& registry, const platform::DriveMap& drives,
+                           std::string_view archive_path, std::string_view chosen, ExtractorKind kind);
 
 }  // namespace kelvane

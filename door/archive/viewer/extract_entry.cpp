@@ -73,7 +73,7 @@ std::optional<std::string> ExtractEntry(DoorSession& door, std::string_view arch
     return std::nullopt;
   ViewerState& viewer = Viewer(door);
   // Another entry the archiver takes for this name would be written over it.
-  if (!ArchiverPicksOneEntry(viewer.registry, archive_path, entry_name, kind)) return std::nullopt;
+  if (!ArchiverPicksOneEntry(viewer.registry, door.paths.drives, archive_path, entry_name, kind)) return std::nullopt;
   const ExtractionSettings& settings = viewer.extraction;
   viewer.Extracted = true;
   const platform::OwnedDirectory* work_dir = PrepareExtractionDir(door, level);
