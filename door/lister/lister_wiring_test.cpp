@@ -223,6 +223,7 @@ class ListerRunTest : public ListerWiringTest {
     board.Write();
     fake = std::make_unique<testing::FakeDoor>(std::move(words));
     door().paths = DeriveProgramPaths("C:\\DOORS\\KELVANE.EXE", "C:\\RA", "C:\\TEMP");
+    door().paths.drives = platform::ProgramDrives();
     WireLister(door());
     fake->link.Type(keys);
   }
@@ -286,6 +287,7 @@ TEST_F(ListerRunTest, AUtf8CallerSeesTheSysopsScreen) {
     board.Write();
     fake = std::make_unique<testing::FakeDoor>(words);
     door().paths = DeriveProgramPaths("C:\\DOORS\\KELVANE.EXE", "C:\\RA", "C:\\TEMP");
+    door().paths.drives = platform::ProgramDrives();
     WireLister(door());
     testsupport::AnsiScreenModel caller(utf8 ? testsupport::AnsiScreenModel::Charset::kUtf8
                                              : testsupport::AnsiScreenModel::Charset::kCp437);
@@ -345,6 +347,7 @@ TEST_F(ListerRunTest, ACollectedSessionSendsTheSameBytesAndAllOfThemBeforeEachKe
     board.Write();
     fake = std::make_unique<testing::FakeDoor>(std::vector<std::string>{"/LIST"});
     door().paths = DeriveProgramPaths("C:\\DOORS\\KELVANE.EXE", "C:\\RA", "C:\\TEMP");
+    door().paths.drives = platform::ProgramDrives();
     door().collect_remote = collect;
     WireLister(door());
     for (const std::string& key : keys) {

@@ -41,7 +41,7 @@ bool WriteListFile(const platform::ResolvedPath& path, std::string_view entry_na
 }  // namespace
 
 platform::ResolvedPath ListFilePath(const DoorSession& door) {
-  return SessionFilePath(door.paths.SessionDir, "EXTRACT.LST");
+  return SessionFilePath(door.paths.drives, door.paths.SessionDir, "EXTRACT.LST");
 }
 
 std::optional<std::string> ArchiverCommand(std::string_view interpreter, ExtractorKind kind,

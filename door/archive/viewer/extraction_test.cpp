@@ -422,6 +422,7 @@ TEST_F(ExtractionTest, TwoNodesExtractingTheSameNameAtOnceKeepTheirOwnFiles) {
   testing::FakeDoor node2({"/M2", "/LIST"});
   std::memcpy(RecordBytes(node2.door.config), RecordBytes(door().config), kConfigRecordSize);
   node2.door.paths = DeriveProgramPaths("C:\\DOORS\\KELVANE.EXE", "C:\\RA", "C:\\TEMP");
+  node2.door.paths.drives = platform::ProgramDrives();
   node2.door.paths.SessionDir = NodeSessionDir(node2.door.paths.SystemDir, 2);
   node2.door.switches.node_number = 2;
   node2.StartSession(/*local=*/true);

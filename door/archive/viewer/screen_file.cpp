@@ -18,7 +18,7 @@ constexpr std::size_t kCursorRowOffset = platform::kScreenBytes + 2;
 }  // namespace
 
 platform::ResolvedPath ScreenFilePath(const DoorSession& door, std::uint16_t depth) {
-  return SessionFilePath(door.paths.SessionDir, IntToStr(depth) + ".KVL");
+  return SessionFilePath(door.paths.drives, door.paths.SessionDir, IntToStr(depth) + ".KVL");
 }
 
 std::array<std::uint8_t, kScreenFileSize> EncodeScreenFile(std::span<const std::uint8_t, platform::kScreenBytes> screen,

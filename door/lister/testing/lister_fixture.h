@@ -125,6 +125,7 @@ class ListerFixture : public ::testing::Test {
     std::memcpy(RecordBytes(d.config), config_bytes.data(), kConfigRecordSize);
     d.language.Parse(language);
     d.paths = DeriveProgramPaths("C:\\DOORS\\KELVANE.EXE", "C:\\RA", "C:\\TEMP");
+    d.paths.drives = platform::ProgramDrives();
     ExitInfo record;
     const testsupport::Bytes info = testsupport::EncodeExitInfo(exit_info);
     std::copy(info.begin(), info.end(), record.bytes().begin());
