@@ -63,17 +63,17 @@ DosFile::~DosFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-DosError DosFile::Open(std::string_view dos_path, int flags, bool create, DosFile& file) {
+DosError DosFile::Open(const DriveMap& drives, std::string_view dos_path, int flags, bool create, DosFile& file) {
   // An existing file named by its exact path needs no lookup first: the open
   // itself finds it, and only a miss takes the case-blind walk.
   DosError error = DosError::kFileNotFound;
   if (!create) {
-    if (std::optional<std::string> exact = ExactHostPath(dos_path)) {
+    if (std::optional<std::string> exact = ExactHostPath(drives, dos_path)) {
       error = OpenResolved({std::move(*exact), DosError::kNone}, flags, file);
     }
   }
   if (error == DosError::kFileNotFound || error == DosError::kPathNotFound) {
-    error = OpenResolved(ResolveDosPath(dos_path, create ? PathUse::kCreate : PathUse::kExisting), flags, file);
+    error = OpenResolved(ResolveDosPath(drives, dos_path, create ? PathUse::kCreate : PathUse::kExisting), flags, file);
   }
   file.dos_path_ = std::string(dos_path);
   return error;
@@ -105,16 +105,28 @@ DosError DosFile::OpenResolved(const ResolvedPath& resolved, int flags, DosFile&
   return DosError::kNone;
 }
 
+DosError DosFile::OpenForReading(const DriveMap& drives, std::string_view dos_path, DosFile& file) {
+  return Open(drives, dos_path, O_RDONLY, false, file);
+}
+
+DosError DosFile::OpenForUpdate(const DriveMap& drives, std::string_view dos_path, DosFile& file) {
+  return Open(drives, dos_path, O_RDWR, false, file);
+}
+
+DosError DosFile::Create(const DriveMap& drives, std::string_view dos_path, DosFile& file) {
+  return Open(drives, dos_path, O_WRONLY | O_CREAT | O_TRUNC, true, file);
+}
+
 DosError DosFile::OpenForReading(std::string_view dos_path, DosFile& file) {
-  return Open(dos_path, O_RDONLY, false, file);
+  return OpenForReading(ProgramDrives(), dos_path, file);
 }
 
 DosError DosFile::OpenForUpdate(std::string_view dos_path, DosFile& file) {
-  return Open(dos_path, O_RDWR, false, file);
+  return OpenForUpdate(ProgramDrives(), dos_path, file);
 }
 
 DosError DosFile::Create(std::string_view dos_path, DosFile& file) {
-  return Open(dos_path, O_WRONLY | O_CREAT | O_TRUNC, true, file);
+  return Create(ProgramDrives(), dos_path, file);
 }
 
 DosError DosFile::OpenForReading(const ResolvedPath& path, DosFile& file) {
@@ -240,9 +252,14 @@ DosError DosFile::ReadToEnd(std::string& contents, std::size_t max_bytes) {
 }
 
 DosError ReadWholeFile(std::string_view dos_path, std::string& contents, std::size_t max_bytes) {
+  return ReadWholeFile(ProgramDrives(), dos_path, contents, max_bytes);
+}
+
+DosError ReadWholeFile(const DriveMap& drives, std::string_view dos_path, std::string& contents,
+                       std::size_t max_bytes) {
   contents.clear();
   DosFile file;
-  if (const DosError error = DosFile::OpenForReading(dos_path, file); error != DosError::kNone) return error;
+  if (const DosError error = DosFile::OpenForReading(drives, dos_path, file); error != DosError::kNone) return error;
   if (const DosError error = file.ReadToEnd(contents, max_bytes); error != DosError::kNone) return error;
   return file.Close();
 }
@@ -403,9 +420,14 @@ bool RemoveIfStale(const std::string& path) {
 
 }  // namespace
 
+DosError ReplaceFileAtomically(const DriveMap& drives, std::string_view dos_path, std::span<const std::uint8_t> bytes,
+                               const ReplaceOptions& options) {
+  return ReplaceFileAtomically(ResolveDosPath(drives, dos_path, PathUse::kCreate), bytes, options);
+}
+
 DosError ReplaceFileAtomically(std::string_view dos_path, std::span<const std::uint8_t> bytes,
                                const ReplaceOptions& options) {
-  return ReplaceFileAtomically(ResolveDosPath(dos_path, PathUse::kCreate), bytes, options);
+  return ReplaceFileAtomically(ProgramDrives(), dos_path, bytes, options);
 }
 
 DosError ReplaceFileAtomically(const ResolvedPath& target, std::span<const std::uint8_t> bytes,
@@ -505,8 +527,12 @@ DosError ReplaceFileAtomically(const ResolvedPath& target, std::span<const std::
   return DosError::kNone;
 }
 
+std::size_t RemoveStaleReplacements(const DriveMap& drives, std::string_view dos_path) {
+  return RemoveStaleReplacements(ResolveDosPath(drives, dos_path, PathUse::kCreate));
+}
+
 std::size_t RemoveStaleReplacements(std::string_view dos_path) {
-  return RemoveStaleReplacements(ResolveDosPath(dos_path, PathUse::kCreate));
+  return RemoveStaleReplacements(ProgramDrives(), dos_path);
 }
 
 std::size_t RemoveStaleReplacements(const ResolvedPath& target) {
@@ -526,8 +552,12 @@ std::size_t RemoveStaleReplacements(const ResolvedPath& target) {
   return removed;
 }
 
+DosError DeleteDosFile(const DriveMap& drives, std::string_view dos_path) {
+  return DeleteDosFile(ResolveDosPath(drives, dos_path, PathUse::kExisting));
+}
+
 DosError DeleteDosFile(std::string_view dos_path) {
-  return DeleteDosFile(ResolveDosPath(dos_path, PathUse::kExisting));
+  return DeleteDosFile(ProgramDrives(), dos_path);
 }
 
 DosError DeleteDosFile(const ResolvedPath& resolved) {
@@ -536,8 +566,12 @@ DosError DeleteDosFile(const ResolvedPath& resolved) {
   return DosError::kNone;
 }
 
+bool DosFileExists(const DriveMap& drives, std::string_view dos_path) {
+  return ResolveDosPath(drives, dos_path, PathUse::kExisting).ok();
+}
+
 bool DosFileExists(std::string_view dos_path) {
-  return ResolveDosPath(dos_path, PathUse::kExisting).ok();
+  return DosFileExists(ProgramDrives(), dos_path);
 }
 
 bool FileGone(const ResolvedPath& path) {

@@ -4,6 +4,9 @@
 // failure as a DOS error number (platform/dos_error.h), so callers can end
 // the program with it the way the door does. Reads and writes go straight
 // to the kernel without buffering of our own.
+//
+// Each operation by DOS path takes the DriveMap its drive letters resolve
+// by; the form without one uses the program's own (ProgramDrives).
 #pragma once
 
 #include <chrono>
@@ -32,11 +35,15 @@ class DosFile {
   ~DosFile();
 
   // Opens an existing file for reading only.
-  static DosError OpenForReading(std::string_view dos_path, DosFile& file);
+  static DosError OpenForReading(const DriveMap& drives, std::string_view dos_path, DosFile& file);
   // Opens an existing file for reading and writing (refused for a file the
   // user may not write, like DOS refuses a read-only file).
-  static DosError OpenForUpdate(std::string_view dos_path, DosFile& file);
+  static DosError OpenForUpdate(const DriveMap& drives, std::string_view dos_path, DosFile& file);
   // Creates a file, or truncates the existing one, for writing.
+  static DosError Create(const DriveMap& drives, std::string_view dos_path, DosFile& file);
+  // The same on the program's own drives (ProgramDrives).
+  static DosError OpenForReading(std::string_view dos_path, DosFile& file);
+  static DosError OpenForUpdate(std::string_view dos_path, DosFile& file);
   static DosError Create(std::string_view dos_path, DosFile& file);
   // The same for a path already resolved (ResolveBesideDropFile): the host
   // path is used exactly as it stands.
@@ -78,7 +85,7 @@ class DosFile {
   DosError Close();
 
  private:
-  static DosError Open(std::string_view dos_path, int flags, bool create, DosFile& file);
+  static DosError Open(const DriveMap& drives, std::string_view dos_path, int flags, bool create, DosFile& file);
   static DosError OpenResolved(const ResolvedPath& path, int flags, DosFile& file);
   // Reads until the buffer is full or the file ends: from the file position
   // (moving it), or from `offset` on (leaving it alone).
@@ -94,6 +101,8 @@ class DosFile {
 };
 
 // Reads a whole file (at most max_bytes of it).
+DosError ReadWholeFile(const DriveMap& drives, std::string_view dos_path, std::string& contents,
+                       std::size_t max_bytes = SIZE_MAX);
 DosError ReadWholeFile(std::string_view dos_path, std::string& contents, std::size_t max_bytes = SIZE_MAX);
 
 struct ReplaceOptions {
@@ -121,6 +130,8 @@ struct ReplaceOptions {
 // replaced where it lies. Where the directory takes no new file (a file
 // the door's user may write in a directory it may not), the existing file
 // is written over in place and flushed instead.
+DosError ReplaceFileAtomically(const DriveMap& drives, std::string_view dos_path, std::span<const std::uint8_t> bytes,
+                               const ReplaceOptions& options = {});
 DosError ReplaceFileAtomically(std::string_view dos_path, std::span<const std::uint8_t> bytes,
                                const ReplaceOptions& options = {});
 DosError ReplaceFileAtomically(const ResolvedPath& path, std::span<const std::uint8_t> bytes,
@@ -133,12 +144,15 @@ DosError ReplaceFileAtomically(const ResolvedPath& path, std::span<const std::ui
 // directory, not a temporary file a replacement in progress still holds (it
 // keeps a lock on it until its rename). Returns how many were removed;
 // failures leave the files where they are.
+std::size_t RemoveStaleReplacements(const DriveMap& drives, std::string_view dos_path);
 std::size_t RemoveStaleReplacements(std::string_view dos_path);
 std::size_t RemoveStaleReplacements(const ResolvedPath& path);
 
+DosError DeleteDosFile(const DriveMap& drives, std::string_view dos_path);
 DosError DeleteDosFile(std::string_view dos_path);
 DosError DeleteDosFile(const ResolvedPath& path);
 
+bool DosFileExists(const DriveMap& drives, std::string_view dos_path);
 bool DosFileExists(std::string_view dos_path);
 
 // Whether nothing is at a resolved path's host file any more (a program

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "platform/file_source.h"
-#include "testsupport/traced_child.h"
 #include "testsupport/program_drives.h"
+#include "testsupport/traced_child.h"
 
 namespace platform {
 namespace {
@@ -331,6 +331,45 @@ TEST_F(DosFileTest, CreateAndDelete) {
   EXPECT_EQ(DeleteDosFile("D:\\NODE1\\NEW.TXT"), DosError::kNone);
   EXPECT_FALSE(DosFileExists("D:\\NODE1\\NEW.TXT"));
   EXPECT_EQ(DeleteDosFile("D:\\NODE1\\NEW.TXT"), DosError::kFileNotFound);
+}
+
+// Two maps in one process: each operation given a map resolves its drive
+// letters by that map alone, whatever the program's own map says.
+TEST_F(DosFileTest, EachFileOperationResolvesByTheMapItIsGiven) {
+  const fs::path other = root_ / "OTHER";
+  fs::create_directories(other / "NODE1");
+  std::ofstream(other / "NODE1" / "EXITINFO.BBS") << "other";
+  DriveMap first;
+  first.Map('D', root_.string());
+  DriveMap second;
+  second.Map('D', other.string());
+  const DriveMap none;
+
+  std::string read;
+  EXPECT_EQ(ReadWholeFile(first, "D:\\NODE1\\exitinfo.bbs", read), DosError::kNone);
+  EXPECT_EQ(read, "old");
+  EXPECT_EQ(ReadWholeFile(second, "D:\\NODE1\\exitinfo.bbs", read), DosError::kNone);
+  EXPECT_EQ(read, "other");
+  EXPECT_EQ(ReadWholeFile(none, "D:\\NODE1\\EXITINFO.BBS", read), DosError::kPathNotFound);
+  DosFile file;
+  EXPECT_EQ(DosFile::OpenForUpdate(none, "D:\\NODE1\\EXITINFO.BBS", file), DosError::kPathNotFound);
+  EXPECT_EQ(HostFileSource(second).OpenForReading("D:\\NODE1\\EXITINFO.BBS", file), DosError::kNone);
+  EXPECT_EQ(file.host_path(), (other / "NODE1" / "EXITINFO.BBS").string());
+
+  const std::uint8_t bytes[] = {'n', 'e', 'w'};
+  EXPECT_EQ(ReplaceFileAtomically(second, "D:\\NODE1\\EXITINFO.BBS", bytes), DosError::kNone);
+  EXPECT_EQ(ReadAll(other / "NODE1" / "EXITINFO.BBS"), "new");
+  EXPECT_EQ(ReadAll(root_ / "NODE1" / "EXITINFO.BBS"), "old");
+  EXPECT_EQ(ReplaceFileAtomically(none, "D:\\NODE1\\EXITINFO.BBS", bytes), DosError::kPathNotFound);
+
+  ASSERT_EQ(DosFile::Create(second, "D:\\NODE1\\NEW.TXT", file), DosError::kNone);
+  EXPECT_EQ(file.Close(), DosError::kNone);
+  EXPECT_TRUE(fs::exists(other / "NODE1" / "NEW.TXT"));
+  EXPECT_TRUE(DosFileExists(second, "D:\\NODE1\\NEW.TXT"));
+  EXPECT_FALSE(DosFileExists(first, "D:\\NODE1\\NEW.TXT"));
+  EXPECT_EQ(DeleteDosFile(first, "D:\\NODE1\\NEW.TXT"), DosError::kFileNotFound);
+  EXPECT_EQ(DeleteDosFile(second, "D:\\NODE1\\NEW.TXT"), DosError::kNone);
+  EXPECT_FALSE(fs::exists(other / "NODE1" / "NEW.TXT"));
 }
 
 // A file in memory answers every read as the host file of its content does.

@@ -6,7 +6,7 @@ namespace platform {
 
 namespace {
 
-class HostFileSource final : public FileSource {
+class ProgramFileSource final : public FileSource {
  public:
   DosError OpenForReading(std::string_view dos_path, DosFile& file) const override {
     return DosFile::OpenForReading(dos_path, file);
@@ -15,8 +15,12 @@ class HostFileSource final : public FileSource {
 
 }  // namespace
 
+DosError HostFileSource::OpenForReading(std::string_view dos_path, DosFile& file) const {
+  return DosFile::OpenForReading(*drives_, dos_path, file);
+}
+
 const FileSource& HostFiles() {
-  static const HostFileSource host;
+  static const ProgramFileSource host;
   return host;
 }
 

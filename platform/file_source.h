@@ -25,7 +25,18 @@ class FileSource {
   virtual DosError OpenForReading(std::string_view dos_path, DosFile& file) const = 0;
 };
 
-// The host's files.
+// The host's files, their drive letters resolved by `drives` (which must
+// outlive the source).
+class HostFileSource final : public FileSource {
+ public:
+  explicit HostFileSource(const DriveMap& drives) : drives_(&drives) {}
+  DosError OpenForReading(std::string_view dos_path, DosFile& file) const override;
+
+ private:
+  const DriveMap* drives_;
+};
+
+// The host's files on the program's own drives (ProgramDrives).
 const FileSource& HostFiles();
 
 // Files in memory, named by the exact DOS path a reader opens them by; any
