@@ -20,6 +20,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 #include "platform/link_telnet.h"
 
@@ -35,6 +37,8 @@ extern "C" void OnHangupSignal(int) {
 extern "C" void OnPipeSignal(int) {}
 
 enum class LineKind : std::uint8_t { kSocket, kTerminal, kPipe, kSerial };
+
+static_assert(std::is_same_v<nfds_t, unsigned long>, "RoomPoll takes the count as poll(2) does");
 
 constexpr int kReadChunk = 512;
 // How long one wait inside a blocking operation lasts before the SIGHUP flag
@@ -100,7 +104,7 @@ int OpenNonBlockingWriter(int fd, WriteMode& mode) {
 class DescriptorLink final : public CallerLink {
  public:
   DescriptorLink(int read_fd, int write_fd, LineKind kind, LinkOptions options, bool owns_fd)
-      : read_fd_(read_fd), write_fd_(write_fd), kind_(kind), options_(options), owns_fd_(owns_fd) {
+      : read_fd_(read_fd), write_fd_(write_fd), kind_(kind), options_(std::move(options)), owns_fd_(owns_fd) {
     InstallLineSignalHandlers();
     struct stat info {};
     if (read_fd_ < 0 || fstat(read_fd_, &info) != 0 || fstat(write_fd_, &info) != 0) {
@@ -269,7 +273,8 @@ class DescriptorLink final : public CallerLink {
     } else {
       fds[0].events = static_cast<short>(fds[0].events | POLLRDHUP);
     }
-    const int ready = poll(fds.data(), count, timeout_ms);
+    const int ready =
+        options_.room_poll ? options_.room_poll(fds.data(), count, timeout_ms) : poll(fds.data(), count, timeout_ms);
     if (ready < 0) {
       if (errno != EINTR && errno != EAGAIN) hung_up_ = true;
       if (HangupSignalReceived()) hung_up_ = true;
@@ -398,7 +403,7 @@ bool HangupSignalReceived() {
 
 std::unique_ptr<CallerLink> MakeDescriptorLink(int read_fd, int write_fd, LinkOptions options) {
   const LineKind kind = read_fd >= 0 ? KindOf(read_fd) : LineKind::kPipe;
-  return std::make_unique<DescriptorLink>(read_fd, write_fd, kind, options, false);
+  return std::make_unique<DescriptorLink>(read_fd, write_fd, kind, std::move(options), false);
 }
 
 std::optional<std::string> HandedOverLineProblem(int fd) {
@@ -419,10 +424,10 @@ std::unique_ptr<CallerLink> MakeSerialLink(const std::string& device_path, LinkO
   const int fd = ::open(device_path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     if (open_error != nullptr) *open_error = device_path + ": " + std::strerror(errno);
-    return std::make_unique<DescriptorLink>(-1, -1, LineKind::kSerial, options, false);
+    return std::make_unique<DescriptorLink>(-1, -1, LineKind::kSerial, std::move(options), false);
   }
   if (open_error != nullptr) open_error->clear();
-  return std::make_unique<DescriptorLink>(fd, fd, LineKind::kSerial, options, true);
+  return std::make_unique<DescriptorLink>(fd, fd, LineKind::kSerial, std::move(options), true);
 }
 
 }  // namespace platform

@@ -32,6 +32,8 @@
 #include <string>
 #include <string_view>
 
+struct pollfd;
+
 namespace platform {
 
 // What the line has done so far, for measurements.
@@ -81,8 +83,15 @@ class CallerLink {
   virtual int WriteFd() const { return -1; }
 };
 
+// How a send waits for room on a full line: called as poll(2) is, with the
+// line's descriptors and a slice of kSendWaitSliceMs. Empty means poll(2)
+// itself; a test gives one that polls without waiting, so that the slices it
+// counts pass at once and what the line does is still seen.
+using RoomPoll = std::function<int(::pollfd* fds, unsigned long count, int timeout_ms)>;
+
 struct LinkOptions {
-  bool telnet = false;  // the far end is a telnet client
+  bool telnet = false;           // the far end is a telnet client
+  RoomPoll room_poll = nullptr;  // the wait for room; empty: poll(2)
 };
 
 // A line on descriptors the door was given: read_fd and write_fd may be the

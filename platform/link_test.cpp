@@ -10,10 +10,10 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/link_telnet.h"
 #include "testsupport/scripted_caller.h"
@@ -367,24 +367,48 @@ std::string ManyBytes() {
   return bytes;
 }
 
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+// A wait for room that looks at the line without waiting: each slice the
+// link asks for is written down and passes at once, and what the line does
+// (room, a hang-up) is still seen by the real poll.
+class CountedRoomWait {
+ public:
+  explicit CountedRoomWait(std::vector<std::string>* events = nullptr) : events_(events) {}
+
+  RoomPoll Poller() {
+    return [this](pollfd* fds, unsigned long count, int timeout_ms) {
+      slices_.push_back(timeout_ms);
+      if (events_ != nullptr) events_->push_back("wait " + std::to_string(timeout_ms));
+      return ::poll(fds, count, 0);
+    };
+  }
+  const std::vector<int>& slices() const { return slices_; }
+
+ private:
+  std::vector<std::string>* events_;
+  std::vector<int> slices_;
+};
 
 TEST(StalledLineTest, ASendThatFindsNoRoomWaitsOnlyWhileItsCheckSaysSo) {
   const std::string bytes = ManyBytes();
+  const std::string slice = "wait " + std::to_string(kSendWaitSliceMs);
   for (const StalledKind kind : kStalledKinds) {
     StalledLine line;
     ASSERT_TRUE(MakeStalledLine(kind, line)) << KindName(kind);
     const int flags_before = fcntl(line.door_write, F_GETFL);
-    auto link = MakeDescriptorLink(line.door_read, line.door_write, {});
+    std::vector<std::string> events;
+    CountedRoomWait room_wait(&events);
+    auto link = MakeDescriptorLink(line.door_read, line.door_write, {.room_poll = room_wait.Poller()});
     link->Open();
     int asked = 0;
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(link->Send(bytes, [&] { return ++asked < 3; }), SendOutcome::kGivenUp) << KindName(kind);
-    // Two waits of a slice each, then the answer no.
-    EXPECT_EQ(asked, 3) << KindName(kind);
-    EXPECT_LT(SecondsSince(start), 2.0) << KindName(kind);
+    EXPECT_EQ(link->Send(bytes,
+                         [&] {
+                           events.push_back("ask");
+                           return ++asked < 3;
+                         }),
+              SendOutcome::kGivenUp)
+        << KindName(kind);
+    // Asked before each slice; two waits of a slice each, then the answer no.
+    EXPECT_EQ(events, (std::vector<std::string>{"ask", slice, "ask", slice, "ask"})) << KindName(kind);
     EXPECT_GT(link->counters().bytes_sent, 0u) << KindName(kind);
     EXPECT_LT(link->counters().bytes_sent, bytes.size()) << KindName(kind);
     EXPECT_TRUE(link->CarrierPresent()) << KindName(kind);
@@ -444,30 +468,46 @@ TEST(StalledLineTest, TheFarEndGoingDuringAStallIsAHangup) {
 }
 
 // The telnet answers are the link's own bytes: a full line never holds a
-// read up; they go out ahead of the next send.
+// read up; they go out ahead of the next send. A pipe nobody reads stays
+// exactly as full as the send left it, so there the answer is seen held back;
+// a TCP line may have room again for a few bytes once the send gave up.
 TEST(StalledLineTest, TelnetAnswersNeverWaitAndGoOutFirstLater) {
-  StalledLine line;
-  ASSERT_TRUE(MakeStalledLine(StalledKind::kTcp, line));
-  auto link = MakeDescriptorLink(line.door_read, line.door_write, {.telnet = true});
-  link->Open();
-  const std::string bytes = ManyBytes();
-  ASSERT_EQ(link->Send(bytes, {}), SendOutcome::kGivenUp);
-  const std::uint64_t sent = link->counters().bytes_sent;
-  using namespace telnet;
-  WriteString(line.peer, std::string({char(kIac), char(kWill), 31, 'k'}));
-  const auto start = std::chrono::steady_clock::now();
-  ASSERT_TRUE(link->WaitForByte(2000));
-  EXPECT_EQ(link->ReceiveByte(), 'k');
-  EXPECT_LT(SecondsSince(start), 2.0);
-  std::string received;
-  while (received.size() < sent) {
-    const std::string got = Drain(line.peer, 1000);
-    if (got.empty()) break;
-    received += got;
+  struct Case {
+    StalledKind kind;
+    bool stays_full;
+  };
+  for (const Case& c : {Case{StalledKind::kTcp, false}, Case{StalledKind::kPipe, true}}) {
+    StalledLine line;
+    ASSERT_TRUE(MakeStalledLine(c.kind, line)) << KindName(c.kind);
+    CountedRoomWait room_wait;
+    auto link = MakeDescriptorLink(line.door_read, line.door_write, {.telnet = true, .room_poll = room_wait.Poller()});
+    link->Open();
+    const std::string bytes = ManyBytes();
+    ASSERT_EQ(link->Send(bytes, {}), SendOutcome::kGivenUp) << KindName(c.kind);
+    const std::uint64_t sent = link->counters().bytes_sent;
+    using namespace telnet;
+    WriteString(line.peer_input >= 0 ? line.peer_input : line.peer, std::string({char(kIac), char(kWill), 31, 'k'}));
+    // The bytes are there already: the bound only keeps a broken link from hanging the test.
+    ASSERT_TRUE(link->WaitForByte(5000)) << KindName(c.kind);
+    EXPECT_EQ(link->ReceiveByte(), 'k') << KindName(c.kind);
+    // Neither the answer nor the send without a check waited for room.
+    EXPECT_TRUE(room_wait.slices().empty()) << KindName(c.kind) << ": " << room_wait.slices().size() << " waits";
+    if (c.stays_full) {
+      EXPECT_EQ(link->counters().bytes_sent, sent) << KindName(c.kind) << ": the answer went out";
+    }
+    std::string received;
+    while (received.size() < sent) {
+      const std::string got = Drain(line.peer, 1000);
+      if (got.empty()) break;
+      received += got;
+    }
+    ASSERT_EQ(link->Send("x", {}), SendOutcome::kSent) << KindName(c.kind);
+    received += Drain(line.peer);
+    ASSERT_GE(received.size(), 4u) << KindName(c.kind);
+    EXPECT_EQ(received.substr(received.size() - 4), std::string({char(kIac), char(kDont), 31, 'x'}))
+        << KindName(c.kind);
+    EXPECT_TRUE(room_wait.slices().empty()) << KindName(c.kind);
   }
-  ASSERT_EQ(link->Send("x", {}), SendOutcome::kSent);
-  received += Drain(line.peer);
-  EXPECT_EQ(received.substr(received.size() - 4), std::string({char(kIac), char(kDont), 31, 'x'}));
 }
 
 }  // namespace
