@@ -178,10 +178,6 @@ struct Avx2 {
   }
 };
 
-bool HasAvx2() {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2;
-}
 #endif
 
 #define KELVANE_INLINE inline __attribute__((always_inline))
@@ -329,9 +325,9 @@ __attribute__((target("avx2,popcnt,bmi"))) DescriptionsListed ListAvx2(const std
 
 DescriptionsListed ListDescriptions(const std::uint8_t* buffer, std::size_t size, const FoldedKeyword* keyword,
                                     DescriptionPlace* places, std::size_t count, std::size_t max_lines) {
-  const BlockLoop loop = UsedBlockLoop();
+  const BlockLoop loop = BlockLoopInUse();
 #if defined(__x86_64__)
-  if (loop == BlockLoop::kWidest && HasAvx2()) return ListAvx2(buffer, size, keyword, places, count, max_lines);
+  if (loop == BlockLoop::kWidest) return ListAvx2(buffer, size, keyword, places, count, max_lines);
 #endif
 #if defined(__SSE2__)
   if (loop != BlockLoop::kByteByByte) return ListSse2(buffer, size, keyword, places, count, max_lines);

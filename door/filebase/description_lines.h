@@ -51,7 +51,7 @@ struct DescriptionsListed {
 // order, and lists each that holds `keyword` (each, without one) while all
 // its lines fit in `max_lines` with those listed before it, writing the
 // listed files over the first places. The block loop is the one
-// UseBlockLoop chose.
+// BlockLoopInUse says.
 DescriptionsListed ListDescriptions(const std::uint8_t* buffer, std::size_t size, const FoldedKeyword* keyword,
                                     DescriptionPlace* places, std::size_t count, std::size_t max_lines);
 

@@ -188,8 +188,9 @@ struct KeywordComparisons {
   static std::size_t FindHit(const std::uint8_t* bytes, std::size_t length, std::size_t at,
                              const FoldedKeyword& needle) {
     bool hit = false;
+    [[maybe_unused]] const BlockLoop loop = BlockLoopInUse();
 #if defined(__x86_64__)
-    if (g_block_loop == BlockLoop::kWidest && HasAvx2()) {
+    if (loop == BlockLoop::kWidest) {
       at = ScanBlocksAvx2(bytes, length, at, needle, hit);
       if (hit) return at;
     }
@@ -197,7 +198,7 @@ struct KeywordComparisons {
 #if defined(__SSE2__)
     // What the wider loop left is shorter than its block: in blocks of 16
     // where they fit.
-    if (g_block_loop != BlockLoop::kByteByByte) {
+    if (loop != BlockLoop::kByteByByte) {
       at = ScanBlocksSse2(bytes, length, at, needle, hit);
       if (hit) return at;
     }
@@ -279,7 +280,10 @@ void UseBlockLoop(BlockLoop loop) {
   g_block_loop = loop;
 }
 
-BlockLoop UsedBlockLoop() {
+BlockLoop BlockLoopInUse() {
+#if defined(__x86_64__)
+  if (g_block_loop == BlockLoop::kWidest && !HasAvx2()) return BlockLoop::k16Bytes;
+#endif
   return g_block_loop;
 }
 

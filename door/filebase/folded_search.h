@@ -89,6 +89,8 @@ std::size_t NextPossibleHit(const std::uint8_t* bytes, std::size_t length, std::
 // Tests choose each in turn.
 enum class BlockLoop : std::uint8_t { kWidest, k16Bytes, kByteByByte };
 void UseBlockLoop(BlockLoop loop);
-BlockLoop UsedBlockLoop();
+// The loop that runs: the one chosen, kWidest only where the processor has
+// AVX2 (elsewhere it runs as k16Bytes).
+BlockLoop BlockLoopInUse();
 
 }  // namespace kelvane
